@@ -1,0 +1,198 @@
+// The video root view: one per window, drawing the last frame of every
+// sub-view over a background colour with Direct3D 9.
+//
+// Usage:
+//
+//   using namespace quillon::av;
+//   if (!AVAPI_CheckD3DOK()) { /* use another renderer */ }
+//   AVVideoRootView* view = AVAPI_CreateInstance();
+//   view->AttachWindow(hwnd);
+//   SubviewLayout layout{RenderMode::Fit, false, 0, 0, 640, 360, 1};
+//   view->SetSubview("alice", 1, &layout, /*refresh=*/true);
+//   VideoFrame frame{};                     // for every decoded I420 frame
+//   frame.identifier = "alice";
+//   frame.source_type = 1;
+//   frame.width = 640;
+//   frame.height = 480;
+//   frame.rotation = 0;
+//   frame.data_size = 640 * 480 * 3 / 2;
+//   frame.data = pixels;
+//   view->DrawFrame(&frame);                // shown within 33 ms
+//   view->Destroy();                        // never `delete view`
+//
+// Toolchain rule: std::string crosses this boundary (by value, inside
+// VideoFrame and as an out-parameter), so the host must be built with the
+// same compiler and standard library as the DLL: MinGW-w64 g++ (posix
+// threads) with libstdc++. The DLL links its runtime statically.
+//
+// Threading: the library starts no thread and takes no lock. Calls on one
+// view must come one at a time (from one thread, or serialised by the host).
+// AVAPI_CheckD3DOK may be called from any thread at any time.
+//
+// Errors: nothing is reported and nothing is logged. Operations with a bool
+// result answer false; the others leave the view as it was when their input is
+// unusable. The library throws nothing of its own; std::bad_alloc and
+// std::length_error from its containers pass through to the host.
+#ifndef VUROZIZI3R_VIEW_H_
+#define VUROZIZI3R_VIEW_H_
+
+#include <cstdint>
+#include <string>
+
+#include "vurozizi3r/export.h"
+#include "vurozizi3r/platform_types.h"
+
+namespace quillon {
+namespace av {
+
+// How a sub-view's picture fills its area. Any other value is accepted,
+// stored and answered back by GetSubviewAt, but the sub-view is never drawn.
+enum class RenderMode : std::int32_t {
+  Fill = 1,  // stretched to the area exactly
+  Fit = 2,   // the largest centred rectangle of the picture's aspect ratio;
+             // the rest of the area shows the background colour
+};
+
+// Where and how one sub-view is drawn. Passed by pointer to SetSubview (read
+// during the call only) and filled by GetSubviewAt. 28 bytes, laid out in
+// this order.
+struct SubviewLayout {
+  RenderMode render_mode;  // Fill, Fit, or any other value (never drawn)
+  bool full_view;          // cover the whole client area instead of x, y,
+                           // width, height; at most one sub-view of a view
+                           // has it: setting it clears it on all others
+  std::int32_t x;          // left edge, window client coordinates
+  std::int32_t y;          // top edge
+  std::uint32_t width;     // size in pixels
+  std::uint32_t height;
+  std::uint32_t z_order;   // drawing order, ascending: higher lies on top;
+                           // equal values keep the order they were given in
+};
+
+// One decoded I420 frame for one sub-view, passed by pointer to DrawFrame.
+// The record and the bytes at `data` stay the host's: the view reads them
+// during the call and keeps its own copy.
+struct VideoFrame {
+  std::string identifier;      // sub-view key, part 1
+  std::int32_t color_format;   // 0 = I420, the only format accepted
+  std::int32_t width;          // picture size as sent, before rotation;
+  std::int32_t height;         // both positive and even
+  std::uint32_t reserved[2];   // the host's own; never read or written
+  std::uint32_t rotation;      // 0 as sent, 1 quarter turn clockwise,
+                               // 2 vertical flip, 3 quarter turn
+                               // counter-clockwise; other codes show nothing
+  std::int32_t source_type;    // sub-view key, part 2
+  std::uint32_t data_size;     // bytes at data, at least width*height*3/2
+  const std::uint8_t* data;    // Y plane, then U, then V; rows tightly packed
+};
+
+// A view: the sub-views of one window and their last pictures.
+//
+// Sub-views are named by a key: an identifier (compared by length and bytes,
+// case-sensitive, a zero byte counts) together with a source type. An empty
+// identifier names no sub-view.
+//
+// Nothing is drawn until the first DrawFrame or refresh; the Direct3D device
+// is made then, for the window attached at that moment. A lost device is
+// rebuilt by the view itself, and every sub-view's last picture comes back.
+class VUROZIZI3R_API AVVideoRootView {
+ public:
+  // Makes a new view: no window, no sub-views, opaque black background, no
+  // Direct3D object yet. The same function as AVAPI_CreateInstance. Throws
+  // std::bad_alloc when memory is exhausted. End its life with Destroy().
+  static AVVideoRootView* CreateInstance();
+
+  AVVideoRootView();
+  AVVideoRootView(const AVVideoRootView& other);
+  AVVideoRootView& operator=(const AVVideoRootView& other);
+
+ protected:
+  // Declared first: it is the first slot of the virtual table. Reached only
+  // through Destroy().
+  virtual ~AVVideoRootView();
+
+ public:
+
+  // Stores the window that the view draws into. True when `window` names an
+  // existing window; for a null or dead handle the view keeps no window and
+  // the answer is false. A device that already exists stays bound to the
+  // window it was made for until ReleaseResources; each refresh measures the
+  // client area of the window stored now.
+  virtual bool AttachWindow(HWND window) = 0;
+
+  // Gives back every Direct3D object (every sub-view's surface, the device,
+  // the Direct3D object). Sub-views, their last frames, the window and the
+  // colour stay; the next draw makes a new device and brings every picture
+  // back.
+  virtual void ReleaseResources() = 0;
+
+  // Ends the view's life, releasing everything it holds. The pointer is
+  // invalid afterwards. This is the only way to delete a view.
+  virtual void Destroy() = 0;
+
+  // The implementation's kind: 1 for this Direct3D 9 renderer.
+  virtual std::int32_t GetViewKind() = 0;
+
+  // Stores the ARGB colour of every later clear (what no sub-view covers).
+  // Draws nothing by itself.
+  virtual void SetBackgroundColor(D3DCOLOR color) = 0;
+
+  // Takes one frame for the sub-view of its key: turns it by its rotation
+  // code, keeps it as the sub-view's last picture, uploads it, and redraws
+  // the window when at least 33 ms have passed since the last redraw caused
+  // by a frame. Dropped without any effect: a null pointer, data_size 0, a
+  // color_format other than 0, null data, a width or height that is zero,
+  // negative or odd, a data_size below width*height*3/2, and a key that no
+  // sub-view has (the device is still made). Nothing is reported.
+  virtual void DrawFrame(const VideoFrame* frame) = 0;
+
+  // The number of sub-views.
+  virtual std::int32_t GetSubviewCount() = 0;
+
+  // Reads the sub-view at `index` in drawing order (ascending z_order, from
+  // 0). True and all three outputs written when index < GetSubviewCount();
+  // otherwise false and nothing written. Also false, with nothing written,
+  // when any output pointer is null.
+  virtual bool GetSubviewAt(std::uint32_t index, std::string* identifier,
+                            std::int32_t* source_type,
+                            SubviewLayout* layout) = 0;
+
+  // Adds the sub-view of this key, or changes the layout of the existing one
+  // (which keeps its last picture). Keeps the sub-views sorted by z_order.
+  // When refresh is true the window is redrawn before the call returns. An
+  // empty identifier or a null layout does nothing at all.
+  virtual void SetSubview(std::string identifier, std::int32_t source_type,
+                          const SubviewLayout* layout, bool refresh) = 0;
+
+  // Removes the sub-view of this key, if there is one; then redraws when
+  // refresh is true (also when no sub-view matched). An empty identifier
+  // does nothing at all.
+  virtual void RemoveSubview(std::string identifier, std::int32_t source_type,
+                             bool refresh) = 0;
+
+  // Removes every sub-view; then redraws (the background alone) when
+  // refresh is true.
+  virtual void RemoveAllSubviews(bool refresh) = 0;
+
+  // True when a sub-view of this key exists; false for an empty identifier.
+  virtual bool HasSubview(std::string identifier,
+                          std::int32_t source_type) = 0;
+};
+
+}  // namespace av
+}  // namespace quillon
+
+extern "C" {
+
+// Makes a new view; the same function as AVVideoRootView::CreateInstance.
+VUROZIZI3R_API quillon::av::AVVideoRootView* AVAPI_CreateInstance();
+
+// Whether Direct3D 9 on this machine can convert YV12 to the display format,
+// that is, whether this renderer works here. Needs no view or window; safe
+// from any thread. A success is remembered for the life of the process; a
+// failure is checked again on the next call.
+VUROZIZI3R_API bool AVAPI_CheckD3DOK();
+
+}  // extern "C"
+
+#endif  // VUROZIZI3R_VIEW_H_

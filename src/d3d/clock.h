@@ -1,0 +1,19 @@
+// The millisecond clock of the frame path's redraw limit.
+#ifndef VUROZIZI3R_D3D_CLOCK_H_
+#define VUROZIZI3R_D3D_CLOCK_H_
+
+#include <cstdint>
+
+namespace quillon {
+namespace av {
+
+// The performance counter in whole milliseconds, rounded down, computed
+// without forming count x 1000. The counter frequency is read once per
+// process (again while the platform answers 0); with a frequency of 0 the
+// steady clock's milliseconds are answered instead.
+std::uint64_t NowMilliseconds();
+
+}  // namespace av
+}  // namespace quillon
+
+#endif  // VUROZIZI3R_D3D_CLOCK_H_

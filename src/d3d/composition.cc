@@ -1,0 +1,60 @@
+// The composition pass: clear to the background colour, stretch every
+// sub-view's surface in registry order, present the client rectangle.
+#include "d3d/d3d_video_root_view.h"
+#include "d3d/surface_upload.h"
+#include "model/destination_rect.h"
+
+namespace quillon {
+namespace av {
+namespace {
+
+// Gives a sub-view without a surface its surface back from frame_bytes at the
+// recorded size. False when it cannot be drawn in this pass. A surface whose
+// first fill fails is given back, so that no pass shows unfilled memory.
+bool RebuildSurface(IDirect3DDevice9* device, Subview& entry) {
+  const std::uint32_t width = entry.surface_width;
+  const std::uint32_t height = entry.surface_height;
+  if (entry.frame_bytes.size() < I420Bytes(width, height)) return false;
+  EnsureSurface(device, entry, width, height);
+  if (!entry.surface) return false;
+  if (!LockAndUploadI420(entry.surface.Get(), entry.frame_bytes.data(),
+                         static_cast<std::int32_t>(width),
+                         static_cast<std::int32_t>(height))) {
+    entry.surface.Reset();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void D3DVideoRootView::ComposeAndPresent() {
+  if (!PrepareDevice()) return;
+  if (FAILED(device->Clear(0, nullptr, D3DCLEAR_TARGET, background_color, 1.0f,
+                           0))) {
+    return;
+  }
+  if (FAILED(device->BeginScene())) return;
+  {
+    ComRef<IDirect3DSurface9> back_buffer;
+    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO,
+                                        back_buffer.GetAddressOf()))) {
+      RECT client{};
+      GetClientRect(window, &client);
+      for (Subview& entry : subviews.entries()) {
+        const RECT destination = ComputeDestinationRect(entry, client);
+        if (!entry.surface && !RebuildSurface(device.Get(), entry)) continue;
+        device->StretchRect(entry.surface.Get(), nullptr, back_buffer.Get(),
+                            &destination, D3DTEXF_LINEAR);
+      }
+    }
+    // The back buffer (or whatever a failed call handed back) goes here.
+  }
+  RECT present{};
+  GetClientRect(window, &present);
+  device->EndScene();
+  device->Present(&present, nullptr, nullptr, nullptr);
+}
+
+}  // namespace av
+}  // namespace quillon

@@ -1,0 +1,79 @@
+// D3DVideoRootView: the Direct3D 9 implementation of AVVideoRootView.
+#ifndef VUROZIZI3R_D3D_D3D_VIDEO_ROOT_VIEW_H_
+#define VUROZIZI3R_D3D_D3D_VIDEO_ROOT_VIEW_H_
+
+#include <cstdint>
+#include <string>
+
+#include "model/subview_registry.h"
+#include "platform/com_ref.h"
+#include "platform/platform.h"
+#include "vurozizi3r/view.h"
+
+namespace quillon {
+namespace av {
+
+class D3DVideoRootView final : public AVVideoRootView {
+ public:
+  // The frame path redraws at most once per this many milliseconds.
+  static constexpr std::uint64_t kComposeIntervalMs = 33;
+  static constexpr std::int32_t kViewKind = 1;
+
+  D3DVideoRootView() = default;
+  D3DVideoRootView(const D3DVideoRootView&) = delete;
+  D3DVideoRootView& operator=(const D3DVideoRootView&) = delete;
+
+  bool AttachWindow(HWND window) override;
+  void ReleaseResources() override;
+  void Destroy() override;
+  std::int32_t GetViewKind() override;
+  void SetBackgroundColor(D3DCOLOR color) override;
+  void DrawFrame(const VideoFrame* frame) override;
+  std::int32_t GetSubviewCount() override;
+  bool GetSubviewAt(std::uint32_t index, std::string* identifier,
+                    std::int32_t* source_type, SubviewLayout* layout) override;
+  void SetSubview(std::string identifier, std::int32_t source_type,
+                  const SubviewLayout* layout, bool refresh) override;
+  void RemoveSubview(std::string identifier, std::int32_t source_type,
+                     bool refresh) override;
+  void RemoveAllSubviews(bool refresh) override;
+  bool HasSubview(std::string identifier, std::int32_t source_type) override;
+
+  // Read-only views of the state, for tests and diagnostics.
+  IDirect3D9* d3d_object() const { return d3d.Get(); }
+  IDirect3DDevice9* device_object() const { return device.Get(); }
+  HWND attached_window() const { return window; }
+  D3DCOLOR background() const { return background_color; }
+  std::uint64_t last_compose() const { return last_compose_ms; }
+  const SubviewRegistry& registry() const { return subviews; }
+
+ private:
+  // Sub-views first, then the device, then the Direct3D object.
+  ~D3DVideoRootView() override;
+
+  // Makes the Direct3D object and the device when there is no Direct3D
+  // object, and clears the new device once. A failed check or creation keeps
+  // the object without a device until ReleaseDeviceObjects.
+  void EnsureDevice();
+  // Releases every sub-view's surface, then the device, then the object.
+  void ReleaseDeviceObjects();
+  // Opens every drawing operation: true when the device can draw now. A
+  // device that must be reset is thrown away and made anew (never Reset);
+  // the operation that noticed it draws nothing.
+  bool PrepareDevice();
+  // Clears, stretches every sub-view in registry order (rebuilding missing
+  // surfaces from frame_bytes) and presents the client rectangle.
+  void ComposeAndPresent();
+
+  ComRef<IDirect3D9> d3d;
+  ComRef<IDirect3DDevice9> device;
+  D3DCOLOR background_color = 0xFF000000u;
+  std::uint64_t last_compose_ms = 0;
+  HWND window = nullptr;
+  SubviewRegistry subviews;
+};
+
+}  // namespace av
+}  // namespace quillon
+
+#endif  // VUROZIZI3R_D3D_D3D_VIDEO_ROOT_VIEW_H_

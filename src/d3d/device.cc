@@ -1,0 +1,84 @@
+// Device management: made on demand, tested before every drawing operation,
+// and rebuilt from nothing (never Reset) when it must be reset.
+#include "d3d/d3d_video_root_view.h"
+#include "d3d/yv12.h"
+
+namespace quillon {
+namespace av {
+namespace {
+
+constexpr UINT kBackBufferSize = 4096;
+
+D3DPRESENT_PARAMETERS PresentParameters(HWND window) {
+  D3DPRESENT_PARAMETERS parameters{};
+  parameters.BackBufferWidth = kBackBufferSize;
+  parameters.BackBufferHeight = kBackBufferSize;
+  parameters.BackBufferFormat = D3DFMT_UNKNOWN;
+  parameters.BackBufferCount = 0;
+  parameters.MultiSampleType = D3DMULTISAMPLE_NONE;
+  parameters.MultiSampleQuality = 0;
+  parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  parameters.hDeviceWindow = window;
+  parameters.Windowed = TRUE;
+  parameters.EnableAutoDepthStencil = FALSE;
+  parameters.AutoDepthStencilFormat = D3DFMT_UNKNOWN;
+  parameters.Flags = D3DPRESENTFLAG_VIDEO;
+  parameters.FullScreen_RefreshRateInHz = 0;
+  parameters.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+  return parameters;
+}
+
+}  // namespace
+
+void D3DVideoRootView::EnsureDevice() {
+  // Only the Direct3D object is tested: a view whose device could not be made
+  // stays without one until ReleaseDeviceObjects clears the object.
+  if (d3d) return;
+  d3d = ComRef<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
+  if (!d3d) return;
+
+  D3DDISPLAYMODE mode{};
+  if (FAILED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return;
+  if (FAILED(d3d->CheckDeviceFormatConversion(
+          D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, kFormatYV12, mode.Format))) {
+    return;
+  }
+  D3DPRESENT_PARAMETERS parameters = PresentParameters(window);
+  D3DCAPS9 caps{};
+  if (FAILED(d3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) {
+    return;
+  }
+  // Any capability bit at all selects hardware vertex processing.
+  const DWORD behavior = caps.DevCaps != 0
+                             ? D3DCREATE_HARDWARE_VERTEXPROCESSING
+                             : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+  if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                               behavior, &parameters,
+                               device.ReleaseAndGetAddressOf()))) {
+    return;
+  }
+  if (device) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, background_color, 1.0f, 0);
+  }
+}
+
+void D3DVideoRootView::ReleaseDeviceObjects() {
+  for (Subview& entry : subviews.entries()) entry.surface.Reset();
+  device.Reset();
+  d3d.Reset();
+}
+
+bool D3DVideoRootView::PrepareDevice() {
+  EnsureDevice();
+  if (!device) return false;
+  const HRESULT level = device->TestCooperativeLevel();
+  if (level == D3D_OK) return true;
+  if (level == D3DERR_DEVICENOTRESET) {
+    ReleaseDeviceObjects();
+    EnsureDevice();
+  }
+  return false;
+}
+
+}  // namespace av
+}  // namespace quillon

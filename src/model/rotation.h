@@ -1,0 +1,44 @@
+// Rotation of tightly packed I420 frames into a sub-view's retained buffer.
+#ifndef VUROZIZI3R_MODEL_ROTATION_H_
+#define VUROZIZI3R_MODEL_ROTATION_H_
+
+#include <cstdint>
+
+namespace quillon {
+namespace av {
+
+// Rotation codes of VideoFrame::rotation.
+constexpr std::uint32_t kRotate0 = 0;
+constexpr std::uint32_t kRotateClockwise = 1;
+constexpr std::uint32_t kFlipVertically = 2;
+constexpr std::uint32_t kRotateCounterClockwise = 3;
+
+struct PictureSize {
+  std::uint32_t width;
+  std::uint32_t height;
+};
+
+// Writes the frame at `source` (data_size bytes, I420 width x height) into
+// `destination` (data_size bytes) turned by `rotation`, and answers the output
+// size: W x H for codes 0 and 2, H x W for 1 and 3. Code 0 copies all
+// data_size bytes; codes 1 to 3 write exactly W x H x 3/2 bytes. Any other
+// code, a width or height that is odd, zero or negative, or a data_size below
+// W x H x 3/2 writes nothing and answers 0 x 0. The buffers must not overlap.
+PictureSize ApplyRotation(std::uint32_t rotation, const std::uint8_t* source,
+                          std::uint32_t data_size, std::int32_t width,
+                          std::int32_t height, std::uint8_t* destination);
+
+// Each reads and writes exactly width x height x 3/2 bytes; width and height
+// positive and even.
+void RotateI420Clockwise(const std::uint8_t* source, std::int32_t width,
+                         std::int32_t height, std::uint8_t* destination);
+void FlipI420Vertically(const std::uint8_t* source, std::int32_t width,
+                        std::int32_t height, std::uint8_t* destination);
+void RotateI420CounterClockwise(const std::uint8_t* source,
+                                std::int32_t width, std::int32_t height,
+                                std::uint8_t* destination);
+
+}  // namespace av
+}  // namespace quillon
+
+#endif  // VUROZIZI3R_MODEL_ROTATION_H_

@@ -1,0 +1,39 @@
+// Subview: the registry's entry for one sub-view: its surface, the size the
+// surface was last asked for, its key, its layout and its last frame.
+#ifndef VUROZIZI3R_MODEL_SUBVIEW_H_
+#define VUROZIZI3R_MODEL_SUBVIEW_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/com_ref.h"
+#include "platform/platform.h"
+#include "vurozizi3r/view.h"
+
+namespace quillon {
+namespace av {
+
+// Copies take a further reference on the surface, moves transfer it, and
+// destruction frees frame_bytes, then identifier, then releases the surface
+// (members are destroyed in reverse order).
+struct Subview {
+  ComRef<IDirect3DSurface9> surface;  // YV12 offscreen surface, or null
+  std::uint32_t surface_width = 0;    // size last asked of EnsureSurface;
+  std::uint32_t surface_height = 0;   // kept when the surface is released
+  std::string identifier;             // key part 1, never empty
+  std::int32_t source_type = 0;       // key part 2
+  bool full_view = false;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t z_order = 0;
+  RenderMode render_mode = RenderMode::Fill;
+  std::vector<std::uint8_t> frame_bytes;  // last frame, rotated, I420 packed
+};
+
+}  // namespace av
+}  // namespace quillon
+
+#endif  // VUROZIZI3R_MODEL_SUBVIEW_H_

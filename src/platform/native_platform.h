@@ -1,0 +1,234 @@
+// Declarations of the Win32 and Direct3D 9 subset that the library calls, for
+// builds that are not Windows. Names, values and signatures follow the
+// platform's documentation; the implementations come from the test fake.
+#ifndef VUROZIZI3R_PLATFORM_NATIVE_PLATFORM_H_
+#define VUROZIZI3R_PLATFORM_NATIVE_PLATFORM_H_
+
+#include <cstdint>
+
+#include "vurozizi3r/platform_types.h"
+
+#define WINAPI
+#define STDMETHODCALLTYPE
+
+typedef int BOOL;
+typedef std::int32_t INT;
+typedef std::uint32_t UINT;
+typedef std::int32_t LONG;
+typedef std::uint32_t ULONG;
+typedef std::int32_t HRESULT;
+typedef std::int64_t LONGLONG;
+typedef void* HANDLE;
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+union LARGE_INTEGER {
+  LONGLONG QuadPart;
+};
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+
+struct RGNDATA;
+
+#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
+#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
+
+#define MAKEFOURCC(a, b, c, d)                                  \
+  (static_cast<DWORD>(static_cast<std::uint8_t>(a)) |           \
+   (static_cast<DWORD>(static_cast<std::uint8_t>(b)) << 8) |    \
+   (static_cast<DWORD>(static_cast<std::uint8_t>(c)) << 16) |   \
+   (static_cast<DWORD>(static_cast<std::uint8_t>(d)) << 24))
+
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT D3D_OK = 0;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT D3DERR_WASSTILLDRAWING = static_cast<HRESULT>(0x8876021Cu);
+constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
+constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
+constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8876086Au);
+constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
+constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);
+
+#define D3D_SDK_VERSION 32
+#define D3DADAPTER_DEFAULT 0
+#define D3DCREATE_SOFTWARE_VERTEXPROCESSING 0x00000020L
+#define D3DCREATE_HARDWARE_VERTEXPROCESSING 0x00000040L
+#define D3DCREATE_MULTITHREADED 0x00000004L
+#define D3DCREATE_FPU_PRESERVE 0x00000002L
+#define D3DPRESENTFLAG_VIDEO 0x00000010
+#define D3DPRESENT_INTERVAL_DEFAULT 0x00000000L
+#define D3DCLEAR_TARGET 0x00000001L
+#define D3DLOCK_DONOTWAIT 0x00004000L
+#define D3DDEVCAPS_HWTRANSFORMANDLIGHT 0x00010000L
+
+enum D3DFORMAT : std::uint32_t {
+  D3DFMT_UNKNOWN = 0,
+  D3DFMT_A8R8G8B8 = 21,
+  D3DFMT_X8R8G8B8 = 22,
+  D3DFMT_R5G6B5 = 23,
+  D3DFMT_FORCE_DWORD = 0x7fffffff,
+};
+
+enum D3DDEVTYPE : std::uint32_t {
+  D3DDEVTYPE_HAL = 1,
+  D3DDEVTYPE_REF = 2,
+  D3DDEVTYPE_SW = 3,
+};
+
+enum D3DPOOL : std::uint32_t {
+  D3DPOOL_DEFAULT = 0,
+  D3DPOOL_MANAGED = 1,
+  D3DPOOL_SYSTEMMEM = 2,
+};
+
+enum D3DMULTISAMPLE_TYPE : std::uint32_t {
+  D3DMULTISAMPLE_NONE = 0,
+};
+
+enum D3DSWAPEFFECT : std::uint32_t {
+  D3DSWAPEFFECT_DISCARD = 1,
+  D3DSWAPEFFECT_FLIP = 2,
+  D3DSWAPEFFECT_COPY = 3,
+};
+
+enum D3DBACKBUFFER_TYPE : std::uint32_t {
+  D3DBACKBUFFER_TYPE_MONO = 0,
+};
+
+enum D3DTEXTUREFILTERTYPE : std::uint32_t {
+  D3DTEXF_NONE = 0,
+  D3DTEXF_POINT = 1,
+  D3DTEXF_LINEAR = 2,
+};
+
+struct D3DDISPLAYMODE {
+  UINT Width;
+  UINT Height;
+  UINT RefreshRate;
+  D3DFORMAT Format;
+};
+
+struct D3DPRESENT_PARAMETERS {
+  UINT BackBufferWidth;
+  UINT BackBufferHeight;
+  D3DFORMAT BackBufferFormat;
+  UINT BackBufferCount;
+  D3DMULTISAMPLE_TYPE MultiSampleType;
+  DWORD MultiSampleQuality;
+  D3DSWAPEFFECT SwapEffect;
+  HWND hDeviceWindow;
+  BOOL Windowed;
+  BOOL EnableAutoDepthStencil;
+  D3DFORMAT AutoDepthStencilFormat;
+  DWORD Flags;
+  UINT FullScreen_RefreshRateInHz;
+  UINT PresentationInterval;
+};
+
+// The leading fields of the capability record, through DevCaps, which is the
+// one field the library reads.
+struct D3DCAPS9 {
+  D3DDEVTYPE DeviceType;
+  UINT AdapterOrdinal;
+  DWORD Caps;
+  DWORD Caps2;
+  DWORD Caps3;
+  DWORD PresentationIntervals;
+  DWORD CursorCaps;
+  DWORD DevCaps;
+};
+
+struct D3DLOCKED_RECT {
+  INT Pitch;
+  void* pBits;
+};
+
+struct D3DRECT {
+  LONG x1;
+  LONG y1;
+  LONG x2;
+  LONG y2;
+};
+
+struct IUnknown {
+  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+  virtual ULONG STDMETHODCALLTYPE Release() = 0;
+
+ protected:
+  ~IUnknown() = default;
+};
+
+struct IDirect3DSurface9 : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT* locked,
+                                             const RECT* rect,
+                                             DWORD flags) = 0;
+  virtual HRESULT STDMETHODCALLTYPE UnlockRect() = 0;
+
+ protected:
+  ~IDirect3DSurface9() = default;
+};
+
+struct IDirect3DDevice9 : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE TestCooperativeLevel() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Clear(DWORD count, const D3DRECT* rects,
+                                          DWORD flags, D3DCOLOR color,
+                                          float z, DWORD stencil) = 0;
+  virtual HRESULT STDMETHODCALLTYPE BeginScene() = 0;
+  virtual HRESULT STDMETHODCALLTYPE EndScene() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetBackBuffer(
+      UINT swap_chain, UINT back_buffer, D3DBACKBUFFER_TYPE type,
+      IDirect3DSurface9** surface) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(
+      UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+      IDirect3DSurface9** surface, HANDLE* shared_handle) = 0;
+  virtual HRESULT STDMETHODCALLTYPE StretchRect(
+      IDirect3DSurface9* source, const RECT* source_rect,
+      IDirect3DSurface9* destination, const RECT* destination_rect,
+      D3DTEXTUREFILTERTYPE filter) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Present(const RECT* source_rect,
+                                            const RECT* dest_rect,
+                                            HWND dest_window_override,
+                                            const RGNDATA* dirty_region) = 0;
+
+ protected:
+  ~IDirect3DDevice9() = default;
+};
+
+struct IDirect3D9 : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetAdapterDisplayMode(
+      UINT adapter, D3DDISPLAYMODE* mode) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CheckDeviceFormatConversion(
+      UINT adapter, D3DDEVTYPE device_type, D3DFORMAT source_format,
+      D3DFORMAT target_format) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDeviceCaps(UINT adapter,
+                                                  D3DDEVTYPE device_type,
+                                                  D3DCAPS9* caps) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateDevice(
+      UINT adapter, D3DDEVTYPE device_type, HWND focus_window,
+      DWORD behavior_flags, D3DPRESENT_PARAMETERS* parameters,
+      IDirect3DDevice9** device) = 0;
+
+ protected:
+  ~IDirect3D9() = default;
+};
+
+extern "C" {
+IDirect3D9* WINAPI Direct3DCreate9(UINT sdk_version);
+BOOL WINAPI IsWindow(HWND window);
+BOOL WINAPI GetClientRect(HWND window, RECT* rect);
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
+}
+
+#endif  // VUROZIZI3R_PLATFORM_NATIVE_PLATFORM_H_

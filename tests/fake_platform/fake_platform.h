@@ -1,0 +1,106 @@
+// A scriptable fake of the platform calls the library makes, for the native
+// build. It keeps
+//  - a ledger: every fake object counts its references and is listed while
+//    alive, so a test sees leaks, double releases (ASan) and counts;
+//  - a journal: every call as one line of text with its arguments;
+//  - a script: the n-th call of a method fails with a chosen HRESULT, queued
+//    TestCooperativeLevel answers, a null Direct3DCreate9, lock refusals;
+//  - surfaces backed by real memory at a chosen pitch, with guard bytes
+//    around the used part of every row and around the whole block;
+//  - windows that exist or not, with settable client rectangles, and a
+//    settable performance counter and frequency.
+//
+// Object names in the journal are "<kind>#<n>" with n counting from 1 after
+// Reset(): d3d, device, surface (offscreen), backbuffer; windows are
+// "hwnd#<n>". Rectangles print as {left,top,right,bottom}, absent pointers as
+// null, formats as YV12 or their number.
+#ifndef VUROZIZI3R_TESTS_FAKE_PLATFORM_FAKE_PLATFORM_H_
+#define VUROZIZI3R_TESTS_FAKE_PLATFORM_FAKE_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace fake {
+
+// Forgets every script, window, journal line and counter, and starts object
+// numbering at 1 again. Objects still alive stay alive (and listed).
+void Reset();
+
+// --- Journal -----------------------------------------------------------------
+const std::vector<std::string>& Journal();
+// The journal without AddRef and Release lines.
+std::vector<std::string> Calls();
+// Lines of Calls() whose method name is `method`.
+std::vector<std::string> CallsOf(const std::string& method);
+std::size_t CountOf(const std::string& method);
+void ClearJournal();
+
+// --- Ledger ------------------------------------------------------------------
+struct LiveObject {
+  std::string name;  // e.g. "surface#4"
+  ULONG references;
+};
+std::vector<LiveObject> LiveObjects();
+std::size_t LiveCount();
+// The journal name of an object handed out by the fake ("null" for null).
+std::string NameOf(const void* object);
+ULONG ReferencesOf(const IUnknown* object);
+
+// --- Surfaces ----------------------------------------------------------------
+struct SurfaceInfo {
+  std::uint32_t width;
+  std::uint32_t height;
+  std::size_t pitch;
+  bool back_buffer;
+};
+SurfaceInfo InfoOf(IDirect3DSurface9* surface);
+// The surface's locked block: pitch x height luma rows followed by the two
+// chroma planes at half the pitch.
+const std::uint8_t* BitsOf(IDirect3DSurface9* surface);
+// Every byte outside the used part of the rows (and the guards around the
+// block) still holds the fill pattern, in every live surface.
+bool AllGuardsIntact();
+constexpr std::uint8_t kGuardByte = 0xA5;
+// Pitch of new surfaces: the width rounded up to 4, plus this (default 32).
+void SetPitchPadding(std::size_t extra);
+
+// --- Script ------------------------------------------------------------------
+// The n-th call (from 1, counted since Reset) of `method` answers `result`
+// (for Direct3DCreate9: null; for GetClientRect, IsWindow and the counter
+// calls: FALSE).
+void FailCall(const std::string& method, int nth, HRESULT result = E_FAIL);
+// Every call of `method` answers `result` until Reset.
+void FailAlways(const std::string& method, HRESULT result = E_FAIL);
+// The n-th failable call of any method (every call but AddRef and Release),
+// counted from 1 since Reset, fails. 0 turns it off.
+void FailNthFailableCall(long nth);
+long FailableCallCount();
+// TestCooperativeLevel answers these in order, then D3D_OK.
+void QueueCooperativeLevel(HRESULT result);
+void SetDisplayFormat(D3DFORMAT format);
+// Display formats that CheckDeviceFormatConversion accepts from YV12;
+// default X8R8G8B8 only.
+void SetConvertibleFormats(std::vector<D3DFORMAT> formats);
+void SetDevCaps(DWORD dev_caps);
+// Whether CreateDevice accepts a null or dead focus window (Wine does, the
+// default here refuses as Windows does).
+void SetCreateDeviceWithoutWindow(bool allowed);
+
+// --- Windows -----------------------------------------------------------------
+HWND NewWindow(LONG client_width, LONG client_height);
+void CloseWindow(HWND window);
+void SetClientSize(HWND window, LONG client_width, LONG client_height);
+
+// --- Clock -------------------------------------------------------------------
+void SetFrequency(LONGLONG counts_per_second);
+void SetCounter(LONGLONG count);
+// Sets the counter to exactly `milliseconds` at the current frequency.
+void SetMilliseconds(std::uint64_t milliseconds);
+
+}  // namespace fake
+
+#endif  // VUROZIZI3R_TESTS_FAKE_PLATFORM_FAKE_PLATFORM_H_

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "model/subview_registry.h"
+TEST(Smoke, Builds) { quillon::av::SubviewRegistry r; EXPECT_EQ(r.Count(), 0u); }
