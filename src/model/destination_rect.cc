@@ -1,5 +1,68 @@
-// Placeholder until destination rectangles land.
 #include "model/destination_rect.h"
-namespace quillon { namespace av {
-RECT ComputeDestinationRect(const Subview&, const RECT&) { return RECT{0, 0, 0, 0}; }
-}}
+
+#include <cstdint>
+
+namespace quillon {
+namespace av {
+namespace {
+
+// Two's-complement conversion of a wrapped unsigned value back to 32-bit
+// signed, without relying on implementation-defined narrowing.
+std::int32_t ToSigned(std::uint32_t value) {
+  return value <= 0x7FFFFFFFu
+             ? static_cast<std::int32_t>(value)
+             : -static_cast<std::int32_t>(~value) - 1;
+}
+
+std::uint32_t ToUnsigned(std::int32_t value) {
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+RECT ComputeDestinationRect(const Subview& subview, const RECT& client_rect) {
+  std::uint32_t left;
+  std::uint32_t top;
+  std::uint32_t area_width;
+  std::uint32_t area_height;
+  if (subview.full_view) {
+    left = ToUnsigned(client_rect.left);
+    top = ToUnsigned(client_rect.top);
+    area_width = ToUnsigned(client_rect.right) - left;
+    area_height = ToUnsigned(client_rect.bottom) - top;
+  } else {
+    left = ToUnsigned(subview.x);
+    top = ToUnsigned(subview.y);
+    area_width = subview.width;
+    area_height = subview.height;
+  }
+
+  std::uint32_t margin_x = 0;
+  std::uint32_t margin_y = 0;
+  if (subview.render_mode == RenderMode::Fit) {
+    // Ratios compared in floating point (IEEE: x/0 is infinity, 0/0 NaN);
+    // only the margins are integers. Each division below is reached only
+    // when its divisor is non-zero.
+    const double area_ratio =
+        static_cast<double>(area_width) / static_cast<double>(area_height);
+    const double surface_ratio = static_cast<double>(subview.surface_width) /
+                                 static_cast<double>(subview.surface_height);
+    if (area_ratio < surface_ratio) {
+      const std::uint32_t fitted_height =
+          (subview.surface_height * area_width) / subview.surface_width;
+      margin_y = (area_height - fitted_height) >> 1;
+    } else if (area_ratio > surface_ratio) {
+      const std::uint32_t fitted_width =
+          (subview.surface_width * area_height) / subview.surface_height;
+      margin_x = (area_width - fitted_width) >> 1;
+    }
+  } else if (subview.render_mode != RenderMode::Fill) {
+    return RECT{0, 0, 0, 0};
+  }
+  return RECT{ToSigned(left + margin_x), ToSigned(top + margin_y),
+              ToSigned(left + area_width - margin_x),
+              ToSigned(top + area_height - margin_y)};
+}
+
+}  // namespace av
+}  // namespace quillon
