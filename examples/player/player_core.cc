@@ -1,0 +1,609 @@
+#include "player_core.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace player {
+namespace {
+
+using quillon::av::RenderMode;
+using quillon::av::SubviewLayout;
+
+// Longest header or FRAME line accepted; real ones are well under 100 bytes.
+constexpr std::size_t kMaxLineBytes = 4096;
+// Largest picture side accepted from a file or the command line.
+constexpr long kMaxSide = 16384;
+
+bool ParseInteger(const std::string& text, long low, long high, long* value) {
+  if (text.empty() || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0]))) {
+    return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long parsed = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || parsed < low || parsed > high) {
+    return false;
+  }
+  *value = parsed;
+  return true;
+}
+
+bool ParseNumber(const std::string& text, double low, double high,
+                 double* value) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) {
+    return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  const double parsed = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed < low ||
+      parsed > high) {
+    return false;
+  }
+  *value = parsed;
+  return true;
+}
+
+// "WxH" with both sides in [low, kMaxSide].
+bool ParseSize(const std::string& text, long low, int* width, int* height) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  long w = 0;
+  long h = 0;
+  if (!ParseInteger(text.substr(0, x), low, kMaxSide, &w) ||
+      !ParseInteger(text.substr(x + 1), low, kMaxSide, &h)) {
+    return false;
+  }
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
+// 1 to 8 hex digits, with or without 0x.
+bool ParseColor(const std::string& text, std::uint32_t* color) {
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' &&
+      (digits[1] == 'x' || digits[1] == 'X')) {
+    digits = digits.substr(2);
+  }
+  if (digits.empty() || digits.size() > 8) return false;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    int nibble;
+    if (c >= '0' && c <= '9') {
+      nibble = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      nibble = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      nibble = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    value = (value << 4) | static_cast<std::uint32_t>(nibble);
+  }
+  *color = value;
+  return true;
+}
+
+// Reads up to and including '\n' into `line` (without it). False when the
+// stream ends first or the line is too long; `line` then holds what was read.
+bool ReadLine(std::istream& in, std::string* line) {
+  line->clear();
+  std::streambuf* buffer = in.rdbuf();
+  while (line->size() <= kMaxLineBytes) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return false;
+    }
+    if (c == '\n') return true;
+    line->push_back(static_cast<char>(c));
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return
+      "usage: vurozizi3r-player [options] [file.y4m ...]\n"
+      "\n"
+      "Plays Y4M files (8-bit 4:2:0, as `ffmpeg -pix_fmt yuv420p out.y4m`\n"
+      "writes; looped at the end) or, with no file, a generated moving pattern\n"
+      "per stream, into sub-views of one window drawn by vurozizi3r.dll.\n"
+      "Give one file per stream, or one file for all streams.\n"
+      "\n"
+      "options:\n"
+      "  --size WxH            client area of the window (default 1280x720)\n"
+      "  --layout grid|pip|full  tiles, picture in picture, or one full view\n"
+      "                        (default grid; full takes one stream)\n"
+      "  --streams N           number of streams, 1 to 16 (default: the\n"
+      "                        number of files, or 4 without files)\n"
+      "  --rotate 0..3         rotation code of every frame: 0 none, 1 quarter\n"
+      "                        turn clockwise, 2 vertical flip, 3 quarter turn\n"
+      "                        counter-clockwise (default 0)\n"
+      "  --mode fill|fit       stretch to the sub-view, or keep the aspect\n"
+      "                        ratio with background bars (default fit)\n"
+      "  --background 0xAARRGGBB  background colour (default 0xFF202020)\n"
+      "  --seconds S           how long to play; 0 until the window is closed\n"
+      "                        (default 10)\n"
+      "  --fps F               frames per second per stream (default 30)\n"
+      "  --pattern WxH         size of generated frames, even (default 640x360)\n"
+      "  --help, -h            this text\n"
+      "\n"
+      "It prints a progress line each second and, at the end, the frames\n"
+      "taken, frames per second, the number of sub-views and the refresh\n"
+      "passes it asked for. Esc or closing the window ends it early.\n";
+}
+
+bool ParseArguments(const std::vector<std::string>& args, Options* options,
+                    std::string* error) {
+  Options parsed;
+  bool streams_given = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::string value;
+    bool has_value = false;
+    if (name == "--help" || name == "-h") {
+      parsed.help = true;
+      *options = parsed;
+      return true;
+    }
+    if (name.size() < 2 || name.compare(0, 2, "--") != 0) {
+      if (name.size() > 1 && name[0] == '-') {
+        *error = "unknown option '" + name + "' (try --help)";
+        return false;
+      }
+      parsed.files.push_back(name);
+      continue;
+    }
+    if (name == "--") {
+      for (++i; i < args.size(); ++i) parsed.files.push_back(args[i]);
+      break;
+    }
+    const std::size_t equals = name.find('=');
+    if (equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+      has_value = true;
+    }
+    static const char* const kKnown[] = {
+        "--size", "--layout", "--streams", "--rotate", "--mode",
+        "--background", "--seconds", "--fps", "--pattern"};
+    if (std::find_if(std::begin(kKnown), std::end(kKnown),
+                     [&](const char* known) { return name == known; }) ==
+        std::end(kKnown)) {
+      *error = "unknown option '" + name + "' (try --help)";
+      return false;
+    }
+    if (!has_value) {
+      if (i + 1 >= args.size()) {
+        *error = "option " + name + " needs a value";
+        return false;
+      }
+      value = args[++i];
+    }
+    const std::string bad = "bad value '" + value + "' for " + name + ": ";
+    if (name == "--size") {
+      if (!ParseSize(value, 16, &parsed.window_width, &parsed.window_height)) {
+        *error = bad + "expected WxH, each side 16 to 16384";
+        return false;
+      }
+    } else if (name == "--layout") {
+      if (value == "grid") {
+        parsed.layout = Layout::kGrid;
+      } else if (value == "pip") {
+        parsed.layout = Layout::kPictureInPicture;
+      } else if (value == "full") {
+        parsed.layout = Layout::kFull;
+      } else {
+        *error = bad + "expected grid, pip or full";
+        return false;
+      }
+    } else if (name == "--streams") {
+      long streams = 0;
+      if (!ParseInteger(value, 1, kMaxStreams, &streams)) {
+        *error = bad + "expected 1 to " + std::to_string(kMaxStreams);
+        return false;
+      }
+      parsed.streams = static_cast<int>(streams);
+      streams_given = true;
+    } else if (name == "--rotate") {
+      long rotation = 0;
+      if (!ParseInteger(value, 0, 3, &rotation)) {
+        *error = bad + "expected 0, 1, 2 or 3";
+        return false;
+      }
+      parsed.rotation = static_cast<std::uint32_t>(rotation);
+    } else if (name == "--mode") {
+      if (value == "fill") {
+        parsed.mode = RenderMode::Fill;
+      } else if (value == "fit") {
+        parsed.mode = RenderMode::Fit;
+      } else {
+        *error = bad + "expected fill or fit";
+        return false;
+      }
+    } else if (name == "--background") {
+      if (!ParseColor(value, &parsed.background)) {
+        *error = bad + "expected a hex colour such as 0xFF202020";
+        return false;
+      }
+    } else if (name == "--seconds") {
+      if (!ParseNumber(value, 0.0, 86400.0 * 365, &parsed.seconds)) {
+        *error = bad + "expected a number of seconds, 0 or more";
+        return false;
+      }
+    } else if (name == "--fps") {
+      if (!ParseNumber(value, 0.01, 1000.0, &parsed.fps)) {
+        *error = bad + "expected a rate from 0.01 to 1000";
+        return false;
+      }
+    } else if (name == "--pattern") {
+      if (!ParseSize(value, 2, &parsed.pattern_width,
+                     &parsed.pattern_height) ||
+          parsed.pattern_width % 2 != 0 || parsed.pattern_height % 2 != 0) {
+        *error = bad + "expected WxH, both even, 2 to 16384";
+        return false;
+      }
+    }
+  }
+
+  const int files = static_cast<int>(parsed.files.size());
+  if (!streams_given) parsed.streams = files > 0 ? files : 4;
+  if (parsed.streams > kMaxStreams) {
+    *error = "too many files: at most " + std::to_string(kMaxStreams) +
+             " streams";
+    return false;
+  }
+  if (files > 1 && files != parsed.streams) {
+    *error = "got " + std::to_string(files) + " files for " +
+             std::to_string(parsed.streams) +
+             " streams: give one file per stream, or one for all";
+    return false;
+  }
+  if (parsed.layout == Layout::kFull && parsed.streams != 1) {
+    *error = "--layout full shows one stream; got " +
+             std::to_string(parsed.streams) + " (use grid or pip)";
+    return false;
+  }
+  *options = parsed;
+  return true;
+}
+
+bool ParseY4mHeader(const std::string& line, Y4mHeader* header,
+                    std::string* error) {
+  static const char kMagic[] = "YUV4MPEG2";
+  if (line.compare(0, sizeof(kMagic) - 1, kMagic) != 0 ||
+      (line.size() > sizeof(kMagic) - 1 && line[sizeof(kMagic) - 1] != ' ')) {
+    *error = "not a Y4M file (no YUV4MPEG2 header)";
+    return false;
+  }
+  Y4mHeader parsed;
+  bool has_width = false;
+  bool has_height = false;
+  std::istringstream tags(line.substr(sizeof(kMagic) - 1));
+  std::string tag;
+  while (tags >> tag) {
+    const char kind = tag[0];
+    const std::string value = tag.substr(1);
+    long number = 0;
+    switch (kind) {
+      case 'W':
+      case 'H':
+        if (!ParseInteger(value, 1, kMaxSide, &number)) {
+          *error = "bad picture size tag '" + tag + "' (1 to 16384)";
+          return false;
+        }
+        if (kind == 'W') {
+          parsed.width = static_cast<int>(number);
+          has_width = true;
+        } else {
+          parsed.height = static_cast<int>(number);
+          has_height = true;
+        }
+        break;
+      case 'F': {
+        const std::size_t colon = value.find(':');
+        long numerator = 0;
+        long denominator = 0;
+        if (colon == std::string::npos ||
+            !ParseInteger(value.substr(0, colon), 0, 1000000000, &numerator) ||
+            !ParseInteger(value.substr(colon + 1), 0, 1000000000,
+                          &denominator)) {
+          *error = "bad frame rate tag '" + tag + "' (expected Fn:d)";
+          return false;
+        }
+        parsed.rate_numerator = static_cast<int>(numerator);
+        parsed.rate_denominator = static_cast<int>(denominator);
+        break;
+      }
+      case 'C':
+        parsed.chroma = value;
+        break;
+      default:  // I (interlacing), A (aspect), X (comments) and others
+        break;
+    }
+  }
+  if (!has_width || !has_height) {
+    *error = "Y4M header has no picture size (W and H tags)";
+    return false;
+  }
+  static const char* const k420[] = {"420jpeg", "420paldv", "420mpeg2",
+                                     "420"};
+  if (std::find(std::begin(k420), std::end(k420), parsed.chroma) ==
+      std::end(k420)) {
+    *error = "unsupported Y4M colour format 'C" + parsed.chroma +
+             "': only 8-bit 4:2:0 is played (C420jpeg, C420paldv, C420mpeg2,"
+             " C420); convert with ffmpeg -pix_fmt yuv420p";
+    return false;
+  }
+  if (parsed.width % 2 != 0 || parsed.height % 2 != 0) {
+    *error = "picture size " + std::to_string(parsed.width) + "x" +
+             std::to_string(parsed.height) +
+             " is odd: the view takes even sizes only (scale with ffmpeg"
+             " -vf scale=trunc(iw/2)*2:trunc(ih/2)*2)";
+    return false;
+  }
+  *header = parsed;
+  return true;
+}
+
+std::size_t Y4mFrameBytes(int width, int height) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t h = static_cast<std::size_t>(height);
+  const std::size_t chroma = ((w + 1) / 2) * ((h + 1) / 2);
+  return w * h + 2 * chroma;
+}
+
+bool Y4mReader::Open(std::istream* in, std::string* error) {
+  in_ = in;
+  frames_read_ = 0;
+  std::string line;
+  const bool whole_line = ReadLine(*in_, &line);
+  static const char kMagic[] = "YUV4MPEG2";
+  const std::size_t compared = std::min(line.size(), sizeof(kMagic) - 1);
+  if (line.empty() && !whole_line) {
+    *error = "empty file (no Y4M header)";
+    return false;
+  }
+  if (line.compare(0, compared, kMagic, compared) != 0) {
+    *error = "not a Y4M file (no YUV4MPEG2 header)";
+    return false;
+  }
+  if (!whole_line) {
+    *error = line.size() > kMaxLineBytes ? "Y4M header line is too long"
+                                         : "the file ends inside the Y4M header";
+    return false;
+  }
+  if (!ParseY4mHeader(line, &header_, error)) return false;
+  first_frame_ = in_->tellg();
+  return true;
+}
+
+Y4mReader::Result Y4mReader::ReadFrame(std::vector<std::uint8_t>* frame,
+                                       std::string* error) {
+  const std::string where = "frame " + std::to_string(frames_read_ + 1);
+  if (in_->peek() == std::char_traits<char>::eof()) return Result::kEnd;
+  std::string line;
+  if (!ReadLine(*in_, &line)) {
+    if (line.size() > kMaxLineBytes) {
+      *error = where + ": FRAME line is too long";
+      return Result::kError;
+    }
+    *error = where + ": the file ends inside the FRAME marker";
+    return Result::kTruncated;
+  }
+  if (line.compare(0, 5, "FRAME") != 0 ||
+      (line.size() > 5 && line[5] != ' ')) {
+    *error = where + ": expected a FRAME marker, found '" +
+             line.substr(0, 16) + "'";
+    return Result::kError;
+  }
+  const std::size_t bytes = Y4mFrameBytes(header_.width, header_.height);
+  frame->resize(bytes);
+  in_->read(reinterpret_cast<char*>(frame->data()),
+            static_cast<std::streamsize>(bytes));
+  const std::size_t got = static_cast<std::size_t>(in_->gcount());
+  if (got != bytes) {
+    *error = where + " is truncated: " + std::to_string(got) + " of " +
+             std::to_string(bytes) + " bytes";
+    return Result::kTruncated;
+  }
+  ++frames_read_;
+  return Result::kFrame;
+}
+
+bool Y4mReader::Rewind() {
+  in_->clear();
+  in_->seekg(first_frame_);
+  if (!*in_) return false;
+  frames_read_ = 0;
+  return true;
+}
+
+std::vector<SubviewLayout> ComputeLayouts(Layout layout, int streams,
+                                          RenderMode mode, int client_width,
+                                          int client_height) {
+  std::vector<SubviewLayout> layouts;
+  if (streams <= 0) return layouts;
+  const int width = std::max(client_width, 0);
+  const int height = std::max(client_height, 0);
+  auto make = [&](int index, int x, int y, int w, int h) {
+    SubviewLayout entry{};
+    entry.render_mode = mode;
+    entry.full_view = false;
+    entry.x = x;
+    entry.y = y;
+    entry.width = static_cast<std::uint32_t>(std::max(w, 0));
+    entry.height = static_cast<std::uint32_t>(std::max(h, 0));
+    entry.z_order = static_cast<std::uint32_t>(index);
+    return entry;
+  };
+
+  if (layout == Layout::kGrid) {
+    const int columns =
+        static_cast<int>(std::ceil(std::sqrt(static_cast<double>(streams))));
+    const int rows = (streams + columns - 1) / columns;
+    // Tile edges split (size - gap) evenly, each tile then inset by the gap
+    // on its leading side, so every gap (outer ones too) is kGridGap wide.
+    auto edge = [](int size, int count, int index) {
+      return static_cast<int>(static_cast<long long>(size - kGridGap) *
+                              index / count);
+    };
+    for (int i = 0; i < streams; ++i) {
+      const int row = i / columns;
+      const int column = i % columns;
+      // A short last row is centred by half the missing tiles' width.
+      const int in_row = std::min(columns, streams - row * columns);
+      const int shift =
+          (edge(width, columns, columns - in_row) - edge(width, columns, 0)) /
+          2;
+      const int left = edge(width, columns, column) + kGridGap + shift;
+      const int right = edge(width, columns, column + 1) + shift;
+      const int top = edge(height, rows, row) + kGridGap;
+      const int bottom = edge(height, rows, row + 1);
+      layouts.push_back(make(i, left, top, right - left, bottom - top));
+    }
+    return layouts;
+  }
+
+  SubviewLayout full = make(0, 0, 0, width, height);
+  full.full_view = true;
+  layouts.push_back(full);
+  if (layout == Layout::kFull) {
+    for (int i = 1; i < streams; ++i) {
+      layouts.push_back(make(i, 0, 0, width, height));
+    }
+    return layouts;
+  }
+
+  // Insets at a quarter of the window, smaller when they need more rows
+  // than the window has room for.
+  const int insets = streams - 1;
+  constexpr int kMargin = 16;
+  int inset_width = 0;
+  int inset_height = 0;
+  int per_row = 1;
+  for (int divisor = 4; divisor <= 64; ++divisor) {
+    inset_width = width / divisor;
+    inset_height = height / divisor;
+    per_row = std::max(1, (width - kMargin) / (inset_width + kMargin));
+    const int rows = (insets + per_row - 1) / per_row;
+    if (rows * (inset_height + kMargin) <= height - kMargin) break;
+  }
+  for (int k = 0; k < insets; ++k) {
+    const int row = k / per_row;
+    const int column = k % per_row;
+    const int x = width - (column + 1) * (inset_width + kMargin);
+    const int y = height - (row + 1) * (inset_height + kMargin);
+    layouts.push_back(make(k + 1, x, y, inset_width, inset_height));
+  }
+  return layouts;
+}
+
+YuvColor StreamColor(int stream) {
+  // BT.601 limited-range values of red, green, blue, yellow, magenta, cyan,
+  // orange and violet: eight colours that stay far apart after conversion.
+  static const YuvColor kColors[] = {
+      {81, 90, 240},  {145, 54, 34},  {41, 240, 110}, {210, 16, 146},
+      {106, 202, 222}, {170, 166, 16}, {146, 53, 193}, {74, 221, 166}};
+  const int count = static_cast<int>(sizeof(kColors) / sizeof(kColors[0]));
+  return kColors[((stream % count) + count) % count];
+}
+
+namespace {
+
+// Paints the rectangle [x0, x1) x [y0, y1), clipped to the picture; chroma
+// samples are painted where the rectangle covers any of their pixels.
+void FillRect(std::uint8_t* frame, int width, int height, int x0, int y0,
+              int x1, int y1, YuvColor color) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width);
+  y1 = std::min(y1, height);
+  if (x0 >= x1 || y0 >= y1) return;
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t h = static_cast<std::size_t>(height);
+  for (int y = y0; y < y1; ++y) {
+    std::memset(frame + static_cast<std::size_t>(y) * w + x0, color.y,
+                static_cast<std::size_t>(x1 - x0));
+  }
+  const std::size_t chroma_width = (w + 1) / 2;
+  const std::size_t chroma_height = (h + 1) / 2;
+  std::uint8_t* u = frame + w * h;
+  std::uint8_t* v = u + chroma_width * chroma_height;
+  for (int y = y0 / 2; y < (y1 + 1) / 2; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * chroma_width;
+    const std::size_t count = static_cast<std::size_t>((x1 + 1) / 2 - x0 / 2);
+    std::memset(u + row + x0 / 2, color.u, count);
+    std::memset(v + row + x0 / 2, color.v, count);
+  }
+}
+
+// Digits 0-9 as 3 x 5 blocks, one row of three bits per entry, top first.
+constexpr std::uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7},
+    {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1},
+    {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
+
+}  // namespace
+
+void GeneratePattern(int stream, std::int64_t frame_index, int width,
+                     int height, std::uint8_t* frame) {
+  if (width <= 0 || height <= 0) return;
+  const YuvColor kLight{235, 128, 128};
+  const YuvColor kDark{16, 128, 128};
+  FillRect(frame, width, height, 0, 0, width, height, StreamColor(stream));
+
+  // The bar sweeps left to right over 60 frames, then starts again.
+  constexpr int kSweepFrames = 60;
+  const int bar_width = std::max(2, width / 16);
+  const int travel = std::max(0, width - bar_width);
+  const int step = static_cast<int>(frame_index % kSweepFrames);
+  const int bar_x = travel * step / (kSweepFrames - 1);
+  FillRect(frame, width, height, bar_x, 0, bar_x + bar_width, height, kLight);
+
+  const int side = std::max(2, std::min(width, height) / 8);
+  FillRect(frame, width, height, 0, 0, side, side, kDark);
+
+  // The stream number (from 1) right of the corner square.
+  const std::string number = std::to_string(stream + 1);
+  const int block = std::max(1, std::min(width, height) / 36);
+  int x = side + 2 * block;
+  const int y = 2 * block;
+  for (char c : number) {
+    const std::uint8_t* glyph = kDigits[c - '0'];
+    for (int row = 0; row < 5; ++row) {
+      for (int column = 0; column < 3; ++column) {
+        if (glyph[row] & (4 >> column)) {
+          FillRect(frame, width, height, x + column * block, y + row * block,
+                   x + (column + 1) * block, y + (row + 1) * block, kDark);
+        }
+      }
+    }
+    x += 4 * block;
+  }
+}
+
+bool FramePacer::Due(double elapsed_seconds) {
+  const double due_index = std::floor(elapsed_seconds * fps_);
+  if (static_cast<double>(next_index_) > due_index) return false;
+  const std::int64_t behind = static_cast<std::int64_t>(due_index) - next_index_;
+  skipped_ += behind;
+  next_index_ += behind + 1;
+  ++sent_;
+  return true;
+}
+
+double FramePacer::SecondsUntilNext(double elapsed_seconds) const {
+  const double due_at = static_cast<double>(next_index_) / fps_;
+  return std::max(0.0, due_at - elapsed_seconds);
+}
+
+}  // namespace player

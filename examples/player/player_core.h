@@ -1,0 +1,143 @@
+// The player's platform-free parts: its command line, the Y4M reader, the
+// layouts of sub-views and the generated test pattern. The window, the clock
+// and the view are in player_main.cc; everything here builds and is tested
+// natively too.
+#ifndef VUROZIZI3R_EXAMPLES_PLAYER_PLAYER_CORE_H_
+#define VUROZIZI3R_EXAMPLES_PLAYER_PLAYER_CORE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "vurozizi3r/view.h"
+
+namespace player {
+
+enum class Layout { kGrid, kPictureInPicture, kFull };
+
+// Most streams one player runs; a grid of 16 is 4 x 4.
+constexpr int kMaxStreams = 16;
+
+struct Options {
+  int window_width = 1280;  // client area
+  int window_height = 720;
+  Layout layout = Layout::kGrid;
+  int streams = 0;  // 0 until parsed: then the number of files, or 4
+  std::uint32_t rotation = 0;
+  quillon::av::RenderMode mode = quillon::av::RenderMode::Fit;
+  std::uint32_t background = 0xFF202020;  // ARGB
+  double seconds = 10.0;  // 0 runs until the window is closed
+  double fps = 30.0;      // frames per second, per stream
+  int pattern_width = 640;  // generated frames, when no file is given
+  int pattern_height = 360;
+  std::vector<std::string> files;  // one per stream, or one for all
+  bool help = false;
+};
+
+// Reads the command line (without the program name). False with a message
+// naming the bad argument when it cannot be used; options.help is set by
+// --help and -h, and parsing stops there.
+bool ParseArguments(const std::vector<std::string>& args, Options* options,
+                    std::string* error);
+
+// The --help text.
+std::string UsageText();
+
+// The fields of a YUV4MPEG2 stream header that the player uses.
+struct Y4mHeader {
+  int width = 0;
+  int height = 0;
+  int rate_numerator = 0;  // F tag; 0 when absent
+  int rate_denominator = 0;
+  std::string chroma = "420jpeg";  // C tag without the C; 4:2:0 when absent
+};
+
+// Parses one header line (without its newline). Accepts only 8-bit 4:2:0
+// (C420jpeg, C420paldv, C420mpeg2, C420 or no C tag); other tags are ignored.
+bool ParseY4mHeader(const std::string& line, Y4mHeader* header,
+                    std::string* error);
+
+// Bytes of one 4:2:0 picture: the Y plane and two quarter-size planes.
+std::size_t Y4mFrameBytes(int width, int height);
+
+// Reads frames from a YUV4MPEG2 stream, one FRAME at a time, and can go back
+// to the first frame to loop. The stream must outlive the reader.
+class Y4mReader {
+ public:
+  enum class Result {
+    kFrame,      // a whole frame was read
+    kEnd,        // the stream ended between frames
+    kTruncated,  // the stream ended inside a frame marker or its picture
+    kError,      // something that is not a FRAME marker
+  };
+
+  // Reads and checks the stream header. False with a message otherwise.
+  bool Open(std::istream* in, std::string* error);
+
+  // Reads the next frame into `frame` (resized to Y4mFrameBytes); `error`
+  // says what went wrong for kTruncated and kError.
+  Result ReadFrame(std::vector<std::uint8_t>* frame, std::string* error);
+
+  // Goes back to the first frame. False when the stream cannot seek.
+  bool Rewind();
+
+  const Y4mHeader& header() const { return header_; }
+  std::int64_t frames_read() const { return frames_read_; }
+
+ private:
+  std::istream* in_ = nullptr;
+  Y4mHeader header_;
+  std::streampos first_frame_;
+  std::int64_t frames_read_ = 0;
+};
+
+// The sub-view layouts of `streams` streams in a client area of the given
+// size, stream 0 first. Grid: near-square tiles in rows, with a small gap
+// showing the background. Picture in picture: stream 0 is the full view and
+// the others are quarter-size insets along the bottom, right to left, above
+// it. Full: stream 0 as the full view. Z orders follow the stream index.
+std::vector<quillon::av::SubviewLayout> ComputeLayouts(
+    Layout layout, int streams, quillon::av::RenderMode mode,
+    int client_width, int client_height);
+
+// Gap in pixels between grid tiles and around them.
+constexpr int kGridGap = 4;
+
+// Fills `frame` (at least Y4mFrameBytes) with stream `stream`'s picture
+// number `frame_index`: its own colour, a light vertical bar that crosses
+// the picture once every two seconds at 30 fps, a dark square marking the
+// top-left corner (so a rotation shows) and the stream number in blocks.
+void GeneratePattern(int stream, std::int64_t frame_index, int width,
+                     int height, std::uint8_t* frame);
+
+// The Y, U, V colour of a stream's pattern; colours repeat after eight.
+struct YuvColor {
+  std::uint8_t y, u, v;
+};
+YuvColor StreamColor(int stream);
+
+// Frame pacing at a fixed rate: frame k is due k / fps seconds after the
+// start. A caller that falls behind skips the frames it missed instead of
+// sending them in a burst.
+class FramePacer {
+ public:
+  explicit FramePacer(double fps) : fps_(fps) {}
+  // True when the next frame is due; it is then counted as sent.
+  bool Due(double elapsed_seconds);
+  // Seconds until the next frame is due (0 when it is due now).
+  double SecondsUntilNext(double elapsed_seconds) const;
+  std::int64_t sent() const { return sent_; }
+  std::int64_t skipped() const { return skipped_; }
+
+ private:
+  double fps_;
+  std::int64_t next_index_ = 0;  // frame k is due at k / fps
+  std::int64_t sent_ = 0;
+  std::int64_t skipped_ = 0;
+};
+
+}  // namespace player
+
+#endif  // VUROZIZI3R_EXAMPLES_PLAYER_PLAYER_CORE_H_
