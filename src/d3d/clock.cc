@@ -31,9 +31,12 @@ std::uint64_t NowMilliseconds() {
   }
   LARGE_INTEGER count{};
   QueryPerformanceCounter(&count);
-  const std::int64_t c = count.QuadPart;
-  const std::int64_t q = c / frequency;
-  const std::int64_t r = c - q * frequency;
+  return CounterToMilliseconds(count.QuadPart, frequency);
+}
+
+std::uint64_t CounterToMilliseconds(std::int64_t count, std::int64_t frequency) {
+  const std::int64_t q = count / frequency;
+  const std::int64_t r = count - q * frequency;
   // |r| < frequency; only a frequency beyond 9e15 counts per second could
   // overflow r x 1000, and then its millisecond part is taken by division.
   constexpr std::int64_t kMaxScalable = INT64_MAX / 1000;
@@ -42,6 +45,10 @@ std::uint64_t NowMilliseconds() {
                                 : r / (frequency / 1000);
   // Wraps modulo 2^64 like the readings it is compared with.
   return static_cast<std::uint64_t>(q) * 1000u + static_cast<std::uint64_t>(part);
+}
+
+void ForgetCounterFrequency() {
+  counter_frequency.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace av

@@ -13,6 +13,15 @@ namespace av {
 // steady clock's milliseconds are answered instead.
 std::uint64_t NowMilliseconds();
 
+// count x 1000 / frequency rounded down (toward zero for negative counts),
+// as q x 1000 + (r x 1000) / frequency with q and r the quotient and
+// remainder of count / frequency, wrapping modulo 2^64. frequency > 0.
+std::uint64_t CounterToMilliseconds(std::int64_t count, std::int64_t frequency);
+
+// Forgets the process-wide counter frequency, so the next reading asks the
+// platform again. For tests.
+void ForgetCounterFrequency();
+
 }  // namespace av
 }  // namespace quillon
 

@@ -37,7 +37,7 @@ struct State {
   std::map<HWND, RECT> windows;
   std::map<HWND, int> window_ids;
   LONGLONG frequency = 1000000;
-  LONGLONG counter = 0;
+  LONGLONG counter = 10000000;  // 10 s: the first frame composes
 };
 
 State& S() {
@@ -406,6 +406,17 @@ void Reset() {
   std::vector<FakeObject*> live = std::move(s.live);
   s = State();
   s.live = std::move(live);
+}
+
+void RestartScript() {
+  State& s = S();
+  s.journal.clear();
+  s.calls_per_method.clear();
+  s.fail_nth.clear();
+  s.fail_always.clear();
+  s.fail_nth_failable = 0;
+  s.failable_calls = 0;
+  s.cooperative_queue.clear();
 }
 
 const std::vector<std::string>& Journal() { return S().journal; }

@@ -29,6 +29,9 @@ namespace fake {
 // Forgets every script, window, journal line and counter, and starts object
 // numbering at 1 again. Objects still alive stay alive (and listed).
 void Reset();
+// Forgets the journal, the per-method call counts and every script, keeping
+// windows, objects, names and settings.
+void RestartScript();
 
 // --- Journal -----------------------------------------------------------------
 const std::vector<std::string>& Journal();

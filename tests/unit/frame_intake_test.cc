@@ -1,0 +1,211 @@
+// The frame path: the 33 ms limit, what each frame makes and keeps, and the
+// frames it drops.
+#include <limits>
+
+#include "model/rotation.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace testing_support;
+
+class FrameIntakeTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    ASSERT_TRUE(view->AttachWindow(window));
+    const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
+    view->SetSubview("cam", 1, &layout, false);
+    fake::ClearJournal();
+  }
+  void FrameAt(std::uint64_t ms, std::int32_t width = 8, std::int32_t height = 4,
+               std::uint32_t rotation = 0, std::uint8_t seed = 0) {
+    fake::SetMilliseconds(ms);
+    const auto bytes = Picture(width, height, seed);
+    const VideoFrame frame = Frame("cam", 1, width, height, bytes, rotation);
+    view->DrawFrame(&frame);
+  }
+  std::size_t Passes() { return fake::CountOf("Present"); }
+};
+
+TEST_F(FrameIntakeTest, ComposesAtMostOncePer33Milliseconds) {
+  struct Step {
+    std::uint64_t ms;
+    bool composes;
+  };
+  const Step steps[] = {{10000, true}, {10020, false}, {10040, true},
+                        {10072, false}, {10073, true}, {10105, false},
+                        {10106, true}};
+  std::size_t passes = 0;
+  for (const Step& step : steps) {
+    FrameAt(step.ms);
+    passes += step.composes ? 1 : 0;
+    EXPECT_EQ(Passes(), passes) << "frame at " << step.ms;
+  }
+  EXPECT_EQ(impl().last_compose(), 10106u);
+}
+
+TEST_F(FrameIntakeTest, FirstFrameOfANewViewComposesAtOnce) {
+  FrameAt(33);
+  EXPECT_EQ(Passes(), 1u);
+}
+
+TEST_F(FrameIntakeTest, RefreshBetweenFramesDoesNotRestartTheInterval) {
+  FrameAt(5000);
+  fake::SetMilliseconds(5010);
+  view->RemoveAllSubviews(false);
+  const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
+  view->SetSubview("cam", 1, &layout, true);
+  EXPECT_EQ(Passes(), 2u);
+  EXPECT_EQ(impl().last_compose(), 5000u);
+  FrameAt(5033);
+  EXPECT_EQ(Passes(), 3u);
+}
+
+TEST_F(FrameIntakeTest, AReadingBelowTheLastPassComposes) {
+  FrameAt(90000);
+  FrameAt(1000);
+  EXPECT_EQ(Passes(), 2u);
+  EXPECT_EQ(impl().last_compose(), 1000u);
+}
+
+TEST_F(FrameIntakeTest, UnknownKeyMakesAndTestsTheDeviceAndNothingElse) {
+  const auto bytes = Picture(4, 4);
+  const VideoFrame frame = Frame("stranger", 1, 4, 4, bytes);
+  view->DrawFrame(&frame);
+  const auto calls = fake::Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "TestCooperativeLevel()");
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 1u);
+  EXPECT_EQ(fake::CountOf("CreateOffscreenPlainSurface"), 0u);
+}
+
+TEST_F(FrameIntakeTest, QuarterTurnMakesTheTurnedSurface) {
+  const auto bytes = Picture(640, 480, 9);
+  const VideoFrame frame = Frame("cam", 1, 640, 480, bytes, 1);
+  view->DrawFrame(&frame);
+  EXPECT_EQ(Entry(0).surface_width, 480u);
+  EXPECT_EQ(Entry(0).surface_height, 640u);
+  EXPECT_EQ(fake::InfoOf(Entry(0).surface.Get()).width, 480u);
+  std::vector<std::uint8_t> turned(bytes.size());
+  quillon::av::RotateI420Clockwise(bytes.data(), 640, 480, turned.data());
+  EXPECT_EQ(Entry(0).frame_bytes, turned);
+  EXPECT_EQ(fake::CountOf("CreateOffscreenPlainSurface"), 1u);
+}
+
+TEST_F(FrameIntakeTest, ChangingSizesRemakeSurfaceAndBuffer) {
+  for (int i = 0; i < 4; ++i) {
+    const bool big = i % 2 == 0;
+    FrameAt(1000 + i * 40, big ? 64 : 32, big ? 48 : 24);
+    EXPECT_EQ(Entry(0).frame_bytes.size(), big ? 64u * 48 * 3 / 2 : 32u * 24 * 3 / 2);
+  }
+  const auto journal = fake::Journal();
+  EXPECT_EQ(fake::CountOf("CreateOffscreenPlainSurface"), 4u);
+  // The old surface goes before the new one is asked for.
+  EXPECT_EQ(fake::LiveCount(), 4u);  // d3d, device, back buffer, one surface
+  // The same size again reuses the surface.
+  FrameAt(2000, 32, 24);
+  EXPECT_EQ(fake::CountOf("CreateOffscreenPlainSurface"), 4u);
+}
+
+TEST_F(FrameIntakeTest, SurplusBytesAreKeptForCodeZeroAndWholePictureUploaded) {
+  auto bytes = Picture(4, 4);
+  bytes.resize(bytes.size() + 5, 0xEE);
+  const VideoFrame frame = Frame("cam", 1, 4, 4, bytes);
+  view->DrawFrame(&frame);
+  EXPECT_EQ(Entry(0).frame_bytes, bytes);
+  EXPECT_TRUE(fake::AllGuardsIntact());
+}
+
+TEST_F(FrameIntakeTest, UnknownRotationCodeKeepsOldBytesAndShowsNothing) {
+  FrameAt(1000, 8, 4, 0, 1);
+  const auto before = Entry(0).frame_bytes;
+  auto bytes = Picture(8, 4, 2);
+  bytes.resize(bytes.size() + 4, 0x11);
+  VideoFrame frame = Frame("cam", 1, 8, 4, bytes, 4);
+  fake::SetMilliseconds(2000);
+  view->DrawFrame(&frame);
+  auto expected = before;
+  expected.resize(bytes.size(), 0);
+  EXPECT_EQ(Entry(0).frame_bytes, expected);
+  EXPECT_EQ(Entry(0).surface.Get(), nullptr);
+  EXPECT_EQ(Entry(0).surface_width, 0u);
+  EXPECT_EQ(fake::CallsOf("CreateOffscreenPlainSurface").back(),
+            "CreateOffscreenPlainSurface(0,0,YV12,0,null)");
+  EXPECT_EQ(Passes(), 1u) << "no pass without a surface";
+}
+
+TEST_F(FrameIntakeTest, RefusedLockEndsTheCallKeepingTheFrame) {
+  FrameAt(1000, 8, 4, 0, 1);
+  IDirect3DSurface9* surface = Entry(0).surface.Get();
+  const std::vector<std::uint8_t> shown(fake::BitsOf(surface), fake::BitsOf(surface) + 8);
+  fake::FailCall("LockRect", 2, D3DERR_WASSTILLDRAWING);
+  FrameAt(2000, 8, 4, 0, 2);
+  EXPECT_EQ(Entry(0).surface.Get(), surface) << "a filled surface stays";
+  EXPECT_EQ(std::vector<std::uint8_t>(fake::BitsOf(surface), fake::BitsOf(surface) + 8), shown);
+  EXPECT_EQ(Entry(0).frame_bytes, Picture(8, 4, 2));
+  EXPECT_EQ(fake::CountOf("UnlockRect"), 1u);
+  EXPECT_EQ(Passes(), 1u);
+}
+
+TEST_F(FrameIntakeTest, RefusedFirstLockGivesTheNewSurfaceBack) {
+  fake::FailCall("LockRect", 1, D3DERR_WASSTILLDRAWING);
+  FrameAt(1000, 8, 4);
+  EXPECT_EQ(Entry(0).surface.Get(), nullptr);
+  EXPECT_EQ(Entry(0).surface_width, 8u);
+  EXPECT_EQ(Passes(), 0u);
+  // The next pass rebuilds it from the kept frame.
+  view->RemoveSubview("nobody", 0, true);
+  EXPECT_EQ(fake::CountOf("StretchRect"), 1u);
+}
+
+TEST_F(FrameIntakeTest, DroppedFramesChangeNothing) {
+  const auto bytes = Picture(8, 4);
+  struct Case {
+    const char* name;
+    void (*edit)(VideoFrame&);
+    bool device_made;  // frames dropped after the device is prepared
+  };
+  const Case cases[] = {
+      {"colour format 1", [](VideoFrame& f) { f.color_format = 1; }, false},
+      {"data size 0", [](VideoFrame& f) { f.data_size = 0; }, false},
+      {"odd width", [](VideoFrame& f) { f.width = 7; }, false},
+      {"odd height", [](VideoFrame& f) { f.height = 3; }, false},
+      {"zero width", [](VideoFrame& f) { f.width = 0; }, false},
+      {"negative height", [](VideoFrame& f) { f.height = -4; }, false},
+      {"one byte short", [](VideoFrame& f) { f.data_size -= 1; }, false},
+      {"huge sizes", [](VideoFrame& f) { f.width = f.height = 0x7FFFFFFE; }, false},
+      {"null data", [](VideoFrame& f) { f.data = nullptr; }, true},
+      {"empty identifier", [](VideoFrame& f) { f.identifier.clear(); }, true},
+      {"other source type", [](VideoFrame& f) { f.source_type = 2; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->ReleaseResources();
+    fake::RestartScript();
+    VideoFrame frame = Frame("cam", 1, 8, 4, bytes);
+    c.edit(frame);
+    view->DrawFrame(&frame);
+    EXPECT_EQ(fake::CountOf("Direct3DCreate9"), c.device_made ? 1u : 0u);
+    EXPECT_EQ(fake::CountOf("CreateOffscreenPlainSurface"), 0u);
+    EXPECT_TRUE(Entry(0).frame_bytes.empty());
+  }
+  view->DrawFrame(nullptr);
+}
+
+TEST_F(FrameIntakeTest, LostDeviceDropsFramesAndKeepsTheLastAccepted) {
+  FrameAt(1000, 8, 4, 0, 1);
+  const auto kept = Entry(0).frame_bytes;
+  fake::QueueCooperativeLevel(D3DERR_DEVICELOST);
+  FrameAt(2000, 8, 4, 0, 2);
+  EXPECT_EQ(Entry(0).frame_bytes, kept);
+  fake::QueueCooperativeLevel(D3DERR_DEVICENOTRESET);
+  FrameAt(3000, 8, 4, 0, 3);
+  EXPECT_EQ(Entry(0).frame_bytes, kept);
+  EXPECT_EQ(Entry(0).surface.Get(), nullptr);
+  FrameAt(4000, 8, 4, 0, 4);
+  EXPECT_NE(Entry(0).surface.Get(), nullptr);
+  EXPECT_EQ(Entry(0).frame_bytes, Picture(8, 4, 4));
+}
+
+}  // namespace
