@@ -33,6 +33,7 @@ struct State {
   DWORD dev_caps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
   bool create_device_without_window = false;
   std::size_t pitch_padding = 32;
+  bool quiet = false;
 
   std::map<HWND, RECT> windows;
   std::map<HWND, int> window_ids;
@@ -72,11 +73,14 @@ std::string WindowText(HWND window) {
   return "hwnd#" + std::to_string(found->second);
 }
 
-void Log(std::string line) { S().journal.push_back(std::move(line)); }
+void Log(const std::string& line) {
+  if (!S().quiet) S().journal.push_back(line);
+}
 
 // Counts the call and answers the scripted failure, or S_OK.
-HRESULT Scripted(const std::string& method) {
+HRESULT Scripted(const char* method) {
   State& s = S();
+  if (s.quiet) return S_OK;
   const int nth = ++s.calls_per_method[method];
   const long failable = ++s.failable_calls;
   if (s.fail_nth_failable != 0 && failable == s.fail_nth_failable) {
@@ -108,11 +112,11 @@ class FakeObject {
   const std::string& name() const { return name_; }
   ULONG references() const { return references_; }
   ULONG DoAddRef() {
-    Log("AddRef(" + name_ + ")");
+    if (!S().quiet) Log("AddRef(" + name_ + ")");
     return ++references_;
   }
   ULONG DoRelease() {
-    Log("Release(" + name_ + ")");
+    if (!S().quiet) Log("Release(" + name_ + ")");
     const ULONG left = --references_;
     if (left == 0) delete this;
     return left;
@@ -148,7 +152,7 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
 
   HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT* locked, const RECT* rect,
                                      DWORD flags) override {
-    Log("LockRect(" + name() + "," + RectText(rect) + "," + Hex(flags) + ")");
+    if (!S().quiet) Log("LockRect(" + name() + "," + RectText(rect) + "," + Hex(flags) + ")");
     const HRESULT result = Scripted("LockRect");
     if (FAILED(result)) return result;
     if (locked_ || back_buffer_) return D3DERR_INVALIDCALL;
@@ -158,7 +162,7 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
     return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE UnlockRect() override {
-    Log("UnlockRect(" + name() + ")");
+    if (!S().quiet) Log("UnlockRect(" + name() + ")");
     const HRESULT result = Scripted("UnlockRect");
     if (!locked_) return D3DERR_INVALIDCALL;
     locked_ = false;
@@ -216,7 +220,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
   ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
 
   HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override {
-    Log("TestCooperativeLevel()");
+    if (!S().quiet) Log("TestCooperativeLevel()");
     const HRESULT scripted = Scripted("TestCooperativeLevel");
     if (FAILED(scripted)) return scripted;
     auto& queue = S().cooperative_queue;
@@ -232,21 +236,21 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
     std::snprintf(text, sizeof text, "Clear(%u,%s,%s,%s,%g,%u)", count,
                   rects == nullptr ? "null" : "rects", Hex(flags).c_str(),
                   Hex(color).c_str(), static_cast<double>(z), stencil);
-    Log(text);
+    if (!S().quiet) Log(text);
     return Scripted("Clear");
   }
   HRESULT STDMETHODCALLTYPE BeginScene() override {
-    Log("BeginScene()");
+    if (!S().quiet) Log("BeginScene()");
     return Scripted("BeginScene");
   }
   HRESULT STDMETHODCALLTYPE EndScene() override {
-    Log("EndScene()");
+    if (!S().quiet) Log("EndScene()");
     return Scripted("EndScene");
   }
   HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT swap_chain, UINT back_buffer,
                                           D3DBACKBUFFER_TYPE type,
                                           IDirect3DSurface9** surface) override {
-    Log("GetBackBuffer(" + std::to_string(swap_chain) + "," +
+    if (!S().quiet) Log("GetBackBuffer(" + std::to_string(swap_chain) + "," +
         std::to_string(back_buffer) + "," + std::to_string(type) + ")");
     const HRESULT result = Scripted("GetBackBuffer");
     if (FAILED(result)) {
@@ -272,11 +276,11 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
     }
     if (FAILED(result)) {
       *surface = nullptr;
-      Log(line);
+      if (!S().quiet) Log(line);
       return result;
     }
     FakeSurface* made = new FakeSurface(width, height, false);
-    Log(line + " -> " + made->name());
+    if (!S().quiet) Log(line + " -> " + made->name());
     *surface = made;
     return D3D_OK;
   }
@@ -285,7 +289,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
                                         IDirect3DSurface9* destination,
                                         const RECT* destination_rect,
                                         D3DTEXTUREFILTERTYPE filter) override {
-    Log("StretchRect(" + NameOf(source) + "," + RectText(source_rect) + "," +
+    if (!S().quiet) Log("StretchRect(" + NameOf(source) + "," + RectText(source_rect) + "," +
         NameOf(destination) + "," + RectText(destination_rect) + "," +
         std::to_string(filter) + ")");
     return Scripted("StretchRect");
@@ -294,7 +298,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
                                     const RECT* dest_rect,
                                     HWND dest_window_override,
                                     const RGNDATA* dirty_region) override {
-    Log("Present(" + RectText(source_rect) + "," + RectText(dest_rect) + "," +
+    if (!S().quiet) Log("Present(" + RectText(source_rect) + "," + RectText(dest_rect) + "," +
         WindowText(dest_window_override) + "," +
         (dirty_region == nullptr ? "null" : "region") + ")");
     return Scripted("Present");
@@ -316,7 +320,7 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
 
   HRESULT STDMETHODCALLTYPE GetAdapterDisplayMode(UINT adapter,
                                                   D3DDISPLAYMODE* mode) override {
-    Log("GetAdapterDisplayMode(" + std::to_string(adapter) + ")");
+    if (!S().quiet) Log("GetAdapterDisplayMode(" + std::to_string(adapter) + ")");
     const HRESULT result = Scripted("GetAdapterDisplayMode");
     if (FAILED(result)) return result;
     mode->Width = 1920;
@@ -328,7 +332,7 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
   HRESULT STDMETHODCALLTYPE CheckDeviceFormatConversion(
       UINT adapter, D3DDEVTYPE device_type, D3DFORMAT source_format,
       D3DFORMAT target_format) override {
-    Log("CheckDeviceFormatConversion(" + std::to_string(adapter) + "," +
+    if (!S().quiet) Log("CheckDeviceFormatConversion(" + std::to_string(adapter) + "," +
         std::to_string(device_type) + "," + FormatText(source_format) + "," +
         FormatText(target_format) + ")");
     const HRESULT result = Scripted("CheckDeviceFormatConversion");
@@ -342,7 +346,7 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
   }
   HRESULT STDMETHODCALLTYPE GetDeviceCaps(UINT adapter, D3DDEVTYPE device_type,
                                           D3DCAPS9* caps) override {
-    Log("GetDeviceCaps(" + std::to_string(adapter) + "," +
+    if (!S().quiet) Log("GetDeviceCaps(" + std::to_string(adapter) + "," +
         std::to_string(device_type) + ")");
     const HRESULT result = Scripted("GetDeviceCaps");
     if (FAILED(result)) return result;
@@ -378,11 +382,11 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
     }
     if (FAILED(result)) {
       *device = nullptr;
-      Log(text);
+      if (!S().quiet) Log(text);
       return result;
     }
     FakeDevice* made = new FakeDevice();
-    Log(std::string(text) + " -> " + made->name());
+    if (!S().quiet) Log(std::string(text) + " -> " + made->name());
     *device = made;
     return D3D_OK;
   }
@@ -442,6 +446,8 @@ std::vector<std::string> CallsOf(const std::string& method) {
 std::size_t CountOf(const std::string& method) { return CallsOf(method).size(); }
 
 void ClearJournal() { S().journal.clear(); }
+
+void SetQuiet(bool quiet) { S().quiet = quiet; }
 
 std::vector<LiveObject> LiveObjects() {
   std::vector<LiveObject> objects;
@@ -543,23 +549,23 @@ extern "C" {
 IDirect3D9* WINAPI Direct3DCreate9(UINT sdk_version) {
   const HRESULT result = fake::Scripted("Direct3DCreate9");
   if (FAILED(result)) {
-    fake::Log("Direct3DCreate9(" + std::to_string(sdk_version) + ") -> null");
+    if (!fake::S().quiet) fake::Log("Direct3DCreate9(" + std::to_string(sdk_version) + ") -> null");
     return nullptr;
   }
   auto* made = new fake::FakeDirect3D();
-  fake::Log("Direct3DCreate9(" + std::to_string(sdk_version) + ") -> " +
+  if (!fake::S().quiet) fake::Log("Direct3DCreate9(" + std::to_string(sdk_version) + ") -> " +
             made->name());
   return made;
 }
 
 BOOL WINAPI IsWindow(HWND window) {
-  fake::Log("IsWindow(" + fake::WindowText(window) + ")");
+  if (!fake::S().quiet) fake::Log("IsWindow(" + fake::WindowText(window) + ")");
   if (FAILED(fake::Scripted("IsWindow"))) return FALSE;
   return fake::S().windows.count(window) != 0 ? TRUE : FALSE;
 }
 
 BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
-  fake::Log("GetClientRect(" + fake::WindowText(window) + ")");
+  if (!fake::S().quiet) fake::Log("GetClientRect(" + fake::WindowText(window) + ")");
   if (FAILED(fake::Scripted("GetClientRect"))) return FALSE;
   auto found = fake::S().windows.find(window);
   if (found == fake::S().windows.end()) return FALSE;
@@ -568,14 +574,14 @@ BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
 }
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
-  fake::Log("QueryPerformanceFrequency()");
+  if (!fake::S().quiet) fake::Log("QueryPerformanceFrequency()");
   if (FAILED(fake::Scripted("QueryPerformanceFrequency"))) return FALSE;
   frequency->QuadPart = fake::S().frequency;
   return TRUE;
 }
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
-  fake::Log("QueryPerformanceCounter()");
+  if (!fake::S().quiet) fake::Log("QueryPerformanceCounter()");
   if (FAILED(fake::Scripted("QueryPerformanceCounter"))) return FALSE;
   count->QuadPart = fake::S().counter;
   return TRUE;

@@ -41,6 +41,9 @@ std::vector<std::string> Calls();
 std::vector<std::string> CallsOf(const std::string& method);
 std::size_t CountOf(const std::string& method);
 void ClearJournal();
+// While quiet, calls are neither journalled nor counted nor failed, so the
+// fake itself allocates nothing (for allocation counting).
+void SetQuiet(bool quiet);
 
 // --- Ledger ------------------------------------------------------------------
 struct LiveObject {

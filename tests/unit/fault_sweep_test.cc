@@ -1,0 +1,105 @@
+// One realistic scenario run once per failable platform call, with that call
+// failing: nothing crashes, no guard byte is touched, no reference leaks, and
+// once the fault is gone the view draws every sub-view again.
+#include "test_support.h"
+
+namespace {
+
+using namespace testing_support;
+
+void Feed(AVVideoRootView* view, const std::string& id, std::int32_t width,
+          std::int32_t height, std::uint32_t rotation, std::uint64_t ms) {
+  fake::SetMilliseconds(ms);
+  const auto bytes = Picture(width, height, static_cast<std::uint8_t>(ms));
+  const VideoFrame frame = Frame(id, 0, width, height, bytes, rotation);
+  view->DrawFrame(&frame);
+}
+
+void Scenario(AVVideoRootView* view, HWND window) {
+  view->AttachWindow(window);
+  view->SetBackgroundColor(0xFF102030);
+  const SubviewLayout full = Layout(0, 0, 0, 0, 0, RenderMode::Fit, true);
+  const SubviewLayout left = Layout(10, 10, 160, 120, 5);
+  const SubviewLayout right = Layout(400, 300, 200, 150, 7, RenderMode::Fit);
+  view->SetSubview("full", 0, &full, true);
+  view->SetSubview("left", 0, &left, false);
+  view->SetSubview("right", 0, &right, true);
+  std::uint64_t ms = 20000;
+  for (int i = 0; i < 3; ++i) {
+    Feed(view, "full", 32, 18, 0, ms += 20);
+    Feed(view, "left", 16, 12, 1, ms += 20);
+    Feed(view, "right", i == 1 ? 8 : 12, 8, 2, ms += 20);
+  }
+  view->RemoveSubview("nobody", 0, true);
+  view->ReleaseResources();
+  for (int i = 0; i < 2; ++i) {
+    Feed(view, "full", 32, 18, 3, ms += 40);
+    Feed(view, "left", 16, 12, 0, ms += 40);
+    Feed(view, "right", 12, 8, 1, ms += 40);
+  }
+  const SubviewLayout moved = Layout(300, 200, 100, 100, 1);
+  view->SetSubview("left", 0, &moved, true);
+}
+
+std::size_t StretchesOfOneRefresh(AVVideoRootView* view) {
+  fake::ClearJournal();
+  view->RemoveSubview("nobody", 0, true);
+  return fake::CountOf("StretchRect");
+}
+
+TEST(FaultSweepTest, EveryFailingCallLeavesAConsistentViewThatRecovers) {
+  fake::Reset();
+  quillon::av::ForgetCounterFrequency();
+  HWND window = fake::NewWindow(640, 480);
+  AVVideoRootView* clean = AVAPI_CreateInstance();
+  Scenario(clean, window);
+  ASSERT_EQ(StretchesOfOneRefresh(clean), 3u);
+  clean->Destroy();
+  fake::RestartScript();
+  quillon::av::ForgetCounterFrequency();
+  AVVideoRootView* counted = AVAPI_CreateInstance();
+  Scenario(counted, window);
+  const long calls = fake::FailableCallCount();
+  counted->Destroy();
+  ASSERT_GT(calls, 50);
+
+  long fully_recovered = 0;
+  for (long n = 1; n <= calls; ++n) {
+    fake::RestartScript();
+    quillon::av::ForgetCounterFrequency();
+    fake::FailNthFailableCall(n);
+    AVVideoRootView* view = AVAPI_CreateInstance();
+    Scenario(view, window);
+    const std::string failed = fake::Calls().empty() ? "" : fake::Calls().back();
+    SCOPED_TRACE("failing call " + std::to_string(n));
+    ASSERT_TRUE(fake::AllGuardsIntact());
+    for (const auto& object : fake::LiveObjects()) {
+      ASSERT_EQ(object.references, 1u) << object.name;
+    }
+    fake::FailNthFailableCall(0);
+    view->AttachWindow(window);  // the attach itself may have been the fault
+    std::size_t drawn = StretchesOfOneRefresh(view);
+    if (drawn != 3) {
+      // A failed creation step leaves the view stuck until ReleaseResources.
+      auto* impl = static_cast<D3DVideoRootView*>(view);
+      ASSERT_NE(impl->d3d_object(), nullptr);
+      ASSERT_EQ(impl->device_object(), nullptr);
+      view->ReleaseResources();
+      drawn = StretchesOfOneRefresh(view);
+    }
+    // Every sub-view that ever accepted a frame is drawn again. Only a fault
+    // that kept the view from a device for the whole scenario (the attach or
+    // a creation step) leaves sub-views that never had a frame.
+    std::size_t with_frames = 0;
+    for (const auto& entry : static_cast<D3DVideoRootView*>(view)->registry().entries()) {
+      with_frames += entry.frame_bytes.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(drawn, with_frames);
+    fully_recovered += drawn == 3 ? 1 : 0;
+    view->Destroy();
+    ASSERT_EQ(fake::LiveCount(), 0u);
+  }
+  EXPECT_GE(fully_recovered, calls - 12);
+}
+
+}  // namespace
