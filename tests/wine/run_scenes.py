@@ -1,0 +1,334 @@
+#!/usr/bin/env python3
+"""Runs the Wine scene suite: the real DLL, real Direct3D 9, checked by the
+pixels that reach the X screen.
+
+Starts its own Xvfb on a free display and a persistent wineserver for a
+WINEPREFIX under the work folder (booted once with wineboot -i), plays every
+scene of the scene host, and stops both at the end. For each checkpoint a
+scene announces, the root window is read with ImageMagick's import, cropped to
+the host's window, and every expected point is compared with a tolerance. A
+failing checkpoint saves its screenshot beside the scene's log and names each
+point that had the wrong colour.
+
+Usage: run_scenes.py --host HOST.exe --work FOLDER [SCENE ...]
+"""
+
+import argparse
+import ctypes
+import os
+import queue
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import threading
+import time
+import zlib
+
+SCREEN = (1024, 768)
+TOLERANCE = 24          # per channel; test colours are ~200 apart
+SCREENSHOT_TRIES = 4    # a picture may reach X a little after Present
+SCENE_TIMEOUT_S = {"soak": 120}
+DEFAULT_SCENE_TIMEOUT_S = 60
+
+
+def die_with_parent():
+    """Makes a child get SIGTERM when this script dies, even by SIGKILL."""
+    try:
+        libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
+class Platform:
+    """Xvfb and a persistent wineserver, stopped by the PIDs started here."""
+
+    def __init__(self, work):
+        self.work = work
+        self.prefix = os.path.join(work, "wineprefix")
+        self.xvfb = None
+        self.wineserver = None
+        self.env = None
+
+    def start(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.work, "xvfb.log"), "w"),
+            preexec_fn=die_with_parent)
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], 30)
+        number = os.read(read_end, 64).decode().strip() if ready else ""
+        os.close(read_end)
+        if not number.isdigit():
+            raise RuntimeError("Xvfb gave no display number")
+        os.makedirs(self.prefix, exist_ok=True)
+        self.env = dict(os.environ, DISPLAY=":" + number,
+                        WINEPREFIX=self.prefix, WINEDEBUG="-all")
+        self.env.pop("WINEDLLOVERRIDES", None)
+        self.wineserver = subprocess.Popen(
+            ["wineserver", "--foreground", "--persistent"], env=self.env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=die_with_parent)
+        started = time.monotonic()
+        boot_env = dict(self.env, WINEDLLOVERRIDES="mscoree,mshtml=")
+        with open(os.path.join(self.work, "wineboot.log"), "w") as log:
+            subprocess.run(["wineboot", "-i"], env=boot_env, stdout=log,
+                           stderr=log, timeout=300, check=True)
+        return number, time.monotonic() - started
+
+    def stop(self):
+        if self.wineserver is not None:
+            if self.wineserver.poll() is None:
+                subprocess.run(["wineserver", "-k"], env=self.env,
+                               stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=30)
+                try:
+                    self.wineserver.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    self.wineserver.kill()
+                    self.wineserver.wait()
+            self.wineserver = None
+        if self.xvfb is not None:
+            if self.xvfb.poll() is None:
+                self.xvfb.terminate()
+                try:
+                    self.xvfb.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    self.xvfb.kill()
+                    self.xvfb.wait()
+            self.xvfb = None
+
+    def screenshot(self):
+        """The root window as (width, height, RGB bytes)."""
+        ppm = subprocess.run(
+            ["import", "-display", self.env["DISPLAY"], "-window", "root",
+             "-depth", "8", "ppm:-"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            timeout=30, check=True).stdout
+        return parse_ppm(ppm)
+
+
+def parse_ppm(data):
+    fields = []
+    position = 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        if data[position:position + 1] == b"#":
+            position = data.index(b"\n", position)
+            continue
+        end = position
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[position:end])
+        position = end
+    position += 1
+    if fields[0] != b"P6" or int(fields[3]) != 255:
+        raise RuntimeError("unexpected screenshot format")
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[position:position + width * height * 3]
+
+
+def crop(image, x, y, width, height):
+    full_width, _, pixels = image
+    rows = []
+    for row in range(y, y + height):
+        start = (row * full_width + x) * 3
+        rows.append(pixels[start:start + width * 3])
+    return width, height, b"".join(rows)
+
+
+def write_png(path, image):
+    width, height, pixels = image
+    raw = b"".join(b"\0" + pixels[r * width * 3:(r + 1) * width * 3]
+                   for r in range(height))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff))
+
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2,
+                                             0, 0, 0)))
+        out.write(chunk(b"IDAT", zlib.compress(raw, 6)))
+        out.write(chunk(b"IEND", b""))
+
+
+def pixel(image, x, y):
+    width, height, pixels = image
+    if not (0 <= x < width and 0 <= y < height):
+        return None
+    start = (y * width + x) * 3
+    return tuple(pixels[start:start + 3])
+
+
+def wrong_points(image, expects):
+    wrong = []
+    for x, y, colour, label in expects:
+        seen = pixel(image, x, y)
+        if seen is None or max(abs(a - b) for a, b in zip(seen, colour)) > TOLERANCE:
+            wrong.append((x, y, colour, seen, label))
+    return wrong
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class SceneRun:
+    def __init__(self, platform, host, work, name):
+        self.platform = platform
+        self.host = host
+        self.work = work
+        self.name = name
+        self.failures = []
+        self.figures = []
+
+    def play(self):
+        control = os.path.join(self.work, "control", self.name)
+        shutil.rmtree(control, ignore_errors=True)
+        os.makedirs(control)
+        for old in os.listdir(self.work):
+            if old.startswith(self.name + ".") and old.endswith(".png"):
+                os.remove(os.path.join(self.work, old))
+        log = open(os.path.join(self.work, self.name + ".log"), "w")
+        process = subprocess.Popen(
+            ["wine", self.host, self.name, windows_path(control)],
+            env=self.platform.env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=log, preexec_fn=die_with_parent)
+        lines = queue.Queue()
+
+        def read():
+            for raw in process.stdout:
+                lines.put(raw.decode(errors="replace").rstrip("\r\n"))
+            lines.put(None)
+
+        threading.Thread(target=read, daemon=True).start()
+        deadline = time.monotonic() + SCENE_TIMEOUT_S.get(
+            self.name, DEFAULT_SCENE_TIMEOUT_S)
+        window = None
+        expects = []
+        finished = False
+        try:
+            while True:
+                try:
+                    line = lines.get(timeout=max(0.1, deadline - time.monotonic()))
+                except queue.Empty:
+                    self.failures.append("timed out")
+                    break
+                if line is None:
+                    break
+                log.write("host: " + line + "\n")
+                log.flush()
+                word, _, rest = line.partition(" ")
+                if word == "window":
+                    window = tuple(int(v) for v in rest.split())
+                elif word == "expect":
+                    x, y, r, g, b, label = rest.split(" ", 5)
+                    expects.append((int(x), int(y), (int(r), int(g), int(b)),
+                                    label))
+                elif word == "checkpoint":
+                    number, checkpoint = rest.split(" ", 1)
+                    self.check(window, expects, checkpoint, log)
+                    expects = []
+                    open(os.path.join(control, "go-" + number), "w").close()
+                elif word == "figure":
+                    self.figures.append(tuple(rest.split(" ", 1)))
+                elif word == "fail":
+                    self.failures.append(rest)
+                elif word == "done":
+                    finished = True
+            process.wait(timeout=max(1, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            self.failures.append("host did not exit")
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            log.close()
+        if process.returncode != 0 and not self.failures:
+            self.failures.append("host exited with %d" % process.returncode)
+        if not finished and not self.failures:
+            self.failures.append("host ended before the scene was done")
+        return not self.failures
+
+    def check(self, window, expects, checkpoint, log):
+        if window is None:
+            self.failures.append("host named no window")
+            return
+        x, y, width, height = window
+        for attempt in range(SCREENSHOT_TRIES):
+            image = crop(self.platform.screenshot(), x, y, width, height)
+            wrong = wrong_points(image, expects)
+            if not wrong:
+                return
+            time.sleep(0.25)
+        shot = os.path.join(self.work, "%s.%s.png" % (self.name, checkpoint))
+        write_png(shot, image)
+        for px, py, colour, seen, label in wrong:
+            message = "%s: point (%d, %d) %s is %s, expected %s" % (
+                checkpoint, px, py, label, seen, colour)
+            self.failures.append(message)
+            log.write("wrong: " + message + "\n")
+        self.failures.append("%s: screenshot %s" % (checkpoint, shot))
+
+
+def list_scenes(platform, host):
+    out = subprocess.run(["wine", host, "--list"], env=platform.env,
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         timeout=60, check=True).stdout.decode()
+    return [line.strip() for line in out.splitlines() if line.strip()]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("scenes", nargs="*")
+    args = parser.parse_args()
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+
+    def stop_on_signal(number, _frame):
+        raise SystemExit(128 + number)
+
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGHUP, stop_on_signal)
+
+    suite_started = time.monotonic()
+    platform = Platform(work)
+    failed = []
+    scenes = []
+    try:
+        display, boot_seconds = platform.start()
+        print("Xvfb on :%s, wineboot -i took %.1f s" % (display, boot_seconds),
+              flush=True)
+        scenes = args.scenes or list_scenes(platform, args.host)
+        for name in scenes:
+            started = time.monotonic()
+            run = SceneRun(platform, args.host, work, name)
+            ok = run.play()
+            seconds = time.monotonic() - started
+            figures = "".join(" %s=%s" % f for f in run.figures)
+            print("%s %s (%.1f s)%s" % ("PASS" if ok else "FAIL", name,
+                                        seconds, figures), flush=True)
+            for failure in run.failures:
+                print("     " + failure, flush=True)
+            if not ok:
+                failed.append(name)
+    finally:
+        platform.stop()
+    print("%d scenes, %d failed%s; suite took %.1f s" % (
+        len(scenes), len(failed), (": " + " ".join(failed)) if failed else "",
+        time.monotonic() - suite_started), flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,585 @@
+// Plays one named scene through the real DLL into a borderless window and
+// tells the harness, line by line on stdout, what the screen must show:
+//
+//   window X Y W H              the window's place on the screen
+//   expect X Y R G B LABEL      a point of the window and its colour
+//   checkpoint N NAME           the picture is ready: check the points
+//                               expected since the last checkpoint, then
+//                               create the file go-N in the control folder
+//   figure NAME VALUE           a measured value
+//   fail MESSAGE                a check made inside the host failed
+//
+// Usage: vurozizi3r-wine-host SCENE CONTROL_FOLDER
+//        vurozizi3r-wine-host --list
+// Messages are pumped all the time; every wait is a loop of PeekMessage and
+// short sleeps.
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_support.h"
+#include "vurozizi3r/vurozizi3r.h"
+
+namespace {
+
+using quillon::av::AVVideoRootView;
+using quillon::av::RenderMode;
+using quillon::av::SubviewLayout;
+using quillon::av::VideoFrame;
+using namespace wine_host;
+
+constexpr D3DCOLOR kBackground = 0xFF604020;
+constexpr D3DCOLOR kOtherBackground = 0xFF206080;
+constexpr int kCheckpointTimeoutMs = 120000;
+
+void Line(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::vprintf(format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+struct Key {
+  const char* identifier;
+  std::int32_t source_type;
+};
+constexpr Key kAlice{"alice", 1};
+constexpr Key kBob{"bob", 1};
+constexpr Key kCarol{"carol", 2};
+constexpr Key kDave{"dave", 3};
+
+SubviewLayout Own(RenderMode mode, int x, int y, int width, int height,
+                  int z_order) {
+  return SubviewLayout{mode,
+                       false,
+                       x,
+                       y,
+                       static_cast<std::uint32_t>(width),
+                       static_cast<std::uint32_t>(height),
+                       static_cast<std::uint32_t>(z_order)};
+}
+
+SubviewLayout Full(RenderMode mode, int z_order) {
+  return SubviewLayout{mode, true, 0, 0, 0, 0,
+                       static_cast<std::uint32_t>(z_order)};
+}
+
+// A picture in four quadrants: red top left, green top right, blue bottom
+// left, yellow bottom right.
+std::vector<std::uint8_t> QuadrantPicture(int width, int height) {
+  return MakePicture(width, height, [=](int x, int y) {
+    const bool right = x >= width / 2;
+    const bool bottom = y >= height / 2;
+    if (!bottom) return right ? kGreen : kRed;
+    return right ? kYellow : kBlue;
+  });
+}
+
+class Scene {
+ public:
+  Scene(const std::string& control_folder, HWND window)
+      : control_folder_(control_folder), window_(window) {}
+
+  ~Scene() {
+    if (view_ != nullptr) view_->Destroy();
+  }
+
+  AVVideoRootView* view() {
+    if (view_ == nullptr) {
+      view_ = AVAPI_CreateInstance();
+      if (!view_->AttachWindow(window_)) Fail("AttachWindow answered false");
+      view_->SetBackgroundColor(kBackground);
+    }
+    return view_;
+  }
+
+  void Set(Key key, const SubviewLayout& layout, bool refresh) {
+    view()->SetSubview(key.identifier, key.source_type, &layout, refresh);
+  }
+
+  void Frame(Key key, const std::vector<std::uint8_t>& picture, int width,
+             int height, std::uint32_t rotation = 0) {
+    VideoFrame frame{};
+    frame.identifier = key.identifier;
+    frame.source_type = key.source_type;
+    frame.color_format = 0;
+    frame.width = width;
+    frame.height = height;
+    frame.rotation = rotation;
+    frame.data_size = static_cast<std::uint32_t>(picture.size());
+    frame.data = picture.data();
+    view()->DrawFrame(&frame);
+  }
+
+  // A frame that the frame path composes at once: more than 33 ms after the
+  // last pass that a frame caused.
+  void ComposedFrame(Key key, const std::vector<std::uint8_t>& picture,
+                     int width, int height, std::uint32_t rotation = 0) {
+    PumpFor(40);
+    Frame(key, picture, width, height, rotation);
+  }
+
+  void Expect(int x, int y, Rgb colour, const std::string& label) {
+    Line("expect %d %d %d %d %d %s", x, y, colour.r, colour.g, colour.b,
+         label.c_str());
+  }
+  void Expect(int x, int y, Yuv colour, const std::string& label) {
+    Expect(x, y, ShownAs(colour), label);
+  }
+  void Expect(int x, int y, D3DCOLOR colour, const std::string& label) {
+    Expect(x, y, ShownAs(colour), label);
+  }
+
+  // Five points of a rectangle: its centre and a point 3 pixels inside each
+  // corner.
+  template <typename Colour>
+  void ExpectArea(int x, int y, int width, int height, Colour colour,
+                  const std::string& label) {
+    Expect(x + width / 2, y + height / 2, colour, label + "/centre");
+    Expect(x + 3, y + 3, colour, label + "/top-left");
+    Expect(x + width - 4, y + 3, colour, label + "/top-right");
+    Expect(x + 3, y + height - 4, colour, label + "/bottom-left");
+    Expect(x + width - 4, y + height - 4, colour, label + "/bottom-right");
+  }
+
+  void Figure(const char* name, double value) {
+    Line("figure %s %.0f", name, value);
+  }
+
+  void Fail(const std::string& message) {
+    failed_ = true;
+    Line("fail %s", message.c_str());
+  }
+
+  // Lets the picture reach the screen, hands it to the harness and waits,
+  // pumping messages, until the harness has checked it.
+  void Checkpoint(const char* name) {
+    PumpFor(150);
+    ++checkpoints_;
+    Line("checkpoint %d %s", checkpoints_, name);
+    const std::string go = control_folder_ + "\\go-" +
+                           std::to_string(checkpoints_);
+    const double give_up = NowMs() + kCheckpointTimeoutMs;
+    while (GetFileAttributesA(go.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      if (!PumpMessages()) {
+        Fail("the window was closed");
+        return;
+      }
+      if (NowMs() > give_up) {
+        Fail(std::string("no answer for checkpoint ") + name);
+        return;
+      }
+      Sleep(5);
+    }
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  std::string control_folder_;
+  HWND window_;
+  AVVideoRootView* view_ = nullptr;
+  int checkpoints_ = 0;
+  bool failed_ = false;
+};
+
+void ExpectBackgroundEverywhere(Scene& s, D3DCOLOR colour) {
+  for (int y : {4, kWindowHeight / 2, kWindowHeight - 5}) {
+    for (int x : {4, kWindowWidth / 4, kWindowWidth / 2, kWindowWidth - 5}) {
+      s.Expect(x, y, colour, "background");
+    }
+  }
+}
+
+void PlayBackground(Scene& s) {
+  const auto red = SolidPicture(64, 48, kRed);
+  s.Set(kAlice, Full(RenderMode::Fill, 1), false);
+  s.Frame(kAlice, red, 64, 48);
+  s.view()->RemoveAllSubviews(true);
+  ExpectBackgroundEverywhere(s, kBackground);
+  s.Checkpoint("background-only");
+}
+
+void PlayFill(Scene& s) {
+  s.Set(kAlice, Own(RenderMode::Fill, 100, 50, 200, 150, 1), false);
+  s.Frame(kAlice, SolidPicture(64, 48, kRed), 64, 48);
+  s.ExpectArea(100, 50, 200, 150, kRed, "fill");
+  s.Expect(99, 125, kBackground, "left of the rectangle");
+  s.Expect(100, 125, kRed, "first column");
+  s.Expect(299, 125, kRed, "last column");
+  s.Expect(300, 125, kBackground, "right of the rectangle");
+  s.Expect(200, 49, kBackground, "above the rectangle");
+  s.Expect(200, 50, kRed, "first row");
+  s.Expect(200, 199, kRed, "last row");
+  s.Expect(200, 200, kBackground, "below the rectangle");
+  s.Checkpoint("fill");
+}
+
+void PlayFit(Scene& s) {
+  // 4:3 into 16:9: 480 x 360 at x = 80, two bars of 80 columns.
+  s.Set(kAlice, Full(RenderMode::Fit, 1), false);
+  s.Frame(kAlice, SolidPicture(320, 240, kGreen), 320, 240);
+  s.Expect(4, 180, kBackground, "left bar");
+  s.Expect(79, 180, kBackground, "left bar, last column");
+  s.Expect(80, 180, kGreen, "picture, first column");
+  s.Expect(559, 180, kGreen, "picture, last column");
+  s.Expect(560, 180, kBackground, "right bar, first column");
+  s.Expect(635, 180, kBackground, "right bar");
+  s.Expect(40, 4, kBackground, "left bar, top");
+  s.Expect(600, 355, kBackground, "right bar, bottom");
+  s.ExpectArea(80, 0, 480, 360, kGreen, "picture");
+  s.Checkpoint("fit");
+}
+
+void PlayOverlap(Scene& s) {
+  // Declared in the opposite order of their z_order.
+  s.Set(kBob, Own(RenderMode::Fill, 200, 100, 300, 200, 2), false);
+  s.Set(kAlice, Own(RenderMode::Fill, 50, 50, 300, 200, 1), false);
+  s.Frame(kBob, SolidPicture(64, 48, kBlue), 64, 48);
+  s.Frame(kAlice, SolidPicture(64, 48, kRed), 64, 48);
+  s.view()->RemoveSubview("nobody", 0, true);
+  s.ExpectArea(200, 100, 150, 150, kBlue, "overlap, bob above");
+  s.Expect(100, 100, kRed, "alice alone");
+  s.Expect(450, 270, kBlue, "bob alone");
+  s.Expect(600, 320, kBackground, "background");
+  s.Checkpoint("bob-above");
+
+  s.Set(kAlice, Own(RenderMode::Fill, 50, 50, 300, 200, 3), true);
+  s.ExpectArea(200, 100, 150, 150, kRed, "overlap, alice raised");
+  s.Expect(100, 100, kRed, "alice alone");
+  s.Expect(450, 270, kBlue, "bob alone");
+  s.Checkpoint("alice-raised");
+}
+
+void PlayPictureInPicture(Scene& s) {
+  s.Set(kAlice, Full(RenderMode::Fill, 0), false);
+  s.Frame(kAlice, SolidPicture(320, 180, kGreen), 320, 180);
+  s.Set(kCarol, Own(RenderMode::Fill, 440, 240, 160, 90, 1), true);
+  s.ComposedFrame(kCarol, SolidPicture(160, 90, kRed), 160, 90);
+  s.ExpectArea(440, 240, 160, 90, kRed, "small view");
+  s.Expect(4, 4, kGreen, "full view, top left");
+  s.Expect(320, 180, kGreen, "full view, centre");
+  s.Expect(635, 355, kGreen, "full view, bottom right");
+  s.Expect(436, 285, kGreen, "full view left of the small view");
+  s.Expect(520, 335, kGreen, "full view below the small view");
+  s.Checkpoint("picture-in-picture");
+}
+
+void PlayOtherRenderModes(Scene& s) {
+  SubviewLayout mode3 = Own(RenderMode::Fill, 40, 40, 200, 150, 1);
+  mode3.render_mode = static_cast<RenderMode>(3);
+  SubviewLayout mode0 = Full(RenderMode::Fill, 2);
+  mode0.render_mode = static_cast<RenderMode>(0);
+  s.Set(kAlice, mode3, false);
+  s.Set(kBob, mode0, false);
+  s.Set(kCarol, Own(RenderMode::Fill, 400, 200, 160, 120, 3), false);
+  s.Frame(kAlice, SolidPicture(64, 48, kRed), 64, 48);
+  s.Frame(kBob, SolidPicture(64, 48, kYellow), 64, 48);
+  s.ComposedFrame(kCarol, SolidPicture(64, 48, kBlue), 64, 48);
+  s.view()->RemoveSubview("nobody", 0, true);
+  s.ExpectArea(40, 40, 200, 150, kBackground, "mode 3 area");
+  s.Expect(1, 1, kBackground, "origin (mode 0 full view)");
+  s.Expect(320, 100, kBackground, "mode 0 full view");
+  s.ExpectArea(400, 200, 160, 120, kBlue, "Fill sub-view");
+  s.Checkpoint("modes-0-and-3-unseen");
+}
+
+// The quadrants of QuadrantPicture after each rotation code, in the order
+// top left, top right, bottom left, bottom right.
+struct TurnedQuadrants {
+  Yuv top_left, top_right, bottom_left, bottom_right;
+};
+constexpr TurnedQuadrants kTurned[4] = {
+    {kRed, kGreen, kBlue, kYellow},   // 0: as sent
+    {kBlue, kRed, kYellow, kGreen},   // 1: quarter turn clockwise
+    {kBlue, kYellow, kRed, kGreen},   // 2: rows in reverse order
+    {kGreen, kYellow, kRed, kBlue},   // 3: quarter turn counter-clockwise
+};
+
+void ExpectQuadrants(Scene& s, int x, int y, int width, int height,
+                     std::uint32_t code, const std::string& label) {
+  const TurnedQuadrants& q = kTurned[code];
+  const int half_w = width / 2;
+  const int half_h = height / 2;
+  s.ExpectArea(x, y, half_w, half_h, q.top_left, label + " top-left");
+  s.ExpectArea(x + half_w, y, half_w, half_h, q.top_right,
+               label + " top-right");
+  s.ExpectArea(x, y + half_h, half_w, half_h, q.bottom_left,
+               label + " bottom-left");
+  s.ExpectArea(x + half_w, y + half_h, half_w, half_h, q.bottom_right,
+               label + " bottom-right");
+}
+
+void PlayRotation(Scene& s, std::uint32_t code) {
+  // A 16:9 picture in full view, Fit: codes 0 and 2 fill the window; codes 1
+  // and 3 give a 180 x 320 picture, 202 x 360 at x = 219 between two bars.
+  s.Set(kAlice, Full(RenderMode::Fit, 1), false);
+  s.Frame(kAlice, QuadrantPicture(320, 180), 320, 180, code);
+  const std::string label = "code " + std::to_string(code);
+  if (code == 1 || code == 3) {
+    ExpectQuadrants(s, 219, 0, 202, 360, code, label);
+    s.Expect(100, 180, kBackground, "left bar");
+    s.Expect(540, 180, kBackground, "right bar");
+  } else {
+    ExpectQuadrants(s, 0, 0, 640, 360, code, label);
+  }
+  s.Checkpoint("turned");
+}
+
+void PlayReleaseResources(Scene& s) {
+  s.Set(kAlice, Own(RenderMode::Fill, 20, 20, 280, 320, 1), false);
+  // 320 x 180 turned clockwise: 180 x 320, fitted 180 x 320 at x = 390.
+  s.Set(kBob, Own(RenderMode::Fit, 340, 20, 280, 320, 2), false);
+  s.Frame(kAlice, SolidPicture(64, 48, kRed), 64, 48);
+  s.ComposedFrame(kBob, QuadrantPicture(320, 180), 320, 180, 1);
+  s.ExpectArea(20, 20, 280, 320, kRed, "alice");
+  ExpectQuadrants(s, 390, 20, 180, 320, 1, "bob");
+  s.Expect(360, 180, kBackground, "bob's left bar");
+  s.Checkpoint("before-release");
+
+  s.view()->ReleaseResources();
+  // A new background proves that the refresh drew; no frame follows.
+  s.view()->SetBackgroundColor(kOtherBackground);
+  s.view()->RemoveSubview("nobody", 0, true);
+  s.ExpectArea(20, 20, 280, 320, kRed, "alice back");
+  ExpectQuadrants(s, 390, 20, 180, 320, 1, "bob back");
+  s.Expect(360, 180, kOtherBackground, "bob's left bar");
+  s.Expect(600, 180, kOtherBackground, "bob's right bar");
+  s.Expect(10, 10, kOtherBackground, "background");
+  s.Checkpoint("refreshed-after-release");
+}
+
+void PlayRemoveSubview(Scene& s) {
+  s.Set(kAlice, Own(RenderMode::Fill, 40, 40, 200, 150, 1), false);
+  s.Set(kBob, Own(RenderMode::Fill, 360, 160, 200, 150, 2), false);
+  s.Frame(kAlice, SolidPicture(64, 48, kRed), 64, 48);
+  s.ComposedFrame(kBob, SolidPicture(64, 48, kBlue), 64, 48);
+  s.ExpectArea(40, 40, 200, 150, kRed, "alice");
+  s.ExpectArea(360, 160, 200, 150, kBlue, "bob");
+  s.Checkpoint("both");
+
+  s.view()->RemoveSubview(kAlice.identifier, kAlice.source_type, true);
+  s.ExpectArea(40, 40, 200, 150, kBackground, "where alice was");
+  s.ExpectArea(360, 160, 200, 150, kBlue, "bob");
+  s.Checkpoint("alice-removed");
+}
+
+void PlayFrameStream(Scene& s) {
+  s.Set(kAlice, Own(RenderMode::Fill, 0, 0, 320, 360, 1), false);
+  s.Set(kBob, Own(RenderMode::Fill, 320, 0, 320, 360, 2), false);
+  const Yuv cycle[] = {kRed, kGreen, kBlue, kCyan};
+  std::vector<std::uint8_t> pictures[4];
+  for (int i = 0; i < 4; ++i) pictures[i] = SolidPicture(160, 120, cycle[i]);
+  // Faster than the 33 ms limit: most frames are only uploaded.
+  for (int i = 0; i < 60; ++i) {
+    s.Frame(kAlice, pictures[i % 4], 160, 120);
+    s.Frame(kBob, pictures[(i + 1) % 4], 160, 120);
+    PumpFor(10);
+  }
+  // Bob's last frame right after a pass is only uploaded; alice's last one,
+  // more than 33 ms later, composes and shows both.
+  s.ComposedFrame(kAlice, SolidPicture(160, 120, kMagenta), 160, 120);
+  s.Frame(kBob, SolidPicture(160, 120, kWhite), 160, 120);
+  s.ComposedFrame(kAlice, SolidPicture(160, 120, kYellow), 160, 120);
+  s.ExpectArea(0, 0, 320, 360, kYellow, "alice's last frame");
+  s.ExpectArea(320, 0, 320, 360, kWhite, "bob's last frame");
+  s.Checkpoint("last-frames");
+}
+
+void PlayMove(Scene& s) {
+  s.Set(kAlice, Own(RenderMode::Fill, 40, 40, 160, 120, 1), false);
+  s.Frame(kAlice, SolidPicture(64, 48, kRed), 64, 48);
+  s.ExpectArea(40, 40, 160, 120, kRed, "old place");
+  s.ExpectArea(400, 200, 160, 120, kBackground, "new place");
+  s.Checkpoint("before-move");
+
+  s.Set(kAlice, Own(RenderMode::Fill, 400, 200, 160, 120, 1), true);
+  s.ExpectArea(40, 40, 160, 120, kBackground, "old place");
+  s.ExpectArea(400, 200, 160, 120, kRed, "new place, last picture");
+  s.Checkpoint("moved");
+
+  s.ComposedFrame(kAlice, SolidPicture(64, 48, kGreen), 64, 48);
+  s.ExpectArea(40, 40, 160, 120, kBackground, "old place");
+  s.ExpectArea(400, 200, 160, 120, kGreen, "new place, new frame");
+  s.Checkpoint("new-frame-at-new-place");
+}
+
+void PlayCheckD3D(Scene& s) {
+  // Before any view exists, and again once a success is remembered.
+  const bool first = AVAPI_CheckD3DOK();
+  const bool second = AVAPI_CheckD3DOK();
+  s.Figure("check_d3d_first", first ? 1 : 0);
+  s.Figure("check_d3d_second", second ? 1 : 0);
+  if (!first || !second) s.Fail("AVAPI_CheckD3DOK answered false");
+  s.Set(kAlice, Full(RenderMode::Fill, 1), false);
+  s.Frame(kAlice, SolidPicture(64, 48, first ? kGreen : kRed), 64, 48);
+  s.ExpectArea(0, 0, 640, 360, kGreen, "drawn after a true answer");
+  s.Checkpoint("check-d3d");
+}
+
+void PlayClip(Scene& s) {
+  // Left half red, right half blue, 320 wide at x = -100: red shows in
+  // columns 0..59, blue in 60..219.
+  s.Set(kAlice, Own(RenderMode::Fill, -100, 60, 320, 240, 1), false);
+  s.Frame(kAlice, MakePicture(320, 240, [](int x, int) {
+            return x < 160 ? kRed : kBlue;
+          }), 320, 240);
+  // Top half green, bottom half yellow, 180 high at y = -60: green shows in
+  // rows 0..29, yellow in 30..119.
+  s.Set(kBob, Own(RenderMode::Fill, 400, -60, 200, 180, 2), false);
+  s.ComposedFrame(kBob, MakePicture(200, 180, [](int, int y) {
+                    return y < 90 ? kGreen : kYellow;
+                  }), 200, 180);
+  s.Expect(3, 180, kRed, "left part, cut off");
+  s.Expect(54, 180, kRed, "left part, near its end");
+  s.Expect(66, 180, kBlue, "right part, near its start");
+  s.Expect(214, 180, kBlue, "right part, near its end");
+  s.Expect(226, 180, kBackground, "right of the sub-view");
+  s.Expect(500, 3, kGreen, "top part, cut off");
+  s.Expect(500, 24, kGreen, "top part, near its end");
+  s.Expect(500, 36, kYellow, "bottom part, near its start");
+  s.Expect(500, 114, kYellow, "bottom part, near its end");
+  s.Expect(500, 126, kBackground, "below the sub-view");
+  s.Checkpoint("clipped");
+}
+
+// Four 640 x 480 streams at 30 frames per second, each with a bar moving
+// across its top rows, for 22 s; the working set must grow by less than
+// 1 MiB between the 5th second and the end.
+void PlaySoak(Scene& s) {
+  constexpr int kWidth = 640;
+  constexpr int kHeight = 480;
+  constexpr double kSeconds = 22.0;
+  constexpr double kFrameMs = 1000.0 / 30.0;
+  constexpr std::uint64_t kAllowedGrowth = 1 << 20;
+  const Key keys[4] = {kAlice, kBob, kCarol, kDave};
+  const Yuv colours[4] = {kRed, kGreen, kBlue, kYellow};
+  std::vector<std::uint8_t> base[4];
+  std::vector<std::uint8_t> frame[4];
+  for (int i = 0; i < 4; ++i) {
+    const int x = (i % 2) * 320;
+    const int y = (i / 2) * 180;
+    s.Set(keys[i], Own(RenderMode::Fill, x, y, 320, 180, i), false);
+    base[i] = SolidPicture(kWidth, kHeight, colours[i]);
+    frame[i] = base[i];
+    s.ExpectArea(x, y + 90, 320, 90, colours[i], "stream " + std::to_string(i));
+  }
+
+  const double start = NowMs();
+  double next = start;
+  std::uint64_t working_set_at_5s = 0;
+  long frames = 0;
+  for (long tick = 0;; ++tick) {
+    const double elapsed = NowMs() - start;
+    if (elapsed >= kSeconds * 1000) break;
+    if (working_set_at_5s == 0 && elapsed >= 5000) {
+      working_set_at_5s = WorkingSetBytes();
+    }
+    const int bar = static_cast<int>((tick * 8) % (kWidth - 32));
+    for (int i = 0; i < 4; ++i) {
+      // Restore the last bar's columns, then draw the new bar (luma only).
+      std::memcpy(frame[i].data(), base[i].data(),
+                  static_cast<std::size_t>(kWidth) * kHeight / 4);
+      for (int row = 0; row < kHeight / 4; ++row) {
+        std::memset(frame[i].data() + row * kWidth + bar, 235, 32);
+      }
+      s.Frame(keys[i], frame[i], kWidth, kHeight);
+      ++frames;
+    }
+    next += kFrameMs;
+    while (NowMs() < next) {
+      PumpMessages();
+      Sleep(1);
+    }
+  }
+  const double seconds = (NowMs() - start) / 1000.0;
+  const std::uint64_t working_set_at_end = WorkingSetBytes();
+  const std::int64_t growth = static_cast<std::int64_t>(working_set_at_end) -
+                              static_cast<std::int64_t>(working_set_at_5s);
+  s.Figure("soak_seconds", seconds);
+  s.Figure("soak_frames", static_cast<double>(frames));
+  s.Figure("soak_frames_per_second_per_stream", frames / 4.0 / seconds);
+  s.Figure("working_set_at_5s_bytes", static_cast<double>(working_set_at_5s));
+  s.Figure("working_set_at_end_bytes", static_cast<double>(working_set_at_end));
+  s.Figure("working_set_growth_bytes", static_cast<double>(growth));
+  if (working_set_at_5s == 0 || working_set_at_end == 0) {
+    s.Fail("GetProcessMemoryInfo gave no working set");
+  } else if (growth >= static_cast<std::int64_t>(kAllowedGrowth)) {
+    s.Fail("working set grew by " + std::to_string(growth) +
+           " bytes (limit 1048576)");
+  }
+  s.Checkpoint("after-soak");
+}
+
+struct SceneEntry {
+  const char* name;
+  void (*play)(Scene&);
+};
+
+const SceneEntry kScenes[] = {
+    {"background-only", PlayBackground},
+    {"fill", PlayFill},
+    {"fit-two-bars", PlayFit},
+    {"overlap-z-order", PlayOverlap},
+    {"picture-in-picture", PlayPictureInPicture},
+    {"rotate-0", [](Scene& s) { PlayRotation(s, 0); }},
+    {"rotate-1", [](Scene& s) { PlayRotation(s, 1); }},
+    {"rotate-2", [](Scene& s) { PlayRotation(s, 2); }},
+    {"rotate-3", [](Scene& s) { PlayRotation(s, 3); }},
+    {"other-render-modes", PlayOtherRenderModes},
+    {"release-resources", PlayReleaseResources},
+    {"remove-subview", PlayRemoveSubview},
+    {"frame-stream", PlayFrameStream},
+    {"move-subview", PlayMove},
+    {"check-d3d-ok", PlayCheckD3D},
+    {"clip-outside-back-buffer", PlayClip},
+    {"soak", PlaySoak},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    for (const SceneEntry& scene : kScenes) Line("%s", scene.name);
+    return 0;
+  }
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s SCENE CONTROL_FOLDER | --list\n", argv[0]);
+    return 2;
+  }
+  const SceneEntry* chosen = nullptr;
+  for (const SceneEntry& scene : kScenes) {
+    if (std::strcmp(scene.name, argv[1]) == 0) chosen = &scene;
+  }
+  if (chosen == nullptr) {
+    std::fprintf(stderr, "unknown scene %s\n", argv[1]);
+    return 2;
+  }
+  HWND window = OpenWindow(L"vurozizi3r scene");
+  if (window == nullptr) {
+    Line("fail CreateWindowEx failed");
+    return 1;
+  }
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  RECT client{};
+  GetClientRect(window, &client);
+  Line("window %ld %ld %ld %ld", origin.x, origin.y, client.right,
+       client.bottom);
+  bool failed;
+  {
+    Scene scene(argv[2], window);
+    chosen->play(scene);
+    failed = scene.failed();
+  }
+  DestroyWindow(window);
+  PumpMessages();
+  Line("done");
+  return failed ? 1 : 0;
+}
