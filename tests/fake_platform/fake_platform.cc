@@ -84,7 +84,7 @@ HRESULT Scripted(const char* method) {
   const int nth = ++s.calls_per_method[method];
   const long failable = ++s.failable_calls;
   if (s.fail_nth_failable != 0 && failable == s.fail_nth_failable) {
-    return method == "TestCooperativeLevel" ? D3DERR_DEVICELOST : E_FAIL;
+    return std::strcmp(method, "TestCooperativeLevel") == 0 ? D3DERR_DEVICELOST : E_FAIL;
   }
   auto per_method = s.fail_nth.find(method);
   if (per_method != s.fail_nth.end()) {

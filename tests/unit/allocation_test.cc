@@ -1,5 +1,6 @@
 // The steady state of the frame path allocates nothing: counted with a
-// replaced global operator new.
+// replaced global operator new. Under AddressSanitizer, which owns operator
+// new itself, the count is not taken.
 #include <cstdlib>
 #include <new>
 
@@ -12,6 +13,7 @@ long allocations = 0;
 
 }  // namespace
 
+#if !defined(__SANITIZE_ADDRESS__)
 void* operator new(std::size_t size) {
   if (counting) ++allocations;
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
@@ -19,12 +21,16 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#endif
 
 namespace {
 
 using namespace testing_support;
 
 TEST(AllocationTest, HundredFramesOfOneSizeAllocateNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "allocations are counted in the build without sanitizers";
+#endif
   fake::Reset();
   quillon::av::ForgetCounterFrequency();
   HWND window = fake::NewWindow(1280, 720);

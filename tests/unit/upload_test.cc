@@ -64,7 +64,9 @@ TEST(UploadI420Test, RowsLandAtThePitchAndNothingElseIsWritten) {
       check_row(p * h + p * h / 4 + r * p / 2, w * h + r * w / 2, w / 2);  // U
     }
     for (std::size_t i = 0; i < block.size(); ++i) {
-      if (!used[i]) ASSERT_EQ(block[i], kUntouched) << "byte " << i;
+      if (!used[i]) {
+        ASSERT_EQ(block[i], kUntouched) << "byte " << i;
+      }
     }
   }
 }
