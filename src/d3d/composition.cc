@@ -2,6 +2,7 @@
 // sub-view's surface in registry order, present the client rectangle.
 #include "d3d/d3d_video_root_view.h"
 #include "d3d/surface_upload.h"
+#include "model/back_buffer_clip.h"
 #include "model/destination_rect.h"
 
 namespace quillon {
@@ -44,8 +45,16 @@ void D3DVideoRootView::ComposeAndPresent() {
       for (Subview& entry : subviews.entries()) {
         const RECT destination = ComputeDestinationRect(entry, client);
         if (!entry.surface && !RebuildSurface(device.Get(), entry)) continue;
-        device->StretchRect(entry.surface.Get(), nullptr, back_buffer.Get(),
-                            &destination, D3DTEXF_LINEAR);
+        ClippedStretch clipped;
+        if (ClipToBackBuffer(destination, entry.surface_width,
+                             entry.surface_height, kBackBufferSize, &clipped)) {
+          device->StretchRect(entry.surface.Get(), &clipped.source,
+                              back_buffer.Get(), &clipped.destination,
+                              D3DTEXF_LINEAR);
+        } else {
+          device->StretchRect(entry.surface.Get(), nullptr, back_buffer.Get(),
+                              &destination, D3DTEXF_LINEAR);
+        }
       }
     }
     // The back buffer (or whatever a failed call handed back) goes here.

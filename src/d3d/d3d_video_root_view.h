@@ -18,6 +18,9 @@ class D3DVideoRootView final : public AVVideoRootView {
   // The frame path redraws at most once per this many milliseconds.
   static constexpr std::uint64_t kComposeIntervalMs = 33;
   static constexpr std::int32_t kViewKind = 1;
+  // The back buffer is this square whatever the window's size; passes draw
+  // in client coordinates and present the client rectangle's part.
+  static constexpr std::int32_t kBackBufferSize = 4096;
 
   D3DVideoRootView() = default;
   D3DVideoRootView(const D3DVideoRootView&) = delete;

@@ -7,12 +7,10 @@ namespace quillon {
 namespace av {
 namespace {
 
-constexpr UINT kBackBufferSize = 4096;
-
 D3DPRESENT_PARAMETERS PresentParameters(HWND window) {
   D3DPRESENT_PARAMETERS parameters{};
-  parameters.BackBufferWidth = kBackBufferSize;
-  parameters.BackBufferHeight = kBackBufferSize;
+  parameters.BackBufferWidth = D3DVideoRootView::kBackBufferSize;
+  parameters.BackBufferHeight = D3DVideoRootView::kBackBufferSize;
   parameters.BackBufferFormat = D3DFMT_UNKNOWN;
   parameters.BackBufferCount = 0;
   parameters.MultiSampleType = D3DMULTISAMPLE_NONE;

@@ -67,7 +67,7 @@ TEST_F(CompositionTest, EmptyRegistryPassIsTheFullSequence) {
 TEST_F(CompositionTest, ThreeSubviewsAreStretchedInZOrder) {
   Add("top", Layout(100, 100, 200, 150, 9, RenderMode::Fit));
   Add("full", Layout(0, 0, 1, 1, 1, RenderMode::Fit, /*full_view=*/true));
-  Add("mid", Layout(-50, -40, 400, 400, 5, RenderMode::Fill));
+  Add("mid", Layout(20, 30, 400, 400, 5, RenderMode::Fill));
   Feed("top", 64, 32);
   Feed("full", 32, 32, 1);
   Feed("mid", 16, 8, 2);
@@ -81,11 +81,31 @@ TEST_F(CompositionTest, ThreeSubviewsAreStretchedInZOrder) {
                 "TestCooperativeLevel()", "Clear(0,null,0x1,0xff000000,1,0)",
                 "BeginScene()", "GetBackBuffer(0,0,0)", "GetClientRect(hwnd#1)",
                 "StretchRect(" + full + ",null,backbuffer#3," + Rect(Entry(0)) + ",2)",
-                "StretchRect(" + mid + ",null,backbuffer#3,{-50,-40,350,360},2)",
+                "StretchRect(" + mid + ",null,backbuffer#3,{20,30,420,430},2)",
                 "StretchRect(" + top + ",null,backbuffer#3,{100,125,300,225},2)",
                 "GetClientRect(hwnd#1)", "EndScene()",
                 "Present({0,0,640,480},null,null,null)"}));
   EXPECT_EQ(Rect(Entry(0)), "{80,0,560,480}");
+}
+
+TEST_F(CompositionTest, SubviewPartlyOutsideTheBackBufferIsClipped) {
+  Add("inside", Layout(0, 0, 4096, 4096, 1));
+  Add("left", Layout(-100, 10, 400, 200, 2));
+  Add("outside", Layout(-900, 10, 400, 200, 3));
+  Feed("inside", 4, 4);
+  Feed("left", 8, 4);
+  Feed("outside", 8, 4);
+  fake::ClearJournal();
+  Refresh();
+  const auto stretches = fake::CallsOf("StretchRect");
+  ASSERT_EQ(stretches.size(), 3u);
+  // Wholly inside: the whole surface, as always.
+  EXPECT_EQ(stretches[0], "StretchRect(surface#4,null,backbuffer#3,{0,0,4096,4096},2)");
+  // 100 of 400 columns are off the left edge: the surface's left quarter goes.
+  EXPECT_EQ(stretches[1],
+            "StretchRect(surface#5,{2,0,8,4},backbuffer#3,{0,10,300,210},2)");
+  // Nothing of it is inside: made as it stands.
+  EXPECT_EQ(stretches[2], "StretchRect(surface#6,null,backbuffer#3,{-900,10,-500,210},2)");
 }
 
 TEST_F(CompositionTest, RefreshAloneBringsEveryPictureBackAfterRelease) {
