@@ -1,0 +1,624 @@
+// The player's platform-free parts: command line, Y4M reading, layouts,
+// generated pattern and frame pacing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../examples/player/player_core.h"
+
+namespace {
+
+using player::Layout;
+using player::Options;
+using player::Y4mHeader;
+using player::Y4mReader;
+using quillon::av::RenderMode;
+using quillon::av::SubviewLayout;
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+// --- command line -----------------------------------------------------------
+
+TEST(PlayerArguments, DefaultsWithoutArguments) {
+  Options options;
+  std::string error;
+  ASSERT_TRUE(player::ParseArguments({}, &options, &error)) << error;
+  EXPECT_EQ(options.window_width, 1280);
+  EXPECT_EQ(options.window_height, 720);
+  EXPECT_EQ(options.layout, Layout::kGrid);
+  EXPECT_EQ(options.streams, 4);
+  EXPECT_EQ(options.rotation, 0u);
+  EXPECT_EQ(options.mode, RenderMode::Fit);
+  EXPECT_EQ(options.background, 0xFF202020u);
+  EXPECT_DOUBLE_EQ(options.fps, 30.0);
+  EXPECT_TRUE(options.files.empty());
+  EXPECT_FALSE(options.help);
+}
+
+TEST(PlayerArguments, AcceptedCommandLines) {
+  struct Case {
+    const char* args;
+    void (*check)(const Options&);
+  };
+  const Case cases[] = {
+      {"--size 640x480",
+       [](const Options& o) {
+         EXPECT_EQ(o.window_width, 640);
+         EXPECT_EQ(o.window_height, 480);
+       }},
+      {"--size=801X601",
+       [](const Options& o) {
+         EXPECT_EQ(o.window_width, 801);
+         EXPECT_EQ(o.window_height, 601);
+       }},
+      {"--layout pip --streams 3",
+       [](const Options& o) {
+         EXPECT_EQ(o.layout, Layout::kPictureInPicture);
+         EXPECT_EQ(o.streams, 3);
+       }},
+      {"--layout full --streams 1",
+       [](const Options& o) { EXPECT_EQ(o.layout, Layout::kFull); }},
+      {"--layout=full one.y4m",
+       [](const Options& o) { EXPECT_EQ(o.streams, 1); }},
+      {"--rotate 3", [](const Options& o) { EXPECT_EQ(o.rotation, 3u); }},
+      {"--mode fill",
+       [](const Options& o) { EXPECT_EQ(o.mode, RenderMode::Fill); }},
+      {"--background 0xFF112233",
+       [](const Options& o) { EXPECT_EQ(o.background, 0xFF112233u); }},
+      {"--background ff00",
+       [](const Options& o) { EXPECT_EQ(o.background, 0xFF00u); }},
+      {"--seconds 0", [](const Options& o) { EXPECT_EQ(o.seconds, 0.0); }},
+      {"--seconds 2.5", [](const Options& o) { EXPECT_EQ(o.seconds, 2.5); }},
+      {"--fps 59.94", [](const Options& o) { EXPECT_DOUBLE_EQ(o.fps, 59.94); }},
+      {"--pattern 320x240",
+       [](const Options& o) {
+         EXPECT_EQ(o.pattern_width, 320);
+         EXPECT_EQ(o.pattern_height, 240);
+       }},
+      {"a.y4m b.y4m",
+       [](const Options& o) {
+         EXPECT_EQ(o.streams, 2);
+         EXPECT_EQ(o.files, (std::vector<std::string>{"a.y4m", "b.y4m"}));
+       }},
+      {"--streams 4 shared.y4m",
+       [](const Options& o) {
+         EXPECT_EQ(o.streams, 4);
+         EXPECT_EQ(o.files.size(), 1u);
+       }},
+      {"--streams 2 -- -odd-name.y4m",
+       [](const Options& o) {
+         EXPECT_EQ(o.files, (std::vector<std::string>{"-odd-name.y4m"}));
+       }},
+      {"--streams 16", [](const Options& o) { EXPECT_EQ(o.streams, 16); }},
+      {"--rotate 1 --help --streams 0",
+       [](const Options& o) { EXPECT_TRUE(o.help); }},
+      {"-h", [](const Options& o) { EXPECT_TRUE(o.help); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Options options;
+    std::string error;
+    ASSERT_TRUE(player::ParseArguments(Split(c.args), &options, &error))
+        << error;
+    c.check(options);
+  }
+}
+
+TEST(PlayerArguments, RejectedCommandLinesNameTheProblem) {
+  struct Case {
+    const char* args;
+    const char* message;  // part of the error
+  };
+  const Case cases[] = {
+      {"--size 640", "for --size"},
+      {"--size 8x8", "16 to 16384"},
+      {"--size 640x480x", "for --size"},
+      {"--size 20000x480", "for --size"},
+      {"--size", "--size needs a value"},
+      {"--layout diagonal", "grid, pip or full"},
+      {"--streams 0", "'0' for --streams"},
+      {"--streams 17", "1 to 16"},
+      {"--streams 3x", "for --streams"},
+      {"--streams +3", "for --streams"},
+      {"--rotate 4", "0, 1, 2 or 3"},
+      {"--rotate -1", "0, 1, 2 or 3"},
+      {"--mode stretch", "fill or fit"},
+      {"--background 0xGG", "hex colour"},
+      {"--background 0x123456789", "hex colour"},
+      {"--background 0x", "hex colour"},
+      {"--seconds -1", "for --seconds"},
+      {"--seconds nan", "for --seconds"},
+      {"--seconds 5s", "for --seconds"},
+      {"--fps 0", "for --fps"},
+      {"--fps inf", "for --fps"},
+      {"--pattern 641x360", "both even"},
+      {"--bogus 3", "unknown option '--bogus'"},
+      {"-x", "unknown option '-x'"},
+      {"--streams 2 a.y4m b.y4m c.y4m", "3 files for 2 streams"},
+      {"a.y4m b.y4m c.y4m --streams 2", "3 files for 2 streams"},
+      {"--layout full", "--layout full shows one stream"},
+      {"--layout full a.y4m b.y4m", "--layout full shows one stream"},
+      {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17", "too many files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Options options;
+    options.streams = 99;  // must stay as it was
+    std::string error;
+    EXPECT_FALSE(player::ParseArguments(Split(c.args), &options, &error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(options.streams, 99);
+  }
+}
+
+TEST(PlayerArguments, UsageNamesEveryOption) {
+  const std::string usage = player::UsageText();
+  for (const char* option :
+       {"--size", "--layout", "--streams", "--rotate", "--mode",
+        "--background", "--seconds", "--fps", "--pattern", "--help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+// --- Y4M --------------------------------------------------------------------
+
+TEST(Y4mHeaderTest, AcceptsEight_BitFourTwoZero) {
+  struct Case {
+    const char* line;
+    int width, height, rate_numerator, rate_denominator;
+    const char* chroma;
+  };
+  const Case cases[] = {
+      {"YUV4MPEG2 W640 H480 F30:1 Ip A1:1 C420jpeg XYSCSS=420JPEG", 640, 480,
+       30, 1, "420jpeg"},
+      {"YUV4MPEG2 W1920 H1080 F30000:1001 It A0:0 C420mpeg2", 1920, 1080,
+       30000, 1001, "420mpeg2"},
+      {"YUV4MPEG2 C420paldv W2 H2", 2, 2, 0, 0, "420paldv"},
+      {"YUV4MPEG2 W4 H6 C420", 4, 6, 0, 0, "420"},
+      {"YUV4MPEG2 W16 H16", 16, 16, 0, 0, "420jpeg"},  // no C tag: 4:2:0
+      {"YUV4MPEG2 H8 W10 F25:1 Xcomment", 10, 8, 25, 1, "420jpeg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Y4mHeader header;
+    std::string error;
+    ASSERT_TRUE(player::ParseY4mHeader(c.line, &header, &error)) << error;
+    EXPECT_EQ(header.width, c.width);
+    EXPECT_EQ(header.height, c.height);
+    EXPECT_EQ(header.rate_numerator, c.rate_numerator);
+    EXPECT_EQ(header.rate_denominator, c.rate_denominator);
+    EXPECT_EQ(header.chroma, c.chroma);
+  }
+}
+
+TEST(Y4mHeaderTest, RejectsOtherFormatsWithAClearMessage) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"YUV4MPEG2 W64 H64 C444", "unsupported Y4M colour format 'C444'"},
+      {"YUV4MPEG2 W64 H64 C422", "'C422'"},
+      {"YUV4MPEG2 W64 H64 C411", "'C411'"},
+      {"YUV4MPEG2 W64 H64 Cmono", "'Cmono'"},
+      {"YUV4MPEG2 W64 H64 C420p10 XYSCSS=420P10", "'C420p10'"},
+      {"YUV4MPEG2 W64 H64 C444alpha", "only 8-bit 4:2:0"},
+      {"YUV4MPEG W64 H64", "not a Y4M file"},
+      {"YUV4MPEG2X W64 H64", "not a Y4M file"},
+      {"RIFF", "not a Y4M file"},
+      {"YUV4MPEG2 H64", "no picture size"},
+      {"YUV4MPEG2 W64", "no picture size"},
+      {"YUV4MPEG2 W0 H64", "bad picture size tag 'W0'"},
+      {"YUV4MPEG2 W-64 H64", "bad picture size tag"},
+      {"YUV4MPEG2 W64 Hx", "bad picture size tag 'Hx'"},
+      {"YUV4MPEG2 W99999 H64", "bad picture size tag"},
+      {"YUV4MPEG2 W64 H64 F30", "bad frame rate tag 'F30'"},
+      {"YUV4MPEG2 W63 H64", "is odd"},
+      {"YUV4MPEG2 W64 H63", "is odd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Y4mHeader header;
+    header.width = 7;
+    std::string error;
+    EXPECT_FALSE(player::ParseY4mHeader(c.line, &header, &error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(header.width, 7) << "header written on failure";
+  }
+}
+
+TEST(Y4mHeaderTest, FrameBytesAreFourTwoZero) {
+  EXPECT_EQ(player::Y4mFrameBytes(2, 2), 6u);
+  EXPECT_EQ(player::Y4mFrameBytes(4, 2), 12u);
+  EXPECT_EQ(player::Y4mFrameBytes(640, 480), 460800u);
+  EXPECT_EQ(player::Y4mFrameBytes(3, 3), 9u + 2u * 4u);
+}
+
+// A 4x2 stream: each frame's bytes are its number repeated, so a frame read
+// from the wrong place shows.
+std::string Stream4x2(const std::vector<std::string>& markers,
+                      const std::string& header = "YUV4MPEG2 W4 H2 F30:1 C420jpeg") {
+  std::string data = header + "\n";
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    data += markers[i] + "\n";
+    data += std::string(12, static_cast<char>('a' + i));
+  }
+  return data;
+}
+
+TEST(Y4mReaderTest, ReadsFramesWithAndWithoutParametersThenEnds) {
+  std::istringstream in(Stream4x2({"FRAME", "FRAME Ixyz", "FRAME A1:1 XTAG=1"}));
+  Y4mReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(&in, &error)) << error;
+  EXPECT_EQ(reader.header().width, 4);
+  EXPECT_EQ(reader.header().height, 2);
+  std::vector<std::uint8_t> frame;
+  for (char expected : {'a', 'b', 'c'}) {
+    ASSERT_EQ(reader.ReadFrame(&frame, &error), Y4mReader::Result::kFrame)
+        << error;
+    EXPECT_EQ(frame, std::vector<std::uint8_t>(12, expected));
+  }
+  EXPECT_EQ(reader.frames_read(), 3);
+  EXPECT_EQ(reader.ReadFrame(&frame, &error), Y4mReader::Result::kEnd);
+  EXPECT_EQ(reader.ReadFrame(&frame, &error), Y4mReader::Result::kEnd);
+
+  // Looping: back to the first frame, as often as asked.
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(reader.Rewind());
+    EXPECT_EQ(reader.frames_read(), 0);
+    ASSERT_EQ(reader.ReadFrame(&frame, &error), Y4mReader::Result::kFrame);
+    EXPECT_EQ(frame, std::vector<std::uint8_t>(12, 'a'));
+  }
+}
+
+TEST(Y4mReaderTest, ReportsTruncatedAndMalformedFrames) {
+  struct Case {
+    const char* name;
+    std::string data;
+    int whole_frames;
+    Y4mReader::Result result;
+    const char* message;
+  };
+  const std::string two = Stream4x2({"FRAME", "FRAME"});
+  const Case cases[] = {
+      {"picture cut short", two.substr(0, two.size() - 5), 1,
+       Y4mReader::Result::kTruncated, "frame 2 is truncated: 7 of 12 bytes"},
+      {"marker cut short", Stream4x2({"FRAME"}) + "FRA", 1,
+       Y4mReader::Result::kTruncated, "frame 2: the file ends inside the FRAME"},
+      {"marker without newline", Stream4x2({"FRAME"}) + "FRAME", 1,
+       Y4mReader::Result::kTruncated, "ends inside the FRAME marker"},
+      {"no picture after the marker", Stream4x2({"FRAME"}) + "FRAME\n", 1,
+       Y4mReader::Result::kTruncated, "0 of 12 bytes"},
+      {"glued marker", Stream4x2({"FRAMEX"}), 0, Y4mReader::Result::kError,
+       "expected a FRAME marker"},
+      {"not a marker", Stream4x2({"FRAME"}) + "JUNK\n", 1,
+       Y4mReader::Result::kError, "frame 2: expected a FRAME marker, found 'JUNK'"},
+      {"picture longer than the header says",
+       Stream4x2({"FRAME"}) + "a" + "FRAME\n" + std::string(12, 'b'), 1,
+       Y4mReader::Result::kError, "found 'aFRAME'"},
+      {"endless marker", Stream4x2({}) + "FRAME " + std::string(5000, 'p'), 0,
+       Y4mReader::Result::kError, "too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.data);
+    Y4mReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(&in, &error)) << error;
+    std::vector<std::uint8_t> frame;
+    for (int i = 0; i < c.whole_frames; ++i) {
+      ASSERT_EQ(reader.ReadFrame(&frame, &error), Y4mReader::Result::kFrame)
+          << error;
+    }
+    error.clear();
+    EXPECT_EQ(reader.ReadFrame(&frame, &error), c.result);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    // A truncated file still loops over its whole frames.
+    if (c.whole_frames > 0) {
+      ASSERT_TRUE(reader.Rewind());
+      EXPECT_EQ(reader.ReadFrame(&frame, &error), Y4mReader::Result::kFrame);
+      EXPECT_EQ(frame, std::vector<std::uint8_t>(12, 'a'));
+    }
+  }
+}
+
+TEST(Y4mReaderTest, OpenRejectsWhatIsNotAStream) {
+  struct Case {
+    const char* name;
+    std::string data;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", "", "empty file"},
+      {"header without newline", "YUV4MPEG2 W4 H2", "ends inside the Y4M header"},
+      {"short prefix", "YUV4", "ends inside the Y4M header"},
+      {"other file", std::string("\x89PNG\r\n\x1a\n", 8), "not a Y4M file"},
+      {"binary without newline", std::string(6000, '\0'), "not a Y4M file"},
+      {"endless header", "YUV4MPEG2 " + std::string(6000, 'X'), "too long"},
+      {"other chroma", Stream4x2({"FRAME"}, "YUV4MPEG2 W4 H2 C444"), "'C444'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.data);
+    Y4mReader reader;
+    std::string error;
+    EXPECT_FALSE(reader.Open(&in, &error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+// --- layouts ----------------------------------------------------------------
+
+struct Box {
+  std::int64_t left, top, right, bottom;
+};
+Box BoxOf(const SubviewLayout& layout) {
+  return {layout.x, layout.y, layout.x + std::int64_t{layout.width},
+          layout.y + std::int64_t{layout.height}};
+}
+// Distance between two boxes along the axis where they are apart; negative
+// when they overlap.
+std::int64_t Separation(const Box& a, const Box& b) {
+  return std::max({b.left - a.right, a.left - b.right, b.top - a.bottom,
+                   a.top - b.bottom});
+}
+
+TEST(PlayerLayout, GridOfFourAtTheDefaultSize) {
+  const std::vector<SubviewLayout> layouts = player::ComputeLayouts(
+      Layout::kGrid, 4, RenderMode::Fill, 1280, 720);
+  ASSERT_EQ(layouts.size(), 4u);
+  const std::int32_t expected[4][4] = {
+      {4, 4, 634, 354}, {642, 4, 634, 354}, {4, 362, 634, 354},
+      {642, 362, 634, 354}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(layouts[i].x, expected[i][0]);
+    EXPECT_EQ(layouts[i].y, expected[i][1]);
+    EXPECT_EQ(layouts[i].width, static_cast<std::uint32_t>(expected[i][2]));
+    EXPECT_EQ(layouts[i].height, static_cast<std::uint32_t>(expected[i][3]));
+    EXPECT_EQ(layouts[i].z_order, static_cast<std::uint32_t>(i));
+    EXPECT_EQ(layouts[i].render_mode, RenderMode::Fill);
+    EXPECT_FALSE(layouts[i].full_view);
+  }
+}
+
+TEST(PlayerLayout, GridCentresAShortLastRow) {
+  const std::vector<SubviewLayout> layouts = player::ComputeLayouts(
+      Layout::kGrid, 3, RenderMode::Fit, 1280, 720);
+  ASSERT_EQ(layouts.size(), 3u);
+  EXPECT_EQ(layouts[2].y, 362);
+  EXPECT_EQ(layouts[2].width, 634u);
+  const std::int64_t left_margin = layouts[2].x;
+  const std::int64_t right_margin = 1280 - BoxOf(layouts[2]).right;
+  EXPECT_LE(std::abs(left_margin - right_margin), 1) << left_margin;
+}
+
+// Every stream count at ordinary and awkward sizes: tiles inside the client
+// area, the gap between any two, equal sizes to a pixel, row-major order.
+TEST(PlayerLayout, GridTilesNeverOverlapAndKeepTheGap) {
+  const int sizes[][2] = {{1280, 720}, {1283, 721}, {640, 480}, {333, 999}};
+  for (const auto& size : sizes) {
+    for (int streams = 1; streams <= player::kMaxStreams; ++streams) {
+      SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) +
+                   ", " + std::to_string(streams) + " streams");
+      const std::vector<SubviewLayout> layouts = player::ComputeLayouts(
+          Layout::kGrid, streams, RenderMode::Fit, size[0], size[1]);
+      ASSERT_EQ(layouts.size(), static_cast<std::size_t>(streams));
+      for (int i = 0; i < streams; ++i) {
+        const Box box = BoxOf(layouts[i]);
+        EXPECT_GE(box.left, player::kGridGap);
+        EXPECT_GE(box.top, player::kGridGap);
+        EXPECT_LE(box.right, size[0] - player::kGridGap);
+        EXPECT_LE(box.bottom, size[1] - player::kGridGap);
+        EXPECT_GT(layouts[i].width, 0u);
+        EXPECT_LE(std::abs(static_cast<int>(layouts[i].width) -
+                           static_cast<int>(layouts[0].width)), 1);
+        EXPECT_LE(std::abs(static_cast<int>(layouts[i].height) -
+                           static_cast<int>(layouts[0].height)), 1);
+        for (int j = 0; j < i; ++j) {
+          EXPECT_GE(Separation(BoxOf(layouts[j]), box), player::kGridGap)
+              << "tiles " << j << " and " << i;
+          // Row-major: a later tile is to the right or lower down.
+          EXPECT_TRUE(BoxOf(layouts[j]).top < box.top ||
+                      BoxOf(layouts[j]).left < box.left);
+        }
+      }
+    }
+  }
+}
+
+TEST(PlayerLayout, PictureInPictureOfFour) {
+  const std::vector<SubviewLayout> layouts = player::ComputeLayouts(
+      Layout::kPictureInPicture, 4, RenderMode::Fit, 1280, 720);
+  ASSERT_EQ(layouts.size(), 4u);
+  EXPECT_TRUE(layouts[0].full_view);
+  EXPECT_EQ(layouts[0].z_order, 0u);
+  EXPECT_EQ(layouts[0].width, 1280u);
+  EXPECT_EQ(layouts[0].height, 720u);
+  const std::int32_t expected_x[] = {944, 608, 272};
+  for (int i = 1; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(layouts[i].full_view);
+    EXPECT_EQ(layouts[i].x, expected_x[i - 1]);
+    EXPECT_EQ(layouts[i].y, 524);
+    EXPECT_EQ(layouts[i].width, 320u);
+    EXPECT_EQ(layouts[i].height, 180u);
+    EXPECT_GT(layouts[i].z_order, layouts[0].z_order);
+  }
+}
+
+TEST(PlayerLayout, PictureInPictureInsetsStayInsideTheWindow) {
+  const int sizes[][2] = {{1280, 720}, {640, 480}, {300, 200}};
+  for (const auto& size : sizes) {
+    for (int streams = 2; streams <= player::kMaxStreams; ++streams) {
+      SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) +
+                   ", " + std::to_string(streams) + " streams");
+      const std::vector<SubviewLayout> layouts = player::ComputeLayouts(
+          Layout::kPictureInPicture, streams, RenderMode::Fit, size[0],
+          size[1]);
+      ASSERT_EQ(layouts.size(), static_cast<std::size_t>(streams));
+      for (int i = 1; i < streams; ++i) {
+        const Box box = BoxOf(layouts[i]);
+        EXPECT_GE(box.left, 0);
+        EXPECT_GE(box.top, 0);
+        EXPECT_LE(box.right, size[0]);
+        EXPECT_LE(box.bottom, size[1]);
+        EXPECT_GT(layouts[i].width, 0u);
+        for (int j = 1; j < i; ++j) {
+          EXPECT_GT(Separation(BoxOf(layouts[j]), box), 0)
+              << "insets " << j << " and " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(PlayerLayout, FullAndDegenerateSizes) {
+  const std::vector<SubviewLayout> full =
+      player::ComputeLayouts(Layout::kFull, 1, RenderMode::Fill, 800, 600);
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_TRUE(full[0].full_view);
+  EXPECT_EQ(full[0].width, 800u);
+  EXPECT_EQ(full[0].height, 600u);
+
+  EXPECT_TRUE(player::ComputeLayouts(Layout::kGrid, 0, RenderMode::Fit, 800,
+                                     600).empty());
+  for (Layout layout : {Layout::kGrid, Layout::kPictureInPicture}) {
+    // A minimised or tiny window: no sizes that wrap around.
+    const std::vector<SubviewLayout> tiny =
+        player::ComputeLayouts(layout, 9, RenderMode::Fit, 0, -5);
+    ASSERT_EQ(tiny.size(), 9u);
+    for (const SubviewLayout& entry : tiny) {
+      EXPECT_LE(entry.width, 1u);
+      EXPECT_LE(entry.height, 1u);
+    }
+  }
+}
+
+// --- generated pattern --------------------------------------------------------
+
+struct Plane {
+  const std::vector<std::uint8_t>& frame;
+  int width, height;
+  std::uint8_t Y(int x, int y) const { return frame[y * width + x]; }
+  std::uint8_t U(int x, int y) const {
+    return frame[width * height + (y / 2) * (width / 2) + x / 2];
+  }
+  std::uint8_t V(int x, int y) const {
+    return frame[width * height * 5 / 4 + (y / 2) * (width / 2) + x / 2];
+  }
+};
+
+// Where the bar is on the middle row: the first light column.
+int BarColumn(const Plane& plane) {
+  for (int x = 0; x < plane.width; ++x) {
+    if (plane.Y(x, plane.height / 2) == 235) return x;
+  }
+  return -1;
+}
+
+TEST(PlayerPattern, EachStreamHasItsColourAndAMovingBar) {
+  const int width = 640;
+  const int height = 360;
+  std::vector<std::uint8_t> frame(player::Y4mFrameBytes(width, height));
+  const Plane plane{frame, width, height};
+  std::vector<int> seen_colours;
+  for (int stream = 0; stream < 8; ++stream) {
+    SCOPED_TRACE(stream);
+    player::GeneratePattern(stream, 0, width, height, frame.data());
+    const player::YuvColor colour = player::StreamColor(stream);
+    // Bottom right stays clear of the bar (frame 0: left edge), the corner
+    // square and the number.
+    EXPECT_EQ(plane.Y(500, 300), colour.y);
+    EXPECT_EQ(plane.U(500, 300), colour.u);
+    EXPECT_EQ(plane.V(500, 300), colour.v);
+    EXPECT_LT(plane.Y(2, 2), 20) << "corner square";
+    EXPECT_EQ(plane.U(2, 2), 128);
+    seen_colours.push_back(colour.y << 16 | colour.u << 8 | colour.v);
+
+    std::vector<int> columns;
+    for (std::int64_t index : {0, 15, 30, 59, 60}) {
+      player::GeneratePattern(stream, index, width, height, frame.data());
+      columns.push_back(BarColumn(plane));
+    }
+    EXPECT_EQ(columns[0], 0);
+    EXPECT_LT(columns[0], columns[1]);
+    EXPECT_LT(columns[1], columns[2]);
+    EXPECT_EQ(columns[3], width - width / 16) << "the bar reaches the right";
+    EXPECT_EQ(columns[4], columns[0]) << "and starts again";
+  }
+  std::sort(seen_colours.begin(), seen_colours.end());
+  EXPECT_EQ(std::unique(seen_colours.begin(), seen_colours.end()),
+            seen_colours.end())
+      << "two streams share a colour";
+  EXPECT_EQ(player::StreamColor(8).y, player::StreamColor(0).y);
+}
+
+// Every write lands inside the picture's planes, at tiny and awkward sizes.
+TEST(PlayerPattern, WritesOnlyThePicture) {
+  const int sizes[][2] = {{2, 2}, {4, 2}, {6, 4}, {16, 2}, {2, 16},
+                          {1282, 722}, {640, 360}};
+  constexpr std::size_t kGuard = 64;
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    const std::size_t bytes = player::Y4mFrameBytes(size[0], size[1]);
+    for (int stream : {0, 9, 15}) {
+      for (std::int64_t index : {0, 31, 59, 1000001}) {
+        std::vector<std::uint8_t> buffer(bytes + 2 * kGuard, 0xA5);
+        player::GeneratePattern(stream, index, size[0], size[1],
+                                buffer.data() + kGuard);
+        for (std::size_t i = 0; i < kGuard; ++i) {
+          ASSERT_EQ(buffer[i], 0xA5) << "before the picture, stream " << stream;
+          ASSERT_EQ(buffer[kGuard + bytes + i], 0xA5)
+              << "after the picture, stream " << stream;
+        }
+        EXPECT_EQ(std::count(buffer.begin() + kGuard,
+                             buffer.begin() + kGuard + bytes, 0xA5),
+                  0)
+            << "a byte of the picture left unwritten";
+      }
+    }
+  }
+}
+
+// --- pacing -------------------------------------------------------------------
+
+TEST(PlayerPacing, SendsOneFramePerPeriodAndSkipsMissedOnes) {
+  player::FramePacer pacer(30.0);
+  EXPECT_TRUE(pacer.Due(0.0));
+  EXPECT_FALSE(pacer.Due(0.0));
+  EXPECT_FALSE(pacer.Due(0.02));
+  EXPECT_NEAR(pacer.SecondsUntilNext(0.02), 1.0 / 30 - 0.02, 1e-9);
+  EXPECT_TRUE(pacer.Due(0.034));
+  EXPECT_EQ(pacer.sent(), 2);
+  EXPECT_EQ(pacer.skipped(), 0);
+
+  // Late by a quarter of a second: one frame now, the missed ones skipped,
+  // and the schedule continues from there.
+  EXPECT_TRUE(pacer.Due(0.301));  // frame 9 was due at 0.3
+  EXPECT_FALSE(pacer.Due(0.31));
+  EXPECT_EQ(pacer.sent(), 3);
+  EXPECT_EQ(pacer.skipped(), 7);
+  EXPECT_NEAR(pacer.SecondsUntilNext(0.31), 10.0 / 30 - 0.31, 1e-9);
+  EXPECT_EQ(pacer.SecondsUntilNext(5.0), 0.0);
+
+  // Over ten seconds of 1 ms steps exactly 300 frames go out.
+  player::FramePacer steady(30.0);
+  int sent = 0;
+  for (int ms = 0; ms < 10000; ++ms) sent += steady.Due(ms / 1000.0) ? 1 : 0;
+  EXPECT_EQ(sent, 300);
+  EXPECT_EQ(steady.skipped(), 0);
+}
+
+}  // namespace
