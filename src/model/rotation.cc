@@ -25,12 +25,15 @@ inline std::uint8_t* At(std::uint8_t* base, std::size_t row,
          static_cast<std::ptrdiff_t>(column);
 }
 
-// Tile of the source walked at a time: kTileColumns source columns (whole
-// cache lines) by kTileRows source rows, so both the source lines and the
-// destination lines of one tile stay in the first-level cache.
+// 16 x 16 byte blocks, walked in one of two orders (see TransposePlane).
 constexpr std::size_t kBlock = 16;
 constexpr std::size_t kTileColumns = 64;
 constexpr std::size_t kTileRows = 64;
+constexpr std::size_t kBandColumns = 1024;
+constexpr std::size_t kBandRows = 512;
+// Frames above this many bytes (source and destination together well beyond
+// a share of the last-level cache) are walked in the streaming order.
+constexpr std::size_t kStreamingFrameBytes = std::size_t{8} << 20;
 
 // dst row c, column r = src row r, column c, for a rows x columns rectangle.
 void TransposeScalar(const std::uint8_t* src, std::ptrdiff_t src_step,
@@ -111,26 +114,52 @@ inline std::size_t BlockStart(std::size_t start, std::size_t size) {
 // dst row c, column r = src row r, column c for a plane of `columns` x `rows`
 // source bytes; src_step and dst_step are the distances between rows (either
 // may be negative to read or write the plane bottom up).
+inline std::size_t EndOf(std::size_t start, std::size_t length,
+                         std::size_t limit) {
+  return length < limit - start ? start + length : limit;
+}
+
+// dst row c, column r = src row r, column c for a plane of `columns` x `rows`
+// source bytes; src_step and dst_step are the distances between rows (either
+// may be negative to read or write the plane bottom up).
+//
+// In-cache order: 64 x 64 tiles, each read as 16-row bands of whole cache
+// lines, so source and destination lines of a tile stay in the first-level
+// cache. Streaming order: bands of 1024 x 512, walked 16 source columns at a
+// time down all 512 rows, so every destination row is written in runs of 512
+// bytes that the hardware prefetcher follows; the source lines of a band are
+// reused from the second-level cache by the next three 16-column strips.
 void TransposePlane(const std::uint8_t* src, std::ptrdiff_t src_step,
                     std::uint8_t* dst, std::ptrdiff_t dst_step,
-                    std::size_t columns, std::size_t rows) {
+                    std::size_t columns, std::size_t rows, bool streaming) {
   if (columns < kBlock || rows < kBlock) {
     TransposeScalar(src, src_step, dst, dst_step, columns, rows);
     return;
   }
-  for (std::size_t tile_c = 0; tile_c < columns; tile_c += kTileColumns) {
-    const std::size_t end_c =
-        tile_c + kTileColumns < columns ? tile_c + kTileColumns : columns;
-    for (std::size_t tile_r = 0; tile_r < rows; tile_r += kTileRows) {
-      const std::size_t end_r =
-          tile_r + kTileRows < rows ? tile_r + kTileRows : rows;
-      for (std::size_t r = tile_r; r < end_r; r += kBlock) {
-        const std::size_t block_r = BlockStart(r, rows);
-        for (std::size_t c = tile_c; c < end_c; c += kBlock) {
-          const std::size_t block_c = BlockStart(c, columns);
-          TransposeBlock(At(src, block_r, src_step, block_c), src_step,
-                         At(dst, block_c, dst_step, block_r), dst_step);
+  const auto block = [&](std::size_t r, std::size_t c) {
+    const std::size_t block_r = BlockStart(r, rows);
+    const std::size_t block_c = BlockStart(c, columns);
+    TransposeBlock(At(src, block_r, src_step, block_c), src_step,
+                   At(dst, block_c, dst_step, block_r), dst_step);
+  };
+  if (streaming) {
+    for (std::size_t band_c = 0; band_c < columns; band_c += kBandColumns) {
+      const std::size_t end_c = EndOf(band_c, kBandColumns, columns);
+      for (std::size_t band_r = 0; band_r < rows; band_r += kBandRows) {
+        const std::size_t end_r = EndOf(band_r, kBandRows, rows);
+        for (std::size_t c = band_c; c < end_c; c += kBlock) {
+          for (std::size_t r = band_r; r < end_r; r += kBlock) block(r, c);
         }
+      }
+    }
+    return;
+  }
+  for (std::size_t tile_c = 0; tile_c < columns; tile_c += kTileColumns) {
+    const std::size_t end_c = EndOf(tile_c, kTileColumns, columns);
+    for (std::size_t tile_r = 0; tile_r < rows; tile_r += kTileRows) {
+      const std::size_t end_r = EndOf(tile_r, kTileRows, rows);
+      for (std::size_t r = tile_r; r < end_r; r += kBlock) {
+        for (std::size_t c = tile_c; c < end_c; c += kBlock) block(r, c);
       }
     }
   }
@@ -144,6 +173,7 @@ struct Planes {
   std::size_t chroma_height;
   std::size_t u_offset;
   std::size_t v_offset;
+  bool streaming;  // too large to stay in cache: walk in the streaming order
 };
 
 Planes PlanesOf(std::int32_t width, std::int32_t height) {
@@ -154,29 +184,33 @@ Planes PlanesOf(std::int32_t width, std::int32_t height) {
   p.chroma_height = p.height / 2;
   p.u_offset = p.width * p.height;
   p.v_offset = p.u_offset + p.chroma_width * p.chroma_height;
+  p.streaming =
+      p.v_offset + p.chroma_width * p.chroma_height > kStreamingFrameBytes;
   return p;
 }
 
 // Clockwise: output row y is input column y read from the bottom up, i.e. a
 // transpose of the plane read from its last row to its first.
 void RotatePlaneClockwise(const std::uint8_t* in, std::uint8_t* out,
-                          std::size_t w, std::size_t h) {
+                          std::size_t w, std::size_t h, bool streaming) {
   if (w == 0 || h == 0) return;
   const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(w);
   TransposePlane(At(in, h - 1, step, 0), -step, out,
-                 static_cast<std::ptrdiff_t>(h), w, h);
+                 static_cast<std::ptrdiff_t>(h), w, h, streaming);
 }
 
 // Counter-clockwise: output row y is input column w-1-y read top down, i.e. a
 // transpose written from the output's last row to its first.
 void RotatePlaneCounterClockwise(const std::uint8_t* in, std::uint8_t* out,
-                                 std::size_t w, std::size_t h) {
+                                 std::size_t w, std::size_t h,
+                                 bool streaming) {
   if (w == 0 || h == 0) return;
   const std::ptrdiff_t out_step = static_cast<std::ptrdiff_t>(h);
   TransposePlane(in, static_cast<std::ptrdiff_t>(w), At(out, w - 1, out_step, 0),
-                 -out_step, w, h);
+                 -out_step, w, h, streaming);
 }
 
+// Output row r is input row h-1-r: one row copy per row.
 void FlipPlane(const std::uint8_t* in, std::uint8_t* out, std::size_t w,
                std::size_t h) {
   if (w == 0) return;
@@ -193,11 +227,11 @@ void RotateI420Clockwise(const std::uint8_t* source, std::int32_t width,
                          std::int32_t height, std::uint8_t* destination) {
   if (width <= 0 || height <= 0) return;
   const Planes p = PlanesOf(width, height);
-  RotatePlaneClockwise(source, destination, p.width, p.height);
+  RotatePlaneClockwise(source, destination, p.width, p.height, p.streaming);
   RotatePlaneClockwise(source + p.u_offset, destination + p.u_offset,
-                       p.chroma_width, p.chroma_height);
+                       p.chroma_width, p.chroma_height, p.streaming);
   RotatePlaneClockwise(source + p.v_offset, destination + p.v_offset,
-                       p.chroma_width, p.chroma_height);
+                       p.chroma_width, p.chroma_height, p.streaming);
 }
 
 void FlipI420Vertically(const std::uint8_t* source, std::int32_t width,
@@ -216,11 +250,11 @@ void RotateI420CounterClockwise(const std::uint8_t* source,
                                 std::uint8_t* destination) {
   if (width <= 0 || height <= 0) return;
   const Planes p = PlanesOf(width, height);
-  RotatePlaneCounterClockwise(source, destination, p.width, p.height);
+  RotatePlaneCounterClockwise(source, destination, p.width, p.height, p.streaming);
   RotatePlaneCounterClockwise(source + p.u_offset, destination + p.u_offset,
-                              p.chroma_width, p.chroma_height);
+                              p.chroma_width, p.chroma_height, p.streaming);
   RotatePlaneCounterClockwise(source + p.v_offset, destination + p.v_offset,
-                              p.chroma_width, p.chroma_height);
+                              p.chroma_width, p.chroma_height, p.streaming);
 }
 
 namespace {

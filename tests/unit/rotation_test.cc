@@ -121,11 +121,13 @@ struct Size {
 
 // Tiny planes (scalar path), planes just above one 16 x 16 block, blocks that
 // overlap at the right and bottom edges, odd chroma sizes, sizes that are not
-// a multiple of the tile in either direction, and full frames.
+// a multiple of the tile in either direction, full frames, and a frame large
+// enough for the streaming order (above 8 MiB) that fits none of its bands.
 const Size kSizes[] = {{2, 2},     {4, 2},     {6, 4},     {18, 10},  {2, 40},
                        {40, 2},    {16, 16},   {32, 32},   {34, 18},  {18, 34},
                        {48, 80},   {66, 130},  {130, 66},  {1000, 598},
-                       {1282, 722}, {722, 1282}, {1280, 720}, {1920, 1080}};
+                       {1282, 722}, {722, 1282}, {1280, 720}, {1920, 1080},
+                       {3842, 2178}};
 
 TEST(ApplyRotation, MatchesReferenceAtEverySize) {
   std::uint32_t seed = 1;
@@ -218,7 +220,7 @@ TEST(ApplyRotation, QuarterTurnsOfASquareKeepItsSizeAndDiffer) {
 // --- Surplus, unknown codes, unsafe sizes ------------------------------------
 
 TEST(ApplyRotation, SurplusIsCopiedByCode0AndLeftAloneOtherwise) {
-  for (const Size s : {Size{4, 2}, Size{1282, 722}}) {
+  for (const Size s : {Size{4, 2}, Size{1282, 722}, Size{3842, 2178}}) {
     const std::size_t n = I420Size(s.width, s.height);
     const Bytes input = RandomBytes(n + 13, 21);
     for (std::uint32_t code = 0; code <= 3; ++code) {
