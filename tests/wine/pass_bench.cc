@@ -1,1 +1,362 @@
-int main(){return 0;}
+// The cost of a composition pass on the real platform: 200 refresh passes of
+// 1, 4 and 9 sub-views through the library, beside a bare loop of the same
+// Direct3D 9 calls made here with the same device parameters, in one run.
+//
+// Usage: vurozizi3r-wine-pass-bench [--rounds N]
+//        vurozizi3r-wine-pass-bench --working-set library|bare [--seconds S]
+// The second form plays four 640 x 480 streams at 30 frames per second, once
+// through the library and once as bare Direct3D 9 calls, and prints the
+// working set every 5 s, to tell the library's memory from the platform's.
+#include <windows.h>
+#include <d3d9.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_support.h"
+#include "vurozizi3r/vurozizi3r.h"
+
+namespace {
+
+using quillon::av::AVVideoRootView;
+using quillon::av::RenderMode;
+using quillon::av::SubviewLayout;
+using quillon::av::VideoFrame;
+using namespace wine_host;
+
+constexpr int kPasses = 200;
+constexpr int kWarmUpPasses = 20;
+constexpr int kFrameWidth = 640;
+constexpr int kFrameHeight = 480;
+constexpr D3DCOLOR kBackground = 0xFF604020;
+constexpr D3DFORMAT kYV12 = static_cast<D3DFORMAT>(MAKEFOURCC('Y', 'V', '1', '2'));
+const Yuv kColours[] = {kRed, kGreen, kBlue, kYellow, kCyan,
+                        kMagenta, kWhite, kRed, kGreen};
+
+// Cells of a near-square grid over the window, one per sub-view.
+std::vector<RECT> GridCells(int count) {
+  int columns = 1;
+  while (columns * columns < count) ++columns;
+  const int rows = (count + columns - 1) / columns;
+  std::vector<RECT> cells;
+  for (int i = 0; i < count; ++i) {
+    const int column = i % columns;
+    const int row = i / columns;
+    cells.push_back(RECT{column * kWindowWidth / columns,
+                         row * kWindowHeight / rows,
+                         (column + 1) * kWindowWidth / columns,
+                         (row + 1) * kWindowHeight / rows});
+  }
+  return cells;
+}
+
+std::string KeyOf(int index) { return "stream" + std::to_string(index); }
+
+class LibraryPasses {
+ public:
+  LibraryPasses(HWND window, int count) : view_(AVAPI_CreateInstance()) {
+    view_->AttachWindow(window);
+    view_->SetBackgroundColor(kBackground);
+    const std::vector<RECT> cells = GridCells(count);
+    for (int i = 0; i < count; ++i) {
+      const RECT& c = cells[i];
+      const SubviewLayout layout{RenderMode::Fill,
+                                 false,
+                                 c.left,
+                                 c.top,
+                                 static_cast<std::uint32_t>(c.right - c.left),
+                                 static_cast<std::uint32_t>(c.bottom - c.top),
+                                 static_cast<std::uint32_t>(i)};
+      view_->SetSubview(KeyOf(i), 1, &layout, false);
+      pictures_.push_back(SolidPicture(kFrameWidth, kFrameHeight, kColours[i]));
+      Frame(i);
+    }
+  }
+  ~LibraryPasses() { view_->Destroy(); }
+
+  void Frame(int index) {
+    VideoFrame frame{};
+    frame.identifier = KeyOf(index);
+    frame.source_type = 1;
+    frame.width = kFrameWidth;
+    frame.height = kFrameHeight;
+    frame.data_size = static_cast<std::uint32_t>(pictures_[index].size());
+    frame.data = pictures_[index].data();
+    view_->DrawFrame(&frame);
+  }
+
+  // A refresh pass and nothing else: no sub-view has this key.
+  void Pass() { view_->RemoveSubview("no such stream", 0, true); }
+
+ private:
+  AVVideoRootView* view_;
+  std::vector<std::vector<std::uint8_t>> pictures_;
+};
+
+// The same Direct3D 9 calls, written out: one device with the library's
+// parameters and one YV12 surface per sub-view.
+class BarePasses {
+ public:
+  BarePasses(HWND window, int count)
+      : window_(window), cells_(GridCells(count)) {
+    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+    if (d3d_ == nullptr) return;
+    D3DCAPS9 caps{};
+    d3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
+    D3DPRESENT_PARAMETERS parameters{};
+    parameters.BackBufferWidth = 4096;
+    parameters.BackBufferHeight = 4096;
+    parameters.BackBufferFormat = D3DFMT_UNKNOWN;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.hDeviceWindow = window;
+    parameters.Windowed = TRUE;
+    parameters.Flags = D3DPRESENTFLAG_VIDEO;
+    parameters.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    const DWORD behavior = caps.DevCaps != 0
+                               ? D3DCREATE_HARDWARE_VERTEXPROCESSING
+                               : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    if (FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                                  behavior, &parameters, &device_))) {
+      device_ = nullptr;
+      return;
+    }
+    for (int i = 0; i < count; ++i) {
+      IDirect3DSurface9* surface = nullptr;
+      device_->CreateOffscreenPlainSurface(kFrameWidth, kFrameHeight, kYV12,
+                                           D3DPOOL_DEFAULT, &surface, nullptr);
+      surfaces_.push_back(surface);
+      pictures_.push_back(SolidPicture(kFrameWidth, kFrameHeight, kColours[i]));
+      Upload(i);
+    }
+  }
+  ~BarePasses() {
+    for (IDirect3DSurface9* surface : surfaces_) {
+      if (surface != nullptr) surface->Release();
+    }
+    if (device_ != nullptr) device_->Release();
+    if (d3d_ != nullptr) d3d_->Release();
+  }
+
+  bool ok() const {
+    if (device_ == nullptr) return false;
+    for (IDirect3DSurface9* surface : surfaces_) {
+      if (surface == nullptr) return false;
+    }
+    return true;
+  }
+
+  // I420 into YV12: luma rows, then V, then U, at the surface's pitch.
+  void Upload(int index) {
+    D3DLOCKED_RECT locked;
+    if (FAILED(surfaces_[index]->LockRect(&locked, nullptr,
+                                          D3DLOCK_DONOTWAIT))) {
+      return;
+    }
+    const std::uint8_t* source = pictures_[index].data();
+    auto* bits = static_cast<std::uint8_t*>(locked.pBits);
+    const int pitch = locked.Pitch;
+    for (int r = 0; r < kFrameHeight; ++r) {
+      std::memcpy(bits + r * pitch, source + r * kFrameWidth, kFrameWidth);
+    }
+    const int cw = kFrameWidth / 2;
+    const int ch = kFrameHeight / 2;
+    const std::uint8_t* u = source + kFrameWidth * kFrameHeight;
+    const std::uint8_t* v = u + cw * ch;
+    std::uint8_t* v_out = bits + pitch * kFrameHeight;
+    std::uint8_t* u_out = v_out + (pitch / 2) * ch;
+    for (int r = 0; r < ch; ++r) {
+      std::memcpy(v_out + r * (pitch / 2), v + r * cw, cw);
+      std::memcpy(u_out + r * (pitch / 2), u + r * cw, cw);
+    }
+    surfaces_[index]->UnlockRect();
+  }
+
+  void Pass() {
+    if (FAILED(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f,
+                              0))) {
+      return;
+    }
+    if (FAILED(device_->BeginScene())) return;
+    IDirect3DSurface9* back_buffer = nullptr;
+    if (SUCCEEDED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO,
+                                         &back_buffer))) {
+      RECT client{};
+      GetClientRect(window_, &client);
+      for (std::size_t i = 0; i < surfaces_.size(); ++i) {
+        device_->StretchRect(surfaces_[i], nullptr, back_buffer, &cells_[i],
+                             D3DTEXF_LINEAR);
+      }
+      back_buffer->Release();
+    }
+    RECT present{};
+    GetClientRect(window_, &present);
+    device_->EndScene();
+    device_->Present(&present, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  HWND window_;
+  std::vector<RECT> cells_;
+  IDirect3D9* d3d_ = nullptr;
+  IDirect3DDevice9* device_ = nullptr;
+  std::vector<IDirect3DSurface9*> surfaces_;
+  std::vector<std::vector<std::uint8_t>> pictures_;
+};
+
+// Milliseconds per pass over kPasses passes, after a warm-up. Messages are
+// pumped between passes, as a host does.
+template <typename Passes>
+double TimePasses(Passes& passes) {
+  for (int i = 0; i < kWarmUpPasses; ++i) {
+    passes.Pass();
+    PumpMessages();
+  }
+  const double start = NowMs();
+  for (int i = 0; i < kPasses; ++i) {
+    passes.Pass();
+    PumpMessages();
+  }
+  return (NowMs() - start) / kPasses;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int RunPassCost(HWND window, int rounds) {
+  std::printf("pass cost: %d refresh passes per series, %d rounds, "
+              "milliseconds per pass\n", kPasses, rounds);
+  std::printf("%-10s %12s %12s %12s %12s\n", "sub-views", "library",
+              "bare", "ratio", "best ratio");
+  for (int count : {1, 4, 9}) {
+    std::vector<double> library_ms;
+    std::vector<double> bare_ms;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+      // Alternate which goes first, so neither always meets a warm platform.
+      double library = 0;
+      double bare = 0;
+      for (int half = 0; half < 2; ++half) {
+        if ((half == 0) == (round % 2 == 0)) {
+          LibraryPasses passes(window, count);
+          library = TimePasses(passes);
+        } else {
+          BarePasses passes(window, count);
+          if (!passes.ok()) {
+            std::printf("bare Direct3D 9 setup failed\n");
+            return 1;
+          }
+          bare = TimePasses(passes);
+        }
+        PumpFor(50);
+      }
+      library_ms.push_back(library);
+      bare_ms.push_back(bare);
+      ratios.push_back(library / bare);
+    }
+    std::printf("%-10d %12.3f %12.3f %12.3f %12.3f\n", count,
+                Median(library_ms), Median(bare_ms), Median(ratios),
+                *std::min_element(library_ms.begin(), library_ms.end()) /
+                    *std::min_element(bare_ms.begin(), bare_ms.end()));
+    std::fflush(stdout);
+  }
+  std::printf("library and bare: median over rounds; ratio: median of the "
+              "rounds' library/bare; best ratio: fastest library / fastest "
+              "bare; goal <= 1.05\n");
+  return 0;
+}
+
+// Four 640 x 480 streams at 30 frames per second into a 2 x 2 grid.
+template <bool kFramePath, typename Passes>
+void PlayStreams(Passes& passes, double seconds) {
+  const double start = NowMs();
+  double next = start;
+  int next_sample_s = 5;
+  std::uint64_t first = 0;
+  std::printf("working set KiB every 5 s from the 5th:");
+  for (;;) {
+    const double elapsed = NowMs() - start;
+    if (elapsed >= seconds * 1000) break;
+    if (elapsed >= next_sample_s * 1000.0) {
+      const std::uint64_t bytes = WorkingSetBytes();
+      if (first == 0) first = bytes;
+      std::printf(" %llu", static_cast<unsigned long long>(bytes / 1024));
+      std::fflush(stdout);
+      next_sample_s += 5;
+    }
+    for (int i = 0; i < 4; ++i) {
+      if constexpr (kFramePath) {
+        passes.Frame(i);
+      } else {
+        passes.Upload(i);
+      }
+    }
+    if constexpr (!kFramePath) passes.Pass();  // DrawFrame composes itself
+    next += 1000.0 / 30.0;
+    while (NowMs() < next) {
+      PumpMessages();
+      Sleep(1);
+    }
+  }
+  const std::uint64_t last = WorkingSetBytes();
+  std::printf(" %llu\ngrowth from the 5th second to the end: %lld bytes\n",
+              static_cast<unsigned long long>(last / 1024),
+              static_cast<long long>(last) - static_cast<long long>(first));
+}
+
+int RunWorkingSet(HWND window, const std::string& which, double seconds) {
+  if (which == "library") {
+    LibraryPasses passes(window, 4);
+    PlayStreams<true>(passes, seconds);
+  } else if (which == "bare") {
+    BarePasses passes(window, 4);
+    if (!passes.ok()) {
+      std::printf("bare Direct3D 9 setup failed\n");
+      return 1;
+    }
+    PlayStreams<false>(passes, seconds);
+  } else {
+    std::fprintf(stderr, "--working-set takes library or bare\n");
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 3;
+  std::string working_set;
+  double seconds = 22;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (argument == "--working-set" && i + 1 < argc) {
+      working_set = argv[++i];
+    } else if (argument == "--seconds" && i + 1 < argc) {
+      seconds = std::atof(argv[++i]);
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--rounds N] | --working-set library|bare "
+                   "[--seconds S]\n", argv[0]);
+      return 2;
+    }
+  }
+  HWND window = OpenWindow(L"vurozizi3r pass bench");
+  if (window == nullptr) {
+    std::printf("CreateWindowEx failed\n");
+    return 1;
+  }
+  const int result = working_set.empty()
+                         ? RunPassCost(window, rounds)
+                         : RunWorkingSet(window, working_set, seconds);
+  DestroyWindow(window);
+  PumpMessages();
+  return result;
+}

@@ -189,6 +189,7 @@ class SceneRun:
         self.name = name
         self.failures = []
         self.figures = []
+        self.notes = []
 
     def play(self):
         control = os.path.join(self.work, "control", self.name)
@@ -240,6 +241,8 @@ class SceneRun:
                     open(os.path.join(control, "go-" + number), "w").close()
                 elif word == "figure":
                     self.figures.append(tuple(rest.split(" ", 1)))
+                elif word == "note":
+                    self.notes.append(rest)
                 elif word == "fail":
                     self.failures.append(rest)
                 elif word == "done":
@@ -318,6 +321,8 @@ def main():
             figures = "".join(" %s=%s" % f for f in run.figures)
             print("%s %s (%.1f s)%s" % ("PASS" if ok else "FAIL", name,
                                         seconds, figures), flush=True)
+            for note in run.notes:
+                print("     " + note, flush=True)
             for failure in run.failures:
                 print("     " + failure, flush=True)
             if not ok:

@@ -7,6 +7,7 @@
 //                               expected since the last checkpoint, then
 //                               create the file go-N in the control folder
 //   figure NAME VALUE           a measured value
+//   note TEXT                   something worth printing
 //   fail MESSAGE                a check made inside the host failed
 //
 // Usage: vurozizi3r-wine-host SCENE CONTROL_FOLDER
@@ -261,7 +262,7 @@ void PlayPictureInPicture(Scene& s) {
   s.Set(kAlice, Full(RenderMode::Fill, 0), false);
   s.Frame(kAlice, SolidPicture(320, 180, kGreen), 320, 180);
   s.Set(kCarol, Own(RenderMode::Fill, 440, 240, 160, 90, 1), true);
-  s.ComposedFrame(kCarol, SolidPicture(160, 90, kRed), 160, 90);
+  s.ComposedFrame(kCarol, SolidPicture(160, 88, kRed), 160, 88);
   s.ExpectArea(440, 240, 160, 90, kRed, "small view");
   s.Expect(4, 4, kGreen, "full view, top left");
   s.Expect(320, 180, kGreen, "full view, centre");
@@ -474,12 +475,18 @@ void PlaySoak(Scene& s) {
   const double start = NowMs();
   double next = start;
   std::uint64_t working_set_at_5s = 0;
+  std::vector<std::uint64_t> samples;
+  int next_sample_s = 5;
   long frames = 0;
   for (long tick = 0;; ++tick) {
     const double elapsed = NowMs() - start;
     if (elapsed >= kSeconds * 1000) break;
-    if (working_set_at_5s == 0 && elapsed >= 5000) {
-      working_set_at_5s = WorkingSetBytes();
+    if (elapsed >= next_sample_s * 1000.0) {
+      // The 5th second is the baseline; later samples show a trend.
+      const std::uint64_t bytes = WorkingSetBytes();
+      if (working_set_at_5s == 0) working_set_at_5s = bytes;
+      samples.push_back(bytes);
+      next_sample_s += 5;
     }
     const int bar = static_cast<int>((tick * 8) % (kWidth - 32));
     for (int i = 0; i < 4; ++i) {
@@ -508,6 +515,11 @@ void PlaySoak(Scene& s) {
   s.Figure("working_set_at_5s_bytes", static_cast<double>(working_set_at_5s));
   s.Figure("working_set_at_end_bytes", static_cast<double>(working_set_at_end));
   s.Figure("working_set_growth_bytes", static_cast<double>(growth));
+  std::string trend;
+  for (std::uint64_t bytes : samples) {
+    trend += " " + std::to_string(bytes / 1024);
+  }
+  Line("note working set KiB every 5 s from the 5th:%s", trend.c_str());
   if (working_set_at_5s == 0 || working_set_at_end == 0) {
     s.Fail("GetProcessMemoryInfo gave no working set");
   } else if (growth >= static_cast<std::int64_t>(kAllowedGrowth)) {
