@@ -561,11 +561,13 @@ void GeneratePattern(int stream, std::int64_t frame_index, int width,
   const YuvColor kDark{16, 128, 128};
   FillRect(frame, width, height, 0, 0, width, height, StreamColor(stream));
 
-  // The bar sweeps left to right over 60 frames, then starts again.
+  // The bar sweeps left to right over 60 frames, then starts again; each
+  // stream starts a quarter sweep after the one before.
   constexpr int kSweepFrames = 60;
   const int bar_width = std::max(2, width / 16);
   const int travel = std::max(0, width - bar_width);
-  const int step = static_cast<int>(frame_index % kSweepFrames);
+  const int phase = (stream % 4) * (kSweepFrames / 4);
+  const int step = static_cast<int>((frame_index + phase) % kSweepFrames);
   const int bar_x = travel * step / (kSweepFrames - 1);
   FillRect(frame, width, height, bar_x, 0, bar_x + bar_width, height, kLight);
 

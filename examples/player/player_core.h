@@ -107,7 +107,8 @@ constexpr int kGridGap = 4;
 
 // Fills `frame` (at least Y4mFrameBytes) with stream `stream`'s picture
 // number `frame_index`: its own colour, a light vertical bar that crosses
-// the picture once every two seconds at 30 fps, a dark square marking the
+// the picture once every 60 frames (streams a quarter sweep apart, frame 0
+// of stream 0 at the left edge), a dark square marking the
 // top-left corner (so a rotation shows) and the stream number in blocks.
 void GeneratePattern(int stream, std::int64_t frame_index, int width,
                      int height, std::uint8_t* frame);

@@ -538,18 +538,21 @@ TEST(PlayerPattern, EachStreamHasItsColourAndAMovingBar) {
     SCOPED_TRACE(stream);
     player::GeneratePattern(stream, 0, width, height, frame.data());
     const player::YuvColor colour = player::StreamColor(stream);
-    // Bottom right stays clear of the bar (frame 0: left edge), the corner
-    // square and the number.
-    EXPECT_EQ(plane.Y(500, 300), colour.y);
-    EXPECT_EQ(plane.U(500, 300), colour.u);
-    EXPECT_EQ(plane.V(500, 300), colour.v);
+    // Bottom right stays clear of the bar at frame 0 (it is at most three
+    // quarters across), the corner square and the number.
+    EXPECT_EQ(plane.Y(630, 300), colour.y);
+    EXPECT_EQ(plane.U(630, 300), colour.u);
+    EXPECT_EQ(plane.V(630, 300), colour.v);
     EXPECT_LT(plane.Y(2, 2), 20) << "corner square";
     EXPECT_EQ(plane.U(2, 2), 128);
     seen_colours.push_back(colour.y << 16 | colour.u << 8 | colour.v);
 
+    // Stream s starts its sweep s quarter sweeps in (modulo four).
+    const std::int64_t start = (60 - 15 * (stream % 4)) % 60;
     std::vector<int> columns;
     for (std::int64_t index : {0, 15, 30, 59, 60}) {
-      player::GeneratePattern(stream, index, width, height, frame.data());
+      player::GeneratePattern(stream, start + index, width, height,
+                              frame.data());
       columns.push_back(BarColumn(plane));
     }
     EXPECT_EQ(columns[0], 0);
