@@ -16,7 +16,7 @@ typedef DWORD D3DCOLOR;
 #else
 #include <cstdint>
 typedef std::uint32_t DWORD;
-struct HWND__;
+struct HWND__;  // NOLINT(bugprone-reserved-identifier): the platform's name
 typedef HWND__* HWND;
 #ifndef D3DCOLOR_DEFINED
 typedef DWORD D3DCOLOR;

@@ -6,11 +6,14 @@
 // call its bases' members, which is all there is to do.
 #include "vurozizi3r/vurozizi3r.h"
 
+// The class name is spliced into declarators, where parentheses cannot go.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define VUROZIZI3R_DEFINE_INTERFACE_MEMBERS(Class)   \
   Class::Class() = default;                          \
   Class::Class(const Class&) = default;              \
   Class& Class::operator=(const Class&) = default;   \
   Class::~Class() = default;
+// NOLINTEND(bugprone-macro-parentheses)
 
 namespace quillon {
 namespace av {

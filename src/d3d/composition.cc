@@ -45,7 +45,7 @@ void D3DVideoRootView::ComposeAndPresent() {
       for (Subview& entry : subviews.entries()) {
         const RECT destination = ComputeDestinationRect(entry, client);
         if (!entry.surface && !RebuildSurface(device.Get(), entry)) continue;
-        ClippedStretch clipped;
+        ClippedStretch clipped{};
         if (ClipToBackBuffer(destination, entry.surface_width,
                              entry.surface_height, kBackBufferSize, &clipped)) {
           device->StretchRect(entry.surface.Get(), &clipped.source,

@@ -21,10 +21,10 @@ std::uint32_t ToUnsigned(std::int32_t value) {
 }  // namespace
 
 RECT ComputeDestinationRect(const Subview& subview, const RECT& client_rect) {
-  std::uint32_t left;
-  std::uint32_t top;
-  std::uint32_t area_width;
-  std::uint32_t area_height;
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+  std::uint32_t area_width = 0;
+  std::uint32_t area_height = 0;
   if (subview.full_view) {
     left = ToUnsigned(client_rect.left);
     top = ToUnsigned(client_rect.top);

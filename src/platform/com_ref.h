@@ -24,6 +24,7 @@ class ComRef {
   // Assigning a different object takes the new reference first and gives the
   // old one back after; assigning the same object changes no count.
   ComRef& operator=(const ComRef& other) noexcept {
+    if (this == &other) return *this;
     if (pointer_ != other.pointer_) {
       T* old = pointer_;
       pointer_ = other.pointer_;

@@ -164,7 +164,13 @@ TEST_F(RegistryTest, GetSubviewAtWritesEverythingOrNothing) {
   }
   EXPECT_EQ(id, "untouched");
   EXPECT_EQ(source_type, -9);
-  EXPECT_EQ(std::memcmp(&out, &before, sizeof out), 0);
+  EXPECT_EQ(out.render_mode, before.render_mode);
+  EXPECT_EQ(out.full_view, before.full_view);
+  EXPECT_EQ(out.x, before.x);
+  EXPECT_EQ(out.y, before.y);
+  EXPECT_EQ(out.width, before.width);
+  EXPECT_EQ(out.height, before.height);
+  EXPECT_EQ(out.z_order, before.z_order);
 
   // A null output makes the call write nothing at all.
   EXPECT_FALSE(view->GetSubviewAt(0, nullptr, &source_type, &out));
