@@ -1,0 +1,138 @@
+// ApplyRotation at 720p, 1080p and 4K beside memcpy of the same bytes and
+// beside libyuv's I420Rotate (90, 270) and I420Copy with a negative height.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/rotation.h"
+#include "ratio_summary.h"
+
+#if defined(VUROZIZI3R_HAVE_LIBYUV)
+#include <libyuv.h>
+#endif
+
+namespace {
+
+using quillon::av::ApplyRotation;
+
+struct FrameSize {
+  int width;
+  int height;
+};
+constexpr FrameSize kSizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+
+std::size_t I420Bytes(const FrameSize& s) {
+  return static_cast<std::size_t>(s.width) * s.height * 3 / 2;
+}
+
+std::string Suffix(const FrameSize& s) {
+  return "/" + std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+
+// A source with content and a destination already touched, so that no page
+// fault lands inside the timed loop.
+struct Buffers {
+  explicit Buffers(std::size_t n) : source(n), destination(n, 0) {
+    for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
+  }
+  std::vector<std::uint8_t> source;
+  std::vector<std::uint8_t> destination;
+};
+
+void Finish(benchmark::State& state, Buffers& b) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(b.source.size()));
+}
+
+void Rotate(benchmark::State& state, FrameSize s, std::uint32_t code) {
+  Buffers b(I420Bytes(s));
+  const auto size = static_cast<std::uint32_t>(b.source.size());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ApplyRotation(code, b.source.data(), size, s.width, s.height,
+                                           b.destination.data()));
+    benchmark::ClobberMemory();
+  }
+  Finish(state, b);
+}
+
+void Memcpy(benchmark::State& state, FrameSize s) {
+  Buffers b(I420Bytes(s));
+  for (auto _ : state) {
+    std::memcpy(b.destination.data(), b.source.data(), b.source.size());
+    benchmark::DoNotOptimize(b.destination.data());
+    benchmark::ClobberMemory();
+  }
+  Finish(state, b);
+}
+
+#if defined(VUROZIZI3R_HAVE_LIBYUV)
+// mode: 90 or 270 through I420Rotate; 0 through I420Copy with a negative
+// height, which is libyuv's vertical flip.
+void Libyuv(benchmark::State& state, FrameSize s, int mode) {
+  Buffers b(I420Bytes(s));
+  const int w = s.width, h = s.height, cw = w / 2, ch = h / 2;
+  const std::uint8_t* y = b.source.data();
+  const std::uint8_t* u = y + w * h;
+  const std::uint8_t* v = u + cw * ch;
+  std::uint8_t* dy = b.destination.data();
+  std::uint8_t* du = dy + w * h;
+  std::uint8_t* dv = du + cw * ch;
+  for (auto _ : state) {
+    if (mode == 0) {
+      libyuv::I420Copy(y, w, u, cw, v, cw, dy, w, du, cw, dv, cw, w, -h);
+    } else {
+      // The turned picture is h wide.
+      libyuv::I420Rotate(y, w, u, cw, v, cw, dy, h, du, ch, dv, ch, w, h,
+                         mode == 90 ? libyuv::kRotate90 : libyuv::kRotate270);
+    }
+    benchmark::DoNotOptimize(b.destination.data());
+    benchmark::ClobberMemory();
+  }
+  Finish(state, b);
+}
+#endif
+
+void Register() {
+  for (const FrameSize& s : kSizes) {
+    const std::string at = Suffix(s);
+    benchmark::RegisterBenchmark(("memcpy" + at).c_str(), Memcpy, s);
+    for (std::uint32_t code = 0; code <= 3; ++code) {
+      benchmark::RegisterBenchmark(("rotate" + std::to_string(code) + at).c_str(), Rotate, s,
+                                   code);
+    }
+#if defined(VUROZIZI3R_HAVE_LIBYUV)
+    benchmark::RegisterBenchmark(("libyuv_I420Rotate90" + at).c_str(), Libyuv, s, 90);
+    benchmark::RegisterBenchmark(("libyuv_I420Rotate270" + at).c_str(), Libyuv, s, 270);
+    benchmark::RegisterBenchmark(("libyuv_I420Copy_flip" + at).c_str(), Libyuv, s, 0);
+#endif
+  }
+}
+
+std::vector<bench::Ratio> Ratios() {
+  std::vector<bench::Ratio> ratios;
+  for (const FrameSize& s : kSizes) {
+    const std::string at = Suffix(s);
+    const bool small = s.width == 1280;
+    ratios.push_back({"code 0 / memcpy" + at, "rotate0" + at, "memcpy" + at, 1.1});
+    ratios.push_back({"code 2 / memcpy" + at, "rotate2" + at, "memcpy" + at, 1.1});
+    ratios.push_back({"code 1 / memcpy" + at, "rotate1" + at, "memcpy" + at, 0});
+    ratios.push_back({"code 3 / memcpy" + at, "rotate3" + at, "memcpy" + at, 0});
+    ratios.push_back({"code 1 / libyuv I420Rotate 90" + at, "rotate1" + at,
+                      "libyuv_I420Rotate90" + at, small ? 1.0 : 0.75});
+    ratios.push_back({"code 3 / libyuv I420Rotate 270" + at, "rotate3" + at,
+                      "libyuv_I420Rotate270" + at, small ? 1.0 : 0.75});
+    ratios.push_back({"code 2 / libyuv I420Copy flip" + at, "rotate2" + at,
+                      "libyuv_I420Copy_flip" + at, 0});
+  }
+  return ratios;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Register();
+  return bench::RunAndSummarise(argc, argv, Ratios());
+}
