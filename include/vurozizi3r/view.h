@@ -90,18 +90,30 @@ struct VideoFrame {
 //
 // Sub-views are named by a key: an identifier (compared by length and bytes,
 // case-sensitive, a zero byte counts) together with a source type. An empty
-// identifier names no sub-view.
+// identifier names no sub-view. Sub-views are kept in ascending z_order (ties
+// keep the order they were given in), which is the drawing order: a later
+// sub-view covers an earlier one where they overlap.
 //
-// Nothing is drawn until the first DrawFrame or refresh; the Direct3D device
-// is made then, for the window attached at that moment. A lost device is
-// rebuilt by the view itself, and every sub-view's last picture comes back.
+// A redraw (a "pass") clears the window's client area to the background
+// colour, stretches every sub-view's last picture into its rectangle in
+// drawing order and presents the result. Passes run on the calling thread,
+// inside DrawFrame (at most one per 33 ms) and inside the registry operations
+// whose `refresh` argument is true (at once).
+//
+// Nothing is drawn, and no Direct3D object exists, until the first DrawFrame
+// or refresh; the device is made then, for the window attached at that
+// moment. A lost device is rebuilt by the view itself and every sub-view's
+// last picture comes back from the frame it keeps.
 class VUROZIZI3R_API AVVideoRootView {
  public:
-  // Makes a new view: no window, no sub-views, opaque black background, no
-  // Direct3D object yet. The same function as AVAPI_CreateInstance. Throws
-  // std::bad_alloc when memory is exhausted. End its life with Destroy().
+  // Makes a new view: no window, no sub-views, opaque black background
+  // (0xFF000000), no Direct3D object yet. The same function as
+  // AVAPI_CreateInstance. Result: the view, owned by the caller until it calls
+  // Destroy(). Throws std::bad_alloc when memory is exhausted.
   static AVVideoRootView* CreateInstance();
 
+  // The special members every interface class of the kit exports. They copy
+  // nothing (the interface has no data); a host never needs them for a view.
   AVVideoRootView();
   AVVideoRootView(const AVVideoRootView& other);
   AVVideoRootView& operator=(const AVVideoRootView& other);
@@ -112,66 +124,90 @@ class VUROZIZI3R_API AVVideoRootView {
   virtual ~AVVideoRootView();
 
  public:
-
-  // Stores the window that the view draws into. True when `window` names an
-  // existing window; for a null or dead handle the view keeps no window and
-  // the answer is false. A device that already exists stays bound to the
-  // window it was made for until ReleaseResources; each refresh measures the
-  // client area of the window stored now.
+  // Stores the window that the view draws into.
+  //   window: a window handle, or null.
+  //   Result: true when `window` names an existing window; false for a null
+  //   or dead handle, and then the view keeps no window.
+  // A device that already exists stays bound to the window it was made for
+  // (and keeps presenting there) until ReleaseResources; each pass measures
+  // the client area of the window stored now. Without a window no device can
+  // be made: a view that tried to draw without one draws nothing until
+  // ReleaseResources, even after a window is attached.
   virtual bool AttachWindow(HWND window) = 0;
 
-  // Gives back every Direct3D object (every sub-view's surface, the device,
-  // the Direct3D object). Sub-views, their last frames, the window and the
-  // colour stay; the next draw makes a new device and brings every picture
-  // back.
+  // Gives back every Direct3D object: every sub-view's surface, then the
+  // device, then the Direct3D object. Sub-views, their layouts and last
+  // frames, the window and the colour stay; the next draw makes a new device,
+  // and the next pass brings every last picture back. Call it after the
+  // window changed, or to let a view that could not make a device try again.
   virtual void ReleaseResources() = 0;
 
-  // Ends the view's life, releasing everything it holds. The pointer is
-  // invalid afterwards. This is the only way to delete a view.
+  // Ends the view's life, releasing everything it holds and freeing its
+  // memory inside the library. The pointer is invalid afterwards. This is the
+  // only way to end a view (`delete` does not compile: the destructor is
+  // protected).
   virtual void Destroy() = 0;
 
-  // The implementation's kind: 1 for this Direct3D 9 renderer.
+  // The implementation's kind: always 1 for this Direct3D 9 renderer.
   virtual std::int32_t GetViewKind() = 0;
 
-  // Stores the ARGB colour of every later clear (what no sub-view covers).
-  // Draws nothing by itself.
+  // Stores the colour of every later clear: what no sub-view covers, the bars
+  // beside a fitted picture included.
+  //   color: ARGB, alpha in the top byte, stored as given.
+  // Draws nothing by itself; the next pass uses it.
   virtual void SetBackgroundColor(D3DCOLOR color) = 0;
 
-  // Takes one frame for the sub-view of its key: turns it by its rotation
-  // code, keeps it as the sub-view's last picture, uploads it, and redraws
-  // the window when at least 33 ms have passed since the last redraw caused
-  // by a frame. Dropped without any effect: a null pointer, data_size 0, a
-  // color_format other than 0, null data, a width or height that is zero,
-  // negative or odd, a data_size below width*height*3/2, and a key that no
-  // sub-view has (the device is still made). Nothing is reported.
+  // Takes one decoded frame for the sub-view of its key.
+  //   frame: read during the call only; the view copies the picture, turned
+  //   by frame->rotation, as the sub-view's last picture, and keeps no
+  //   pointer into the record or its bytes.
+  // The picture is uploaded to the sub-view's surface at once and shown by the
+  // next pass; when at least 33 ms have passed since the last pass that a
+  // frame caused, this call runs that pass. Dropped, with no effect at all: a
+  // null pointer, data_size 0, a color_format other than 0, a width or height
+  // that is zero, negative or odd, or a data_size below width * height * 3/2.
+  // Dropped after the device is made and tested: a key that no sub-view has,
+  // null data, and every frame while the device is lost. A rotation code
+  // outside 0 to 3 leaves the sub-view showing nothing until a good frame.
+  // A busy surface (its lock refused) keeps its last picture. Nothing is
+  // reported.
   virtual void DrawFrame(const VideoFrame* frame) = 0;
 
   // The number of sub-views.
   virtual std::int32_t GetSubviewCount() = 0;
 
-  // Reads the sub-view at `index` in drawing order (ascending z_order, from
-  // 0). True and all three outputs written when index < GetSubviewCount();
-  // otherwise false and nothing written. Also false, with nothing written,
-  // when any output pointer is null.
+  // Reads one sub-view.
+  //   index: its position in drawing order, from 0.
+  //   identifier, source_type, layout: the host's records, overwritten with
+  //   the sub-view's key and all seven fields of its layout.
+  //   Result: true when index < GetSubviewCount() and no pointer is null;
+  //   otherwise false, and nothing is written.
   virtual bool GetSubviewAt(std::uint32_t index, std::string* identifier,
                             std::int32_t* source_type,
                             SubviewLayout* layout) = 0;
 
-  // Adds the sub-view of this key, or changes the layout of the existing one
-  // (which keeps its last picture). Keeps the sub-views sorted by z_order.
-  // When refresh is true the window is redrawn before the call returns. An
-  // empty identifier or a null layout does nothing at all.
+  // Adds the sub-view of this key, or changes the layout of the existing one,
+  // which keeps its surface and last picture (so it moves at once on a
+  // refresh, without a new frame).
+  //   identifier, source_type: the key; the identifier is copied.
+  //   layout: read during the call only. A full_view layout takes the flag
+  //   from every other sub-view.
+  //   refresh: true runs a pass before the call returns.
+  // Re-sorts the sub-views by z_order. An empty identifier or a null layout
+  // does nothing at all, no pass either.
   virtual void SetSubview(std::string identifier, std::int32_t source_type,
                           const SubviewLayout* layout, bool refresh) = 0;
 
-  // Removes the sub-view of this key, if there is one; then redraws when
-  // refresh is true (also when no sub-view matched). An empty identifier
-  // does nothing at all.
+  // Removes the sub-view of this key, with its surface and last picture, if
+  // there is one; the others keep their order.
+  //   refresh: true runs a pass before the call returns, also when no
+  //   sub-view matched.
+  // An empty identifier does nothing at all, no pass either.
   virtual void RemoveSubview(std::string identifier, std::int32_t source_type,
                              bool refresh) = 0;
 
-  // Removes every sub-view; then redraws (the background alone) when
-  // refresh is true.
+  // Removes every sub-view.
+  //   refresh: true runs a pass, which shows the background colour alone.
   virtual void RemoveAllSubviews(bool refresh) = 0;
 
   // True when a sub-view of this key exists; false for an empty identifier.
@@ -184,13 +220,16 @@ class VUROZIZI3R_API AVVideoRootView {
 
 extern "C" {
 
-// Makes a new view; the same function as AVVideoRootView::CreateInstance.
+// Makes a new view; the same function (one address) as
+// AVVideoRootView::CreateInstance. End the view's life with Destroy().
 VUROZIZI3R_API quillon::av::AVVideoRootView* AVAPI_CreateInstance();
 
-// Whether Direct3D 9 on this machine can convert YV12 to the display format,
-// that is, whether this renderer works here. Needs no view or window; safe
-// from any thread. A success is remembered for the life of the process; a
-// failure is checked again on the next call.
+// Whether Direct3D 9 on this machine can convert YV12 to the format of the
+// current display mode on the default adapter's hardware device, that is,
+// whether this renderer works here. Needs no view or window; safe from any
+// thread, at any time. A success is remembered for the life of the process
+// (later calls answer true at once); a failure is checked again on the next
+// call. The Direct3D object a check makes lives only during the call.
 VUROZIZI3R_API bool AVAPI_CheckD3DOK();
 
 }  // extern "C"
