@@ -74,7 +74,7 @@ bool ParseColor(const std::string& text, std::uint32_t* color) {
   if (digits.empty() || digits.size() > 8) return false;
   std::uint32_t value = 0;
   for (char c : digits) {
-    int nibble;
+    int nibble = 0;
     if (c >= '0' && c <= '9') {
       nibble = c - '0';
     } else if (c >= 'a' && c <= 'f') {
@@ -188,7 +188,11 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
       }
       value = args[++i];
     }
-    const std::string bad = "bad value '" + value + "' for " + name + ": ";
+    std::string bad = "bad value '";
+    bad += value;
+    bad += "' for ";
+    bad += name;
+    bad += ": ";
     if (name == "--size") {
       if (!ParseSize(value, 16, &parsed.window_width, &parsed.window_height)) {
         *error = bad + "expected WxH, each side 16 to 16384";

@@ -192,8 +192,8 @@ class Stopwatch {
   }
 
  private:
-  LARGE_INTEGER frequency_;
-  LARGE_INTEGER start_;
+  LARGE_INTEGER frequency_{};
+  LARGE_INTEGER start_{};
 };
 
 const char* LayoutName(player::Layout layout) {
