@@ -207,20 +207,16 @@ class BarePasses {
   std::vector<std::vector<std::uint8_t>> pictures_;
 };
 
-// Milliseconds per pass over kPasses passes, after a warm-up. Messages are
-// pumped between passes, as a host does.
+// Milliseconds that `passes` passes take. Messages are pumped between passes,
+// as a host does.
 template <typename Passes>
-double TimePasses(Passes& passes) {
-  for (int i = 0; i < kWarmUpPasses; ++i) {
-    passes.Pass();
-    PumpMessages();
-  }
+double TimeBlock(Passes& passes, int count) {
   const double start = NowMs();
-  for (int i = 0; i < kPasses; ++i) {
+  for (int i = 0; i < count; ++i) {
     passes.Pass();
     PumpMessages();
   }
-  return (NowMs() - start) / kPasses;
+  return NowMs() - start;
 }
 
 double Median(std::vector<double> values) {
@@ -228,46 +224,54 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// Both paths share the machine at once: the library's view and the bare
+// device draw into the same window in interleaved blocks of kBlock passes,
+// alternating which goes first, with a pause between blocks that lets queued
+// work drain; so a change in the machine's load falls on both alike.
 int RunPassCost(HWND window, int rounds) {
-  std::printf("pass cost: %d refresh passes per series, %d rounds, "
-              "milliseconds per pass\n", kPasses, rounds);
-  std::printf("%-10s %12s %12s %12s %12s\n", "sub-views", "library",
-              "bare", "ratio", "best ratio");
+  constexpr int kBlock = 50;
+  std::printf("pass cost: %d refresh passes per series and round, %d rounds, "
+              "in blocks of %d; milliseconds per pass\n", kPasses, rounds,
+              kBlock);
+  std::printf("%-10s %12s %12s %12s %14s\n", "sub-views", "library", "bare",
+              "ratio", "block ratios");
   for (int count : {1, 4, 9}) {
-    std::vector<double> library_ms;
-    std::vector<double> bare_ms;
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-      // Alternate which goes first, so neither always meets a warm platform.
-      double library = 0;
-      double bare = 0;
-      for (int half = 0; half < 2; ++half) {
-        if ((half == 0) == (round % 2 == 0)) {
-          LibraryPasses passes(window, count);
-          library = TimePasses(passes);
-        } else {
-          BarePasses passes(window, count);
-          if (!passes.ok()) {
-            std::printf("bare Direct3D 9 setup failed\n");
-            return 1;
-          }
-          bare = TimePasses(passes);
-        }
-        PumpFor(50);
-      }
-      library_ms.push_back(library);
-      bare_ms.push_back(bare);
-      ratios.push_back(library / bare);
+    LibraryPasses library(window, count);
+    BarePasses bare(window, count);
+    if (!bare.ok()) {
+      std::printf("bare Direct3D 9 setup failed\n");
+      return 1;
     }
-    std::printf("%-10d %12.3f %12.3f %12.3f %12.3f\n", count,
-                Median(library_ms), Median(bare_ms), Median(ratios),
-                *std::min_element(library_ms.begin(), library_ms.end()) /
-                    *std::min_element(bare_ms.begin(), bare_ms.end()));
+    TimeBlock(library, kWarmUpPasses);
+    TimeBlock(bare, kWarmUpPasses);
+    double library_ms = 0;
+    double bare_ms = 0;
+    std::vector<double> block_ratios;
+    for (int block = 0; block < rounds * kPasses / kBlock; ++block) {
+      double library_block = 0;
+      double bare_block = 0;
+      for (int half = 0; half < 2; ++half) {
+        PumpFor(60);
+        if ((half == 0) == (block % 2 == 0)) {
+          library_block = TimeBlock(library, kBlock);
+        } else {
+          bare_block = TimeBlock(bare, kBlock);
+        }
+      }
+      library_ms += library_block;
+      bare_ms += bare_block;
+      block_ratios.push_back(library_block / bare_block);
+    }
+    const double passes = static_cast<double>(rounds) * kPasses;
+    std::printf("%-10d %12.3f %12.3f %12.3f %8.3f..%.3f\n", count,
+                library_ms / passes, bare_ms / passes, library_ms / bare_ms,
+                *std::min_element(block_ratios.begin(), block_ratios.end()),
+                *std::max_element(block_ratios.begin(), block_ratios.end()));
+    std::printf("%-10s median block ratio %.3f\n", "", Median(block_ratios));
     std::fflush(stdout);
   }
-  std::printf("library and bare: median over rounds; ratio: median of the "
-              "rounds' library/bare; best ratio: fastest library / fastest "
-              "bare; goal <= 1.05\n");
+  std::printf("ratio: library time / bare time over all blocks; goal <= "
+              "1.05\n");
   return 0;
 }
 
