@@ -62,13 +62,13 @@ inline void TransposeBlock(const std::uint8_t* src, std::ptrdiff_t src_step,
   }
   // b[2i], b[2i+1]: rows 2i and 2i+1 interleaved, columns 0-7 and 8-15.
   __m128i b[16];
-  for (int i = 0; i < 8; ++i) {
+  for (std::ptrdiff_t i = 0; i < 8; ++i) {
     b[2 * i] = _mm_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
     b[2 * i + 1] = _mm_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
   }
   // c[4g + j]: columns 4j..4j+3 of rows 4g..4g+3.
   __m128i c[16];
-  for (int g = 0; g < 4; ++g) {
+  for (std::ptrdiff_t g = 0; g < 4; ++g) {
     const __m128i* p = b + 4 * g;
     c[4 * g + 0] = _mm_unpacklo_epi16(p[0], p[2]);
     c[4 * g + 1] = _mm_unpackhi_epi16(p[0], p[2]);
@@ -77,9 +77,9 @@ inline void TransposeBlock(const std::uint8_t* src, std::ptrdiff_t src_step,
   }
   // d[8h + k]: columns 2k, 2k+1 of rows 8h..8h+7.
   __m128i d[16];
-  for (int h = 0; h < 2; ++h) {
+  for (std::ptrdiff_t h = 0; h < 2; ++h) {
     const __m128i* p = c + 8 * h;
-    for (int j = 0; j < 4; ++j) {
+    for (std::ptrdiff_t j = 0; j < 4; ++j) {
       d[8 * h + 2 * j] = _mm_unpacklo_epi32(p[j], p[j + 4]);
       d[8 * h + 2 * j + 1] = _mm_unpackhi_epi32(p[j], p[j + 4]);
     }
@@ -177,7 +177,7 @@ struct Planes {
 };
 
 Planes PlanesOf(std::int32_t width, std::int32_t height) {
-  Planes p;
+  Planes p{};
   p.width = static_cast<std::size_t>(width);
   p.height = static_cast<std::size_t>(height);
   p.chroma_width = p.width / 2;
