@@ -111,9 +111,7 @@ inline std::size_t BlockStart(std::size_t start, std::size_t size) {
   return start + kBlock <= size ? start : size - kBlock;
 }
 
-// dst row c, column r = src row r, column c for a plane of `columns` x `rows`
-// source bytes; src_step and dst_step are the distances between rows (either
-// may be negative to read or write the plane bottom up).
+// The end of a tile or band that starts at `start`, at most `limit`.
 inline std::size_t EndOf(std::size_t start, std::size_t length,
                          std::size_t limit) {
   return length < limit - start ? start + length : limit;
