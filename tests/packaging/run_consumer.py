@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Installs a build of the library into a scratch prefix and builds and runs
+the consumer host project (tests/consumer) against that prefix alone.
+
+Steps, each failing the run with the step's output:
+  1. cmake --install BUILD --prefix WORK/prefix, then the prefix must hold
+     exactly the public headers, the library files named by --expect and the
+     package's config files (nothing private: no platform seam headers, no
+     test libraries);
+  2. the package's version rule: a probe project asking for each version of
+     --accept-version finds it, for each of --refuse-version does not, nor
+     for a project of --other-pointer-size;
+  3. the consumer is configured (with --toolchain and the -D settings given)
+     and built in WORK/consumer;
+  4. unless --no-run, the consumer runs, natively or, with --wine HARNESS,
+     under Wine on an Xvfb display and a WINEPREFIX under WORK, started and
+     stopped by the scene suite's harness (its Platform class), and must
+     exit 0.
+
+Usage: run_consumer.py --cmake CMAKE --build BUILD --source CONSUMER_DIR
+           --work WORK --expect FILE... [--find-by prefix|dir]
+           [--toolchain FILE] [--generator G] [--config C] [-D VAR=VALUE]...
+           [--accept-version V...] [--refuse-version V...]
+           [--other-pointer-size N] [--wine HARNESS.py | --no-run]
+"""
+
+import argparse
+import glob
+import importlib.util
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+RUN_TIMEOUT_S = 60
+
+
+class StepFailed(Exception):
+    pass
+
+
+def run(step, command, **kwargs):
+    started = time.monotonic()
+    result = subprocess.run(command, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                            **kwargs)
+    output = result.stdout.decode(errors="replace")
+    if result.returncode != 0:
+        raise StepFailed("%s failed (exit %d): %s\n%s" % (
+            step, result.returncode, " ".join(command), output))
+    print("%s (%.1f s)" % (step, time.monotonic() - started), flush=True)
+    return output
+
+
+def installed_files(prefix):
+    found = set()
+    for folder, _, files in os.walk(prefix):
+        for name in files:
+            found.add(os.path.relpath(os.path.join(folder, name), prefix))
+    return found
+
+
+def check_layout(prefix, source_root, expect):
+    headers = {os.path.join("include", "vurozizi3r", os.path.basename(path))
+               for path in glob.glob(os.path.join(source_root, "include",
+                                                  "vurozizi3r", "*.h"))}
+    if not headers:
+        raise StepFailed("no public headers found under %s" % source_root)
+    package = os.path.join("lib", "cmake", "vurozizi3r")
+    wanted = headers | set(expect) | {
+        os.path.join(package, name) for name in (
+            "vurozizi3rConfig.cmake", "vurozizi3rConfigVersion.cmake",
+            "vurozizi3rTargets.cmake")}
+    found = installed_files(prefix)
+    # One file of imported locations per installed configuration.
+    per_config = {f for f in found if f.startswith(
+        os.path.join(package, "vurozizi3rTargets-"))}
+    missing = sorted(wanted - found)
+    extra = sorted(found - wanted - per_config)
+    problems = []
+    if missing:
+        problems.append("missing: " + ", ".join(missing))
+    if extra:
+        problems.append("not meant to be installed: " + ", ".join(extra))
+    if not per_config:
+        problems.append("no vurozizi3rTargets-<config>.cmake")
+    if problems:
+        raise StepFailed("install layout: " + "; ".join(problems))
+    print("install layout: %d files as expected" % len(found), flush=True)
+
+
+def check_versions(cmake, prefix, work, accept, refuse, other_pointer_size):
+    """Asks for each version in a project without languages (so no compiler:
+    the version rule alone decides), then for the right version in a project
+    of the other pointer size, which must be refused."""
+    probe = os.path.join(work, "version-probe")
+    os.makedirs(probe, exist_ok=True)
+    with open(os.path.join(probe, "CMakeLists.txt"), "w") as out:
+        out.write("cmake_minimum_required(VERSION 3.21)\n"
+                  "project(vurozizi3r_version_probe LANGUAGES NONE)\n"
+                  "find_package(vurozizi3r ${WANTED} CONFIG QUIET)\n"
+                  "message(STATUS \"probe: ${WANTED} found=${vurozizi3r_FOUND}"
+                  " version=${vurozizi3r_VERSION}\")\n")
+    probes = [(v, v, [], True) for v in accept]
+    probes += [(v, v, [], False) for v in refuse]
+    if other_pointer_size and accept:
+        probes.append(("%s with %d-byte pointers" % (accept[0],
+                                                     other_pointer_size),
+                       accept[0],
+                       ["-DCMAKE_SIZEOF_VOID_P=%d" % other_pointer_size],
+                       False))
+    wrong = []
+    for number, (label, version, defines, should_find) in enumerate(probes):
+        build = os.path.join(probe, "build-%d" % number)
+        shutil.rmtree(build, ignore_errors=True)
+        output = run("version probe %s" % label,
+                     [cmake, "-S", probe, "-B", build,
+                      "-DCMAKE_PREFIX_PATH=" + prefix, "-DWANTED=" + version]
+                     + defines)
+        found = "found=1" in output
+        if found != should_find:
+            wrong.append("%s %s" % (label, "refused" if should_find
+                                    else "accepted"))
+    if wrong:
+        raise StepFailed("package version rule: " + ", ".join(wrong))
+
+
+def load_wine_platform(harness):
+    spec = importlib.util.spec_from_file_location("wine_harness", harness)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.Platform
+
+
+def run_consumer(program, wine_harness, work):
+    if wine_harness is None:
+        command, env, platform = [program], None, None
+    else:
+        platform = load_wine_platform(wine_harness)(work)
+        display, boot_seconds = platform.start()
+        print("Xvfb on :%s, wineboot -i took %.1f s" % (display, boot_seconds),
+              flush=True)
+        command, env = ["wine", program], platform.env
+    try:
+        started = time.monotonic()
+        result = subprocess.run(command, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE,
+                                timeout=RUN_TIMEOUT_S)
+    finally:
+        if platform is not None:
+            platform.stop()
+    sys.stdout.write(result.stdout.decode(errors="replace").replace("\r\n",
+                                                                     "\n"))
+    if result.returncode != 0:
+        sys.stdout.write(result.stderr.decode(errors="replace"))
+        raise StepFailed("the consumer exited with %d" % result.returncode)
+    print("consumer run (%.1f s)" % (time.monotonic() - started), flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--expect", nargs="+", required=True)
+    parser.add_argument("--find-by", choices=("prefix", "dir"),
+                        default="prefix")
+    parser.add_argument("--toolchain")
+    parser.add_argument("--generator")
+    parser.add_argument("--config", default="")
+    parser.add_argument("-D", dest="defines", action="append", default=[])
+    parser.add_argument("--accept-version", nargs="*", default=[])
+    parser.add_argument("--refuse-version", nargs="*", default=[])
+    parser.add_argument("--other-pointer-size", type=int, default=0)
+    parser.add_argument("--wine")
+    parser.add_argument("--no-run", action="store_true",
+                        help="build the consumer but do not run it")
+    args = parser.parse_args()
+
+    source = os.path.abspath(args.source)
+    source_root = os.path.dirname(os.path.dirname(source))
+    work = os.path.abspath(args.work)
+    prefix = os.path.join(work, "prefix")
+    consumer = os.path.join(work, "consumer")
+    os.makedirs(work, exist_ok=True)
+    shutil.rmtree(prefix, ignore_errors=True)
+    shutil.rmtree(consumer, ignore_errors=True)
+    config = args.config or "Release"
+
+    try:
+        install = [args.cmake, "--install", args.build, "--prefix", prefix]
+        if args.config:
+            install += ["--config", args.config]
+        run("install", install)
+        check_layout(prefix, source_root, args.expect)
+        check_versions(args.cmake, prefix, work, args.accept_version,
+                       args.refuse_version, args.other_pointer_size)
+
+        configure = [args.cmake, "-S", source, "-B", consumer,
+                     "-DCMAKE_BUILD_TYPE=" + config]
+        if args.generator:
+            configure += ["-G", args.generator]
+        if args.toolchain:
+            configure += ["--toolchain", args.toolchain]
+        if args.find_by == "prefix":
+            configure.append("-DCMAKE_PREFIX_PATH=" + prefix)
+        else:
+            configure.append("-Dvurozizi3r_DIR=" + os.path.join(
+                prefix, "lib", "cmake", "vurozizi3r"))
+        configure += ["-D" + define for define in args.defines]
+        run("consumer configure", configure)
+        run("consumer build", [args.cmake, "--build", consumer, "-j4"])
+
+        programs = [p for p in glob.glob(os.path.join(consumer,
+                                                      "vurozizi3r_consumer*"))
+                    if os.path.isfile(p) and os.access(p, os.X_OK)]
+        if len(programs) != 1:
+            raise StepFailed("expected one consumer program, found %r" %
+                             programs)
+        if args.no_run:
+            print("consumer built: %s (not run here)" % programs[0])
+        else:
+            run_consumer(programs[0], args.wine, work)
+    except StepFailed as failure:
+        print("FAIL " + str(failure), flush=True)
+        return 1
+    except subprocess.TimeoutExpired as timeout:
+        print("FAIL timed out: %s" % " ".join(timeout.cmd), flush=True)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
