@@ -262,6 +262,9 @@ void PlayPictureInPicture(Scene& s) {
   s.Set(kAlice, Full(RenderMode::Fill, 0), false);
   s.Frame(kAlice, SolidPicture(320, 180, kGreen), 320, 180);
   s.Set(kCarol, Own(RenderMode::Fill, 440, 240, 160, 90, 1), true);
+  // Heights here are multiples of 4: Wine's YV12 conversion tints the edge
+  // rows of a picture whose chroma height is odd (160 x 90 does, 160 x 88
+  // does not).
   s.ComposedFrame(kCarol, SolidPicture(160, 88, kRed), 160, 88);
   s.ExpectArea(440, 240, 160, 90, kRed, "small view");
   s.Expect(4, 4, kGreen, "full view, top left");
