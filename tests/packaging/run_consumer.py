@@ -9,7 +9,7 @@ Steps, each failing the run with the step's output:
      test libraries);
   2. the package's version rule: a probe project asking for each version of
      --accept-version finds it, for each of --refuse-version does not, nor
-     for a project of --other-pointer-size;
+     for a project of --other-pointer-size or a Windows one built by MSVC;
   3. the consumer is configured (with --toolchain and the -D settings given)
      and built in WORK/consumer;
   4. unless --no-run, the consumer runs, natively or, with --wine HARNESS,
@@ -93,7 +93,8 @@ def check_layout(prefix, source_root, expect):
 def check_versions(cmake, prefix, work, accept, refuse, other_pointer_size):
     """Asks for each version in a project without languages (so no compiler:
     the version rule alone decides), then for the right version in a project
-    of the other pointer size, which must be refused."""
+    of the other pointer size and from a Windows host that is not MinGW g++,
+    both of which must be refused."""
     probe = os.path.join(work, "version-probe")
     os.makedirs(probe, exist_ok=True)
     with open(os.path.join(probe, "CMakeLists.txt"), "w") as out:
@@ -110,6 +111,14 @@ def check_versions(cmake, prefix, work, accept, refuse, other_pointer_size):
                        accept[0],
                        ["-DCMAKE_SIZEOF_VOID_P=%d" % other_pointer_size],
                        False))
+    if accept:
+        # std::string crosses the boundary: a Windows host of another
+        # compiler is refused.
+        probes.append(("%s from an MSVC host" % accept[0], accept[0],
+                       ["-DWIN32=1", "-DCMAKE_CXX_COMPILER_ID=MSVC"], False))
+        probes.append(("%s from a MinGW g++ host" % accept[0], accept[0],
+                       ["-DWIN32=1", "-DMINGW=1",
+                        "-DCMAKE_CXX_COMPILER_ID=GNU"], True))
     wrong = []
     for number, (label, version, defines, should_find) in enumerate(probes):
         build = os.path.join(probe, "build-%d" % number)
