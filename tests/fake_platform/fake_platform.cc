@@ -177,23 +177,30 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
 
   bool GuardsIntact() const {
     if (back_buffer_) return true;
-    std::vector<bool> used(storage_.size(), false);
-    auto mark = [&](std::size_t offset, std::size_t length) {
-      for (std::size_t i = 0; i < length; ++i) used[kBlockGuard + offset + i] = true;
-    };
+    // The used runs of bytes, as offsets into storage_, in increasing order:
+    // every byte between them (and around the block) must hold the pattern.
+    std::vector<std::pair<std::size_t, std::size_t>> used;
     const std::size_t w = width_;
     const std::size_t h = height_;
-    for (std::size_t r = 0; r < h; ++r) mark(r * pitch_, w);
+    for (std::size_t r = 0; r < h; ++r) used.emplace_back(r * pitch_, w);
     const std::size_t v_start = pitch_ * h;
     const std::size_t u_start = v_start + (pitch_ * h) / 4;
-    for (std::size_t r = 0; r < h / 2; ++r) {
-      mark(v_start + (r * pitch_) / 2, w / 2);
-      mark(u_start + (r * pitch_) / 2, w / 2);
+    for (std::size_t r = 0; r < h / 2; ++r) used.emplace_back(v_start + (r * pitch_) / 2, w / 2);
+    for (std::size_t r = 0; r < h / 2; ++r) used.emplace_back(u_start + (r * pitch_) / 2, w / 2);
+    if (!std::is_sorted(used.begin(), used.end())) std::sort(used.begin(), used.end());
+    const auto guard_only = [&](std::size_t begin, std::size_t end) {
+      return std::all_of(storage_.begin() + static_cast<std::ptrdiff_t>(begin),
+                         storage_.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](std::uint8_t byte) { return byte == kGuardByte; });
+    };
+    std::size_t checked = 0;  // storage_ before this offset is accounted for
+    for (const auto& run : used) {
+      const std::size_t begin = kBlockGuard + run.first;
+      const std::size_t end = begin + run.second;
+      if (begin > checked && !guard_only(checked, begin)) return false;
+      checked = std::max(checked, end);
     }
-    for (std::size_t i = 0; i < storage_.size(); ++i) {
-      if (!used[i] && storage_[i] != kGuardByte) return false;
-    }
-    return true;
+    return guard_only(std::min(checked, storage_.size()), storage_.size());
   }
 
  private:
