@@ -93,16 +93,9 @@ def draw(k, w, h, rotation=0, extra=0, color_format=0, flags=0, fill=7):
 
 
 def draw_medium(k, w, h, rotation=0):
-    """A whole frame of up to 800 x 800."""
+    """A whole frame of up to 512 x 512, w and h even."""
     return (bytes([DRAW]) + k + bytes([2]) + struct.pack("<HH", w // 2 - 1, h // 2 - 1) +
             frame_tail(rotation, 0, 0, 9))
-
-
-def draw_large(k, w, rotation=0):
-    """A whole frame just past 8 MiB, w even, 32 to 4094."""
-    shape = next(s for s in range(0xC0, 0x100) if s % 5 == 2)
-    return (bytes([DRAW]) + k + bytes([shape]) + struct.pack("<H", w // 2 - 16) +
-            frame_tail(rotation, 0, 0, 3))
 
 
 def draw_near(k, w, h, delta, rotation=0, color_format=0, flags=0):
@@ -226,11 +219,12 @@ SEEDS = {
     attach("bogus") + release() + device_without_window(True) +
     remove(B, refresh=True) + pitch_padding(0) + draw(A, 10, 6) +
     remove(B, refresh=True),
-    # Medium frames, and one frame past the rotation's streaming threshold.
-    "large": attach(0) + set_subview(A, FIT, x=0, y=0, w=640, h=480) +
-    draw_medium(A, 800, 600, rotation=1) + advance(40) +
-    draw_medium(A, 642, 362, rotation=3) + advance(40) +
-    draw_large(A, 2400, rotation=1) + advance(40) + draw_large(A, 2400, rotation=2),
+    # Frames of several rotation tiles with odd block remainders.
+    "medium": attach(0) + set_subview(A, FIT, x=0, y=0, w=640, h=480) +
+    draw_medium(A, 512, 384, rotation=1) + advance(40) +
+    draw_medium(A, 322, 178, rotation=3) + advance(40) +
+    draw_medium(A, 130, 66, rotation=2) + advance(40) +
+    draw_medium(A, 98, 510, rotation=0),
     # The clock: a zero and a negative frequency, a counter about to wrap.
     "clock": frequency(0) + attach(0) + set_subview(A, FILL, w=8, h=8) +
     draw(A, 8, 8) + draw(A, 8, 8) + frequency(3, 9) + counter(2**63 - 5) +

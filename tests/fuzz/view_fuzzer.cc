@@ -36,9 +36,9 @@ using quillon::av::Subview;
 using quillon::av::SubviewLayout;
 using quillon::av::VideoFrame;
 
-// Frames carry at most this many bytes, except one mode that reaches just
-// past the rotation's streaming threshold (8 MiB), so that one execution
-// stays fast.
+// Frames carry at most this many bytes, so that one execution stays fast.
+// (The rotation's streaming order, for frames beyond 8 MiB, is thus left to
+// the unit tests.)
 constexpr std::uint32_t kMaxDataSize = 1u << 20;
 constexpr std::size_t kMaxWindows = 8;
 constexpr int kMaxOperations = 400;
@@ -489,15 +489,10 @@ class Session {
         break;
       }
       case 2: {
-        if ((shape & 0xC0) == 0xC0) {
-          // Just past the rotation's streaming threshold (8 MiB).
-          width = static_cast<std::int32_t>(2 * (16 + in.Raw16() % 2032));
-          height = ((5600000 / width) & ~1) + 2;
-        } else {
-          // Up to 800 x 800.
-          width = static_cast<std::int32_t>(2 * (1 + in.Raw16() % 400));
-          height = static_cast<std::int32_t>(2 * (1 + in.Raw16() % 400));
-        }
+        // Up to 512 x 512: several of the rotation's 64 x 64 tiles, odd
+        // remainders of its 16 x 16 blocks.
+        width = static_cast<std::int32_t>(2 * (1 + in.Raw16() % 256));
+        height = static_cast<std::int32_t>(2 * (1 + in.Raw16() % 256));
         data_size = static_cast<std::uint32_t>(
             I420Bytes(static_cast<std::uint64_t>(width),
                       static_cast<std::uint64_t>(height)));
