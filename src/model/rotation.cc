@@ -1,7 +1,8 @@
 #include "model/rotation.h"
 
+#include "model/row_copy.h"
+
 #include <cstddef>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,9 +32,8 @@ constexpr std::size_t kTileColumns = 64;
 constexpr std::size_t kTileRows = 64;
 constexpr std::size_t kBandColumns = 1024;
 constexpr std::size_t kBandRows = 512;
-// Frames above this many bytes (source and destination together well beyond
-// a share of the last-level cache) are walked in the streaming order.
-constexpr std::size_t kStreamingFrameBytes = std::size_t{8} << 20;
+// Frames above kStreamingCopyBytes (source and destination together well
+// beyond a share of the last-level cache) are walked in the streaming order.
 
 // dst row c, column r = src row r, column c, for a rows x columns rectangle.
 void TransposeScalar(const std::uint8_t* src, std::ptrdiff_t src_step,
@@ -183,7 +183,7 @@ Planes PlanesOf(std::int32_t width, std::int32_t height) {
   p.u_offset = p.width * p.height;
   p.v_offset = p.u_offset + p.chroma_width * p.chroma_height;
   p.streaming =
-      p.v_offset + p.chroma_width * p.chroma_height > kStreamingFrameBytes;
+      p.v_offset + p.chroma_width * p.chroma_height > kStreamingCopyBytes;
   return p;
 }
 
@@ -210,12 +210,12 @@ void RotatePlaneCounterClockwise(const std::uint8_t* in, std::uint8_t* out,
 
 // Output row r is input row h-1-r: one row copy per row.
 void FlipPlane(const std::uint8_t* in, std::uint8_t* out, std::size_t w,
-               std::size_t h) {
+               std::size_t h, bool streaming) {
   if (w == 0) return;
   const std::uint8_t* row = in + w * h;
   for (std::size_t r = 0; r < h; ++r) {
     row -= w;
-    std::memcpy(out + r * w, row, w);
+    CopyRow(out + r * w, row, w, streaming);
   }
 }
 
@@ -236,11 +236,12 @@ void FlipI420Vertically(const std::uint8_t* source, std::int32_t width,
                         std::int32_t height, std::uint8_t* destination) {
   if (width <= 0 || height <= 0) return;
   const Planes p = PlanesOf(width, height);
-  FlipPlane(source, destination, p.width, p.height);
+  FlipPlane(source, destination, p.width, p.height, p.streaming);
   FlipPlane(source + p.u_offset, destination + p.u_offset, p.chroma_width,
-            p.chroma_height);
+            p.chroma_height, p.streaming);
   FlipPlane(source + p.v_offset, destination + p.v_offset, p.chroma_width,
-            p.chroma_height);
+            p.chroma_height, p.streaming);
+  if (p.streaming) FinishStreaming();
 }
 
 void RotateI420CounterClockwise(const std::uint8_t* source,
@@ -283,9 +284,12 @@ PictureSize ApplyRotation(std::uint32_t rotation, const std::uint8_t* source,
   const std::uint32_t w = static_cast<std::uint32_t>(width);
   const std::uint32_t h = static_cast<std::uint32_t>(height);
   switch (rotation) {
-    case kRotate0:
-      std::memcpy(destination, source, data_size);
+    case kRotate0: {
+      const bool streaming = data_size > kStreamingCopyBytes;
+      CopyRow(destination, source, data_size, streaming);
+      if (streaming) FinishStreaming();
       return {w, h};
+    }
     case kRotateClockwise:
       RotateI420Clockwise(source, width, height, destination);
       return {h, w};

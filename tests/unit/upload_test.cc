@@ -45,7 +45,9 @@ TEST(UploadI420Test, RowsLandAtThePitchAndNothingElseIsWritten) {
     std::int32_t width, height, pitch;
   };
   for (const Case c : {Case{4, 2, 4}, Case{16, 2, 16}, Case{6, 4, 512},
-                       Case{1920, 8, 2048}, Case{2, 2, 64}}) {
+                       Case{1920, 8, 2048}, Case{2, 2, 64},
+                       // Large enough for streaming stores, rows not aligned.
+                       Case{3842, 2160, 3850}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " pitch " +
                  std::to_string(c.pitch));
     const auto source = Picture(c.width, c.height, 3);
