@@ -239,13 +239,16 @@ class RegistryModel {
 };
 
 // A varied byte pattern, copied in blocks: a loop per byte here would cost
-// more than the library's whole frame path under the coverage hooks.
+// more than the library's whole frame path under the coverage hooks. It never
+// holds the fake's guard byte, so a surface whose pixels are guard bytes was
+// never filled.
 void FillPicture(std::uint8_t* bytes, std::uint32_t size, std::uint8_t seed) {
   static std::uint8_t block[4096];
   static int block_seed = -1;
   if (block_seed != seed) {
     for (std::size_t i = 0; i < sizeof block; ++i) {
-      block[i] = static_cast<std::uint8_t>(seed + i * 13 + (i >> 9));
+      const auto value = static_cast<std::uint8_t>(seed + i * 13 + (i >> 9));
+      block[i] = value == fake::kGuardByte ? value - 1 : value;
     }
     block_seed = seed;
   }
@@ -752,6 +755,12 @@ class Session {
         CHECK(info.width == entry.surface_width && info.height == entry.surface_height,
               "entry %zu's surface is %ux%u, recorded %ux%u", i, info.width,
               info.height, entry.surface_width, entry.surface_height);
+        // Frames never hold the guard byte (FillPicture), nor do the zeros
+        // of a grown frame_bytes: a held surface showing it was never filled.
+        const std::uint8_t* bits = fake::BitsOf(surface);
+        CHECK(bits[0] != fake::kGuardByte &&
+                  bits[(info.height - 1) * info.pitch] != fake::kGuardByte,
+              "entry %zu holds a surface that was never filled", i);
         CHECK(entry.frame_bytes.size() >=
                   I420Bytes(entry.surface_width, entry.surface_height),
               "entry %zu keeps %zu bytes for a %ux%u surface", i,
