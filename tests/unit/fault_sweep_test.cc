@@ -99,6 +99,8 @@ TEST(FaultSweepTest, EveryFailingCallLeavesAConsistentViewThatRecovers) {
     view->Destroy();
     ASSERT_EQ(fake::LiveCount(), 0u);
   }
+  RecordProperty("failable_calls", static_cast<int>(calls));
+  RecordProperty("fully_recovered", static_cast<int>(fully_recovered));
   EXPECT_GE(fully_recovered, calls - 12);
 }
 
