@@ -98,6 +98,14 @@ def draw_medium(k, w, h, rotation=0):
             frame_tail(rotation, 0, 0, 9))
 
 
+def draw_large(k, w, rotation=0):
+    """In the _large build a whole frame just past 8 MiB (w even, 32 to 4094);
+    in the other, one of up to 512 x 512."""
+    shape = next(s for s in range(0xC0, 0x100) if s % 5 == 2)
+    return (bytes([DRAW]) + k + bytes([shape]) + struct.pack("<HH", w // 2 - 16, 0) +
+            frame_tail(rotation, 0, 0, 3))
+
+
 def draw_near(k, w, h, delta, rotation=0, color_format=0, flags=0):
     """Any sizes, with W x H x 3/2 + delta bytes (delta -128 to 127)."""
     return (bytes([DRAW]) + k + bytes([3]) + num(w) + num(h) +
@@ -225,6 +233,9 @@ SEEDS = {
     draw_medium(A, 322, 178, rotation=3) + advance(40) +
     draw_medium(A, 130, 66, rotation=2) + advance(40) +
     draw_medium(A, 98, 510, rotation=0),
+    # Frames past the streaming threshold (in the _large build), each rotation.
+    "large": attach(0) + set_subview(A, FIT, x=0, y=0, w=640, h=480) +
+    b"".join(draw_large(A, 2400 + 2 * r, rotation=r) + advance(40) for r in range(4)),
     # The clock: a zero and a negative frequency, a counter about to wrap.
     "clock": frequency(0) + attach(0) + set_subview(A, FILL, w=8, h=8) +
     draw(A, 8, 8) + draw(A, 8, 8) + frequency(3, 9) + counter(2**63 - 5) +

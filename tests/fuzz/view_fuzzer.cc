@@ -36,10 +36,19 @@ using quillon::av::Subview;
 using quillon::av::SubviewLayout;
 using quillon::av::VideoFrame;
 
-// Frames carry at most this many bytes, so that one execution stays fast.
-// (The rotation's streaming order, for frames beyond 8 MiB, is thus left to
-// the unit tests.)
+// Frames carry at most 1 MiB, so that one execution stays fast. Built with
+// VUROZIZI3R_FUZZ_LARGE_FRAMES (the _large target), they reach 12 MiB and one
+// mode makes frames just past 8 MiB, where rotation, copy and upload take
+// their streaming paths; each such execution costs some tens of times more.
+// Wholly arbitrary frames draw their byte count below this, in both builds.
+constexpr std::uint32_t kArbitraryDataSize = 1u << 20;
+#if defined(VUROZIZI3R_FUZZ_LARGE_FRAMES)
+constexpr bool kLargeFrames = true;
+constexpr std::uint32_t kMaxDataSize = 12u << 20;
+#else
+constexpr bool kLargeFrames = false;
 constexpr std::uint32_t kMaxDataSize = 1u << 20;
+#endif
 constexpr std::size_t kMaxWindows = 8;
 constexpr int kMaxOperations = 400;
 
@@ -492,10 +501,18 @@ class Session {
         break;
       }
       case 2: {
-        // Up to 512 x 512: several of the rotation's 64 x 64 tiles, odd
-        // remainders of its 16 x 16 blocks.
-        width = static_cast<std::int32_t>(2 * (1 + in.Raw16() % 256));
-        height = static_cast<std::int32_t>(2 * (1 + in.Raw16() % 256));
+        const std::uint32_t w = in.Raw16();
+        const std::uint32_t h = in.Raw16();
+        if (kLargeFrames && (shape & 0xC0) == 0xC0) {
+          // Just past 8 MiB: the streaming paths.
+          width = static_cast<std::int32_t>(2 * (16 + w % 2032));
+          height = ((5600000 / width) & ~1) + 2 + 2 * static_cast<std::int32_t>(h % 4);
+        } else {
+          // Up to 512 x 512: several of the rotation's 64 x 64 tiles, odd
+          // remainders of its 16 x 16 blocks.
+          width = static_cast<std::int32_t>(2 * (1 + w % 256));
+          height = static_cast<std::int32_t>(2 * (1 + h % 256));
+        }
         data_size = static_cast<std::uint32_t>(
             I420Bytes(static_cast<std::uint64_t>(width),
                       static_cast<std::uint64_t>(height)));
@@ -516,7 +533,7 @@ class Session {
         // Everything arbitrary.
         width = static_cast<std::int32_t>(in.Raw32());
         height = static_cast<std::int32_t>(in.Raw32());
-        data_size = in.Raw32() % (kMaxDataSize + 1);
+        data_size = in.Raw32() % (kArbitraryDataSize + 1);
         break;
     }
     const std::uint8_t codes = in.Byte();
