@@ -11,7 +11,7 @@ import sys
 
 # Opcodes (the opcode byte modulo 16).
 SET, REMOVE, REMOVE_ALL, HAS, GET_AT, COUNT, BACKGROUND, ATTACH, DRAW = range(9)
-RELEASE, CLOCK, FAULT, WINDOW, SETTING, RECREATE = range(10, 16)
+RELEASE, CLOCK, FAULT, WINDOW, SETTING, RECREATE, MANY = range(10, 17)
 
 IDENTIFIERS = ["a", "b", "cam", "A", "a<NUL>b", ""]  # the fuzzer's pool
 METHODS = ["Direct3DCreate9", "GetAdapterDisplayMode",
@@ -115,6 +115,12 @@ def draw_near(k, w, h, delta, rotation=0, color_format=0, flags=0):
 def draw_raw(k, w, h, data_size, rotation=0):
     return (bytes([DRAW]) + k + bytes([4]) +
             struct.pack("<iiI", w, h, data_size) + frame_tail(rotation, 0, 0, 1))
+
+
+def many(entries):
+    """SetSubview without refresh for each (key number 0-19, z_order 0-3): key
+    number k is identifier k % 5 of the pool with source type k // 5."""
+    return bytes([MANY, len(entries) - 1]) + bytes((k << 2) | z for k, z in entries)
 
 
 def release():
@@ -236,6 +242,10 @@ SEEDS = {
     # Frames past the streaming threshold (in the _large build), each rotation.
     "large": attach(0) + set_subview(A, FIT, x=0, y=0, w=640, h=480) +
     b"".join(draw_large(A, 2400 + 2 * r, rotation=r) + advance(40) for r in range(4)),
+    # Twenty sub-views with four z_order values, re-sorted, drawn, removed.
+    "many": attach(0) + many([(k, (k * 7) % 4) for k in range(20)]) +
+    many([(k, 3 - (k % 4)) for k in range(0, 20, 3)]) + draw(A, 8, 8) +
+    remove(key("cam", 2), refresh=True) + get_at(17) + get_at(18),
     # The clock: a zero and a negative frequency, a counter about to wrap.
     "clock": frequency(0) + attach(0) + set_subview(A, FILL, w=8, h=8) +
     draw(A, 8, 8) + draw(A, 8, 8) + frequency(3, 9) + counter(2**63 - 5) +

@@ -303,7 +303,7 @@ class Session {
   D3DVideoRootView& impl() { return *static_cast<D3DVideoRootView*>(view_); }
 
   void RunOperation(Input& in) {
-    switch (in.Byte() % 16) {
+    switch (in.Byte() % 17) {
       case 0: SetSubview(in); break;
       case 1: RemoveSubview(in); break;
       case 2: RemoveAllSubviews(in); break;
@@ -319,7 +319,8 @@ class Session {
       case 12: Fault(in); break;
       case 13: Window(in); break;
       case 14: Setting(in); break;
-      default: DestroyAndRecreate(); break;
+      case 15: DestroyAndRecreate(); break;
+      default: ManySubviews(in); break;
     }
   }
 
@@ -346,6 +347,28 @@ class Session {
     if (!refresh) {
       CHECK(fake::Calls().empty(), "SetSubview without refresh drew");
     }
+  }
+
+  // Up to 24 SetSubview calls at a byte each (key from the pool, z_order 0
+  // to 3), so that inputs reach registries of many entries with many ties.
+  void ManySubviews(Input& in) {
+    static const std::string kIdentifiers[] = {"a", "b", "cam", "A",
+                                               std::string("a\0b", 3)};
+    static const std::int32_t kSourceTypes[] = {0, 1, -1, INT32_MAX};
+    const int count = 1 + in.Byte() % 24;
+    TRACE("%d SetSubview calls:", count);
+    for (int i = 0; i < count; ++i) {
+      const std::uint8_t pick = in.Byte();
+      const std::uint32_t k = (pick >> 2) % 20u;
+      const Key key{kIdentifiers[k % 5], kSourceTypes[k / 5]};
+      const SubviewLayout layout{RenderMode::Fill, false, 20 * i, 10 * i,
+                                 16, 16, pick & 3u};
+      TRACE("  SetSubview(\"%s\"/%zu, %d, z %u)", key.identifier.c_str(),
+            key.identifier.size(), key.source_type, layout.z_order);
+      view_->SetSubview(key.identifier, key.source_type, &layout, false);
+      model_.Set(key, layout);
+    }
+    CHECK(fake::Calls().empty(), "SetSubview without refresh drew");
   }
 
   void RemoveSubview(Input& in) {
