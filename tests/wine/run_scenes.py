@@ -62,9 +62,21 @@ class Platform:
             stderr=open(os.path.join(self.work, "xvfb.log"), "w"),
             preexec_fn=die_with_parent)
         os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], 30)
-        number = os.read(read_end, 64).decode().strip() if ready else ""
+        # Xvfb writes the number and the newline in two writes and dies if
+        # the pipe is closed between them: read the whole line first.
+        text = b""
+        deadline = time.monotonic() + 30
+        while not text.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [],
+                                        max(0.0, deadline - time.monotonic()))
+            if not ready:
+                break
+            chunk = os.read(read_end, 64)
+            if not chunk:
+                break
+            text += chunk
         os.close(read_end)
+        number = text.decode().strip()
         if not number.isdigit():
             raise RuntimeError("Xvfb gave no display number")
         os.makedirs(self.prefix, exist_ok=True)
