@@ -289,13 +289,17 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   void Run(Input& in) {
-    CheckInvariants();
+    CheckInvariants(true);
     while (!in.Exhausted() && operation_number < kMaxOperations) {
       ++operation_number;
       RunOperation(in);
-      CheckInvariants();
+      // Only a call that reached the platform can have locked a surface; a
+      // broken guard stays broken, so skipping the (costly) scan after the
+      // others delays no finding past the next such call or the end.
+      CheckInvariants(!fake::Journal().empty());
       CountAndClearJournal();
     }
+    CHECK(fake::AllGuardsIntact(), "a surface's guard bytes were written");
     DestroyView();
   }
 
@@ -754,7 +758,7 @@ class Session {
 
   // --- Checks ----------------------------------------------------------------
 
-  void CheckInvariants() {
+  void CheckInvariants(bool check_guards) {
     const auto& entries = impl().registry().entries();
     const auto& expected = model_.entries();
     CHECK(view_->GetViewKind() == 1, "view kind");
@@ -833,7 +837,9 @@ class Session {
     CHECK(devices == (has_device ? 1u : 0u), "%zu devices alive", devices);
     CHECK(back_buffers <= devices, "%zu back buffers alive", back_buffers);
     CHECK(offscreen == surfaces, "%zu surfaces alive, %zu held", offscreen, surfaces);
-    CHECK(fake::AllGuardsIntact(), "a surface's guard bytes were written");
+    if (check_guards) {
+      CHECK(fake::AllGuardsIntact(), "a surface's guard bytes were written");
+    }
 
     CHECK(impl().background() == background_, "background 0x%08x",
           impl().background());
