@@ -45,16 +45,16 @@ void D3DVideoRootView::ComposeAndPresent() {
       for (Subview& entry : subviews.entries()) {
         const RECT destination = ComputeDestinationRect(entry, client);
         if (!entry.surface && !RebuildSurface(device.Get(), entry)) continue;
+        // Partly outside the back buffer: the visible part, from the matching
+        // part of the surface. Otherwise the whole surface, as it stands.
         ClippedStretch clipped{};
-        if (ClipToBackBuffer(destination, entry.surface_width,
-                             entry.surface_height, kBackBufferSize, &clipped)) {
-          device->StretchRect(entry.surface.Get(), &clipped.source,
-                              back_buffer.Get(), &clipped.destination,
-                              D3DTEXF_LINEAR);
-        } else {
-          device->StretchRect(entry.surface.Get(), nullptr, back_buffer.Get(),
-                              &destination, D3DTEXF_LINEAR);
-        }
+        const bool clip = ClipToBackBuffer(destination, entry.surface_width,
+                                           entry.surface_height,
+                                           kBackBufferSize, &clipped);
+        device->StretchRect(entry.surface.Get(), clip ? &clipped.source : nullptr,
+                            back_buffer.Get(),
+                            clip ? &clipped.destination : &destination,
+                            D3DTEXF_LINEAR);
       }
     }
     // The back buffer (or whatever a failed call handed back) goes here.
