@@ -5,9 +5,8 @@
 #define VUROZIZI3R_PLATFORM_TYPES_H_
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
+// The whole of <windows.h>: a host that includes this header first keeps
+// every part of the Windows API.
 #include <windows.h>
 #ifndef D3DCOLOR_DEFINED
 typedef DWORD D3DCOLOR;

@@ -17,16 +17,26 @@
 //   frame.rotation = 0;
 //   frame.data_size = 640 * 480 * 3 / 2;
 //   frame.data = pixels;
-//   view->DrawFrame(&frame);                // shown within 33 ms
+//   view->DrawFrame(&frame);                // shown by the next pass
 //   view->Destroy();                        // never `delete view`
 //
-// Toolchain rule: std::string crosses this boundary (by value, inside
-// VideoFrame and as an out-parameter), so the host must be built with the
-// same compiler and standard library as the DLL: MinGW-w64 g++ (posix
-// threads) with libstdc++. The DLL links its runtime statically.
+// When the pictures must be painted now (WM_PAINT, a stream that paused or
+// ended, after a resize), ask for a pass: SetSubview of a sub-view with its
+// own layout and refresh = true, or RemoveSubview of a key no sub-view has
+// with refresh = true.
 //
-// Threading: the library starts no thread and takes no lock. Calls on one
-// view must come one at a time (from one thread, or serialised by the host).
+// Toolchain rule: std::string crosses this boundary (by value, inside
+// VideoFrame and as an out-parameter that the host later frees), so the host
+// must be built with the same compiler, standard library and C runtime as the
+// DLL: MinGW-w64 g++ with libstdc++ on the msvcrt C runtime (Debian's
+// x86_64-w64-mingw32-g++-posix / i686-w64-mingw32-g++-posix; a UCRT-based
+// MinGW would allocate and free on another heap). The DLL links its own
+// runtime statically.
+//
+// Threading: the library starts no thread and takes no lock, and makes its
+// Direct3D 9 device without multithreading protection. Calls on one view must
+// come one at a time, from any one thread or serialised by the host; the
+// tests and the player make them on the thread that owns the window.
 // AVAPI_CheckD3DOK may be called from any thread at any time.
 //
 // Errors: nothing is reported and nothing is logged. Operations with a bool
@@ -138,8 +148,11 @@ class VUROZIZI3R_API AVVideoRootView {
   // Gives back every Direct3D object: every sub-view's surface, then the
   // device, then the Direct3D object. Sub-views, their layouts and last
   // frames, the window and the colour stay; the next draw makes a new device,
-  // and the next pass brings every last picture back. Call it after the
-  // window changed, or to let a view that could not make a device try again.
+  // and the next pass brings every last picture back. Call it after attaching
+  // another window (the device presents into the one it was made for), or to
+  // let a view that could not make a device try again. A resize needs
+  // nothing: the back buffer is 4096 x 4096 and each pass presents the
+  // client rectangle it measures.
   virtual void ReleaseResources() = 0;
 
   // Ends the view's life, releasing everything it holds and freeing its
@@ -163,7 +176,9 @@ class VUROZIZI3R_API AVVideoRootView {
   //   pointer into the record or its bytes.
   // The picture is uploaded to the sub-view's surface at once and shown by the
   // next pass; when at least 33 ms have passed since the last pass that a
-  // frame caused, this call runs that pass. Dropped, with no effect at all: a
+  // frame caused, this call runs that pass. Otherwise it shows with the next
+  // DrawFrame that runs one (of any sub-view) or the next refresh: a host
+  // whose streams pause asks for a refresh (see the top of this file). Dropped, with no effect at all: a
   // null pointer, data_size 0, a color_format other than 0, a width or height
   // that is zero, negative or odd, or a data_size below width * height * 3/2.
   // Dropped after the device is made and tested: a key that no sub-view has,
