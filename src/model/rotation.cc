@@ -219,41 +219,41 @@ void FlipPlane(const std::uint8_t* in, std::uint8_t* out, std::size_t w,
   }
 }
 
+using PlaneRoutine = void (*)(const std::uint8_t* in, std::uint8_t* out,
+                             std::size_t w, std::size_t h, bool streaming);
+
+// Applies one per-plane mapping to Y, then U, then V; every plane keeps its
+// offset, only its row length changes.
+void ForEachPlane(PlaneRoutine routine, const std::uint8_t* source,
+                  std::int32_t width, std::int32_t height,
+                  std::uint8_t* destination) {
+  if (width <= 0 || height <= 0) return;
+  const Planes p = PlanesOf(width, height);
+  routine(source, destination, p.width, p.height, p.streaming);
+  routine(source + p.u_offset, destination + p.u_offset, p.chroma_width,
+          p.chroma_height, p.streaming);
+  routine(source + p.v_offset, destination + p.v_offset, p.chroma_width,
+          p.chroma_height, p.streaming);
+  if (p.streaming) FinishStreaming();
+}
+
 }  // namespace
 
 void RotateI420Clockwise(const std::uint8_t* source, std::int32_t width,
                          std::int32_t height, std::uint8_t* destination) {
-  if (width <= 0 || height <= 0) return;
-  const Planes p = PlanesOf(width, height);
-  RotatePlaneClockwise(source, destination, p.width, p.height, p.streaming);
-  RotatePlaneClockwise(source + p.u_offset, destination + p.u_offset,
-                       p.chroma_width, p.chroma_height, p.streaming);
-  RotatePlaneClockwise(source + p.v_offset, destination + p.v_offset,
-                       p.chroma_width, p.chroma_height, p.streaming);
+  ForEachPlane(RotatePlaneClockwise, source, width, height, destination);
 }
 
 void FlipI420Vertically(const std::uint8_t* source, std::int32_t width,
                         std::int32_t height, std::uint8_t* destination) {
-  if (width <= 0 || height <= 0) return;
-  const Planes p = PlanesOf(width, height);
-  FlipPlane(source, destination, p.width, p.height, p.streaming);
-  FlipPlane(source + p.u_offset, destination + p.u_offset, p.chroma_width,
-            p.chroma_height, p.streaming);
-  FlipPlane(source + p.v_offset, destination + p.v_offset, p.chroma_width,
-            p.chroma_height, p.streaming);
-  if (p.streaming) FinishStreaming();
+  ForEachPlane(FlipPlane, source, width, height, destination);
 }
 
 void RotateI420CounterClockwise(const std::uint8_t* source,
                                 std::int32_t width, std::int32_t height,
                                 std::uint8_t* destination) {
-  if (width <= 0 || height <= 0) return;
-  const Planes p = PlanesOf(width, height);
-  RotatePlaneCounterClockwise(source, destination, p.width, p.height, p.streaming);
-  RotatePlaneCounterClockwise(source + p.u_offset, destination + p.u_offset,
-                              p.chroma_width, p.chroma_height, p.streaming);
-  RotatePlaneCounterClockwise(source + p.v_offset, destination + p.v_offset,
-                              p.chroma_width, p.chroma_height, p.streaming);
+  ForEachPlane(RotatePlaneCounterClockwise, source, width, height,
+               destination);
 }
 
 namespace {
