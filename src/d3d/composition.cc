@@ -31,38 +31,39 @@ bool RebuildSurface(IDirect3DDevice9* device, Subview& entry) {
 
 void D3DVideoRootView::ComposeAndPresent() {
   if (!PrepareDevice()) return;
-  if (FAILED(device->Clear(0, nullptr, D3DCLEAR_TARGET, background_color, 1.0f,
-                           0))) {
+  if (FAILED(device_->Clear(0, nullptr, D3DCLEAR_TARGET, background_color_,
+                            1.0f, 0))) {
     return;
   }
-  if (FAILED(device->BeginScene())) return;
+  if (FAILED(device_->BeginScene())) return;
   {
     ComRef<IDirect3DSurface9> back_buffer;
-    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO,
-                                        back_buffer.GetAddressOf()))) {
+    if (SUCCEEDED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO,
+                                         back_buffer.GetAddressOf()))) {
       RECT client{};
-      GetClientRect(window, &client);
-      for (Subview& entry : subviews.entries()) {
+      GetClientRect(window_, &client);
+      for (Subview& entry : subviews_.entries()) {
         const RECT destination = ComputeDestinationRect(entry, client);
-        if (!entry.surface && !RebuildSurface(device.Get(), entry)) continue;
+        if (!entry.surface && !RebuildSurface(device_.Get(), entry)) continue;
         // Partly outside the back buffer: the visible part, from the matching
         // part of the surface. Otherwise the whole surface, as it stands.
         ClippedStretch clipped{};
         const bool clip = ClipToBackBuffer(destination, entry.surface_width,
                                            entry.surface_height,
                                            kBackBufferSize, &clipped);
-        device->StretchRect(entry.surface.Get(), clip ? &clipped.source : nullptr,
-                            back_buffer.Get(),
-                            clip ? &clipped.destination : &destination,
-                            D3DTEXF_LINEAR);
+        device_->StretchRect(entry.surface.Get(),
+                             clip ? &clipped.source : nullptr,
+                             back_buffer.Get(),
+                             clip ? &clipped.destination : &destination,
+                             D3DTEXF_LINEAR);
       }
     }
     // The back buffer (or whatever a failed call handed back) goes here.
   }
   RECT present{};
-  GetClientRect(window, &present);
-  device->EndScene();
-  device->Present(&present, nullptr, nullptr, nullptr);
+  GetClientRect(window_, &present);
+  device_->EndScene();
+  device_->Present(&present, nullptr, nullptr, nullptr);
 }
 
 }  // namespace av

@@ -43,12 +43,12 @@ class D3DVideoRootView final : public AVVideoRootView {
   bool HasSubview(std::string identifier, std::int32_t source_type) override;
 
   // Read-only views of the state, for tests and diagnostics.
-  IDirect3D9* d3d_object() const { return d3d.Get(); }
-  IDirect3DDevice9* device_object() const { return device.Get(); }
-  HWND attached_window() const { return window; }
-  D3DCOLOR background() const { return background_color; }
-  std::uint64_t last_compose() const { return last_compose_ms; }
-  const SubviewRegistry& registry() const { return subviews; }
+  IDirect3D9* d3d() const { return d3d_.Get(); }
+  IDirect3DDevice9* device() const { return device_.Get(); }
+  HWND window() const { return window_; }
+  D3DCOLOR background_color() const { return background_color_; }
+  std::uint64_t last_compose_ms() const { return last_compose_ms_; }
+  const SubviewRegistry& subviews() const { return subviews_; }
 
  private:
   // Sub-views first, then the device, then the Direct3D object.
@@ -68,12 +68,12 @@ class D3DVideoRootView final : public AVVideoRootView {
   // surfaces from frame_bytes) and presents the client rectangle.
   void ComposeAndPresent();
 
-  ComRef<IDirect3D9> d3d;
-  ComRef<IDirect3DDevice9> device;
-  D3DCOLOR background_color = 0xFF000000u;
-  std::uint64_t last_compose_ms = 0;
-  HWND window = nullptr;
-  SubviewRegistry subviews;
+  ComRef<IDirect3D9> d3d_;
+  ComRef<IDirect3DDevice9> device_;
+  D3DCOLOR background_color_ = 0xFF000000u;
+  std::uint64_t last_compose_ms_ = 0;
+  HWND window_ = nullptr;
+  SubviewRegistry subviews_;
 };
 
 }  // namespace av

@@ -3,30 +3,21 @@
 #include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
 #include "d3d/surface_upload.h"
+#include "model/i420.h"
 #include "model/rotation.h"
 
 namespace quillon {
 namespace av {
-namespace {
-
-// A frame the path can handle without reading or writing past a buffer:
-// positive even sizes and at least a whole I420 picture of bytes.
-bool HasSafeSize(const VideoFrame& frame) {
-  if (frame.width <= 0 || frame.height <= 0) return false;
-  if (frame.width % 2 != 0 || frame.height % 2 != 0) return false;
-  return frame.data_size >= I420Bytes(static_cast<std::uint64_t>(frame.width),
-                                      static_cast<std::uint64_t>(frame.height));
-}
-
-}  // namespace
 
 void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
   if (frame == nullptr || frame->data_size == 0 || frame->color_format != 0) {
     return;
   }
-  if (!HasSafeSize(*frame)) return;
+  // Odd, empty or negative sizes and short buffers are dropped here, so no
+  // copy can read or write past a buffer.
+  if (!IsWholeI420(frame->width, frame->height, frame->data_size)) return;
   if (!PrepareDevice()) return;
-  Subview* entry = subviews.Find(frame->identifier, frame->source_type);
+  Subview* entry = subviews_.Find(frame->identifier, frame->source_type);
   if (entry == nullptr) return;
   if (frame->data == nullptr) return;
 
@@ -40,7 +31,7 @@ void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
   const bool keeps_surface = entry->surface &&
                              entry->surface_width == size.width &&
                              entry->surface_height == size.height;
-  EnsureSurface(device.Get(), *entry, size.width, size.height);
+  EnsureSurface(device_.Get(), *entry, size.width, size.height);
   if (!entry->surface) return;
   if (!LockAndUploadI420(entry->surface.Get(), entry->frame_bytes.data(),
                          static_cast<std::int32_t>(size.width),
@@ -52,9 +43,9 @@ void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
   }
 
   const std::uint64_t now = NowMilliseconds();
-  if (now - last_compose_ms < kComposeIntervalMs) return;
+  if (now - last_compose_ms_ < kComposeIntervalMs) return;
   ComposeAndPresent();
-  last_compose_ms = now;
+  last_compose_ms_ = now;
 }
 
 }  // namespace av

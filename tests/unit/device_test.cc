@@ -39,8 +39,8 @@ TEST_F(DeviceTest, FirstDrawMakesObjectAndDeviceWithTheTabledParameters) {
   expected.push_back("TestCooperativeLevel()");
   EXPECT_EQ(Prefix(expected.size()), expected);
   EXPECT_EQ(fake::CountOf("Present"), 1u);
-  EXPECT_EQ(fake::ReferencesOf(impl().d3d_object()), 1u);
-  EXPECT_EQ(fake::ReferencesOf(impl().device_object()), 1u);
+  EXPECT_EQ(fake::ReferencesOf(impl().d3d()), 1u);
+  EXPECT_EQ(fake::ReferencesOf(impl().device()), 1u);
 }
 
 TEST_F(DeviceTest, NoCapabilityBitsSelectSoftwareVertexProcessing) {
@@ -82,8 +82,8 @@ TEST_F(DeviceTest, FailingCreationStepsLeaveTheTabledState) {
     fake::FailCall(c.method, 1);
     Refresh();
     EXPECT_EQ(fake::CountOf("Present"), 0u);
-    EXPECT_EQ(impl().device_object(), nullptr);
-    EXPECT_EQ(impl().d3d_object() != nullptr, c.object_kept);
+    EXPECT_EQ(impl().device(), nullptr);
+    EXPECT_EQ(impl().d3d() != nullptr, c.object_kept);
     fake::ClearJournal();
     Refresh();
     if (c.object_kept) {
@@ -119,7 +119,7 @@ TEST_F(DeviceTest, WithoutAWindowTheViewIsStuckUntilReleaseResources) {
 
 TEST_F(DeviceTest, LostDeviceDrawsNothingKeepsEverythingAndIsTestedAgain) {
   Refresh();
-  IDirect3DDevice9* device = impl().device_object();
+  IDirect3DDevice9* device = impl().device();
   fake::QueueCooperativeLevel(D3DERR_DEVICELOST);
   fake::QueueCooperativeLevel(D3DERR_DEVICELOST);
   fake::ClearJournal();
@@ -127,7 +127,7 @@ TEST_F(DeviceTest, LostDeviceDrawsNothingKeepsEverythingAndIsTestedAgain) {
   Refresh();
   EXPECT_EQ(fake::Journal(), (std::vector<std::string>{"TestCooperativeLevel()",
                                                        "TestCooperativeLevel()"}));
-  EXPECT_EQ(impl().device_object(), device);
+  EXPECT_EQ(impl().device(), device);
   Refresh();
   EXPECT_EQ(fake::CountOf("Present"), 1u);
 }

@@ -42,7 +42,7 @@ TEST_F(FrameIntakeTest, ComposesAtMostOncePer33Milliseconds) {
     passes += step.composes ? 1 : 0;
     EXPECT_EQ(Passes(), passes) << "frame at " << step.ms;
   }
-  EXPECT_EQ(impl().last_compose(), 10106u);
+  EXPECT_EQ(impl().last_compose_ms(), 10106u);
 }
 
 TEST_F(FrameIntakeTest, FirstFrameOfANewViewComposesAtOnce) {
@@ -57,7 +57,7 @@ TEST_F(FrameIntakeTest, RefreshBetweenFramesDoesNotRestartTheInterval) {
   const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
   view->SetSubview("cam", 1, &layout, true);
   EXPECT_EQ(Passes(), 2u);
-  EXPECT_EQ(impl().last_compose(), 5000u);
+  EXPECT_EQ(impl().last_compose_ms(), 5000u);
   FrameAt(5033);
   EXPECT_EQ(Passes(), 3u);
 }
@@ -66,7 +66,7 @@ TEST_F(FrameIntakeTest, AReadingBelowTheLastPassComposes) {
   FrameAt(90000);
   FrameAt(1000);
   EXPECT_EQ(Passes(), 2u);
-  EXPECT_EQ(impl().last_compose(), 1000u);
+  EXPECT_EQ(impl().last_compose_ms(), 1000u);
 }
 
 TEST_F(FrameIntakeTest, UnknownKeyMakesAndTestsTheDeviceAndNothingElse) {

@@ -13,6 +13,7 @@
 #include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
 #include "fake_platform.h"
+#include "model/i420.h"
 #include "vurozizi3r/vurozizi3r.h"
 
 namespace testing_support {
@@ -35,7 +36,9 @@ inline SubviewLayout Layout(std::int32_t x, std::int32_t y, std::uint32_t width,
 inline std::vector<std::uint8_t> Picture(std::int32_t width,
                                          std::int32_t height,
                                          std::uint8_t seed = 0) {
-  const std::size_t size = static_cast<std::size_t>(width) * height * 3 / 2;
+  const std::size_t size = static_cast<std::size_t>(
+      quillon::av::I420Bytes(static_cast<std::uint64_t>(width),
+                             static_cast<std::uint64_t>(height)));
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) {
     bytes[i] = static_cast<std::uint8_t>(i * 7 + seed + i / 251);
@@ -66,7 +69,7 @@ class ViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake::Reset();
-    quillon::av::ForgetCounterFrequency();
+    quillon::av::ForgetCounterFrequencyForTesting();
     window = fake::NewWindow(640, 480);
     view = AVAPI_CreateInstance();
   }
@@ -77,7 +80,7 @@ class ViewTest : public ::testing::Test {
   }
   D3DVideoRootView& impl() { return *static_cast<D3DVideoRootView*>(view); }
   const quillon::av::Subview& Entry(std::size_t index) {
-    return impl().registry().entries().at(index);
+    return impl().subviews().entries().at(index);
   }
   void DestroyView() {
     view->Destroy();
