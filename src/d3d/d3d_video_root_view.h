@@ -15,8 +15,12 @@ namespace av {
 
 class D3DVideoRootView final : public AVVideoRootView {
  public:
-  // The frame path redraws at most once per this many milliseconds.
+  // The frame path redraws at most once per this many milliseconds on
+  // average: passes keep to a schedule of slots this far apart.
   static constexpr std::uint64_t kComposeIntervalMs = 33;
+  // How far a slot may lag behind the pass it was used by, so that a frame
+  // this much early after an on-time pass is still composed.
+  static constexpr std::uint64_t kComposeAllowanceMs = 12;
   static constexpr std::int32_t kViewKind = 1;
   // The back buffer is this square whatever the window's size; passes draw
   // in client coordinates and present the client rectangle's part.
@@ -48,6 +52,7 @@ class D3DVideoRootView final : public AVVideoRootView {
   HWND window() const { return window_; }
   D3DCOLOR background_color() const { return background_color_; }
   std::uint64_t last_compose_ms() const { return last_compose_ms_; }
+  std::uint64_t compose_slot_ms() const { return compose_slot_ms_; }
   const SubviewRegistry& subviews() const { return subviews_; }
 
  private:
@@ -71,7 +76,8 @@ class D3DVideoRootView final : public AVVideoRootView {
   ComRef<IDirect3D9> d3d_;
   ComRef<IDirect3DDevice9> device_;
   D3DCOLOR background_color_ = 0xFF000000u;
-  std::uint64_t last_compose_ms_ = 0;
+  std::uint64_t last_compose_ms_ = 0;  // reading before the last frame-path pass
+  std::uint64_t compose_slot_ms_ = 0;  // the slot that pass used
   HWND window_ = nullptr;
   SubviewRegistry subviews_;
 };

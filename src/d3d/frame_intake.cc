@@ -1,5 +1,5 @@
 // The frame path: keep the frame, refresh the sub-view's surface, and redraw
-// at most once per kComposeIntervalMs.
+// on a schedule of one pass per kComposeIntervalMs.
 #include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
 #include "d3d/surface_upload.h"
@@ -42,10 +42,18 @@ void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
     return;
   }
 
+  // A pass is due one interval after the last pass's slot; the next slot is
+  // one interval on, or now less the allowance when the stream fell further
+  // behind (also after a pause, and for a reading below the slot, which
+  // counts as a very long time modulo 2^64).
   const std::uint64_t now = NowMilliseconds();
-  if (now - last_compose_ms_ < kComposeIntervalMs) return;
+  const std::uint64_t since_slot = now - compose_slot_ms_;
+  if (since_slot < kComposeIntervalMs) return;
   ComposeAndPresent();
   last_compose_ms_ = now;
+  compose_slot_ms_ = since_slot - kComposeIntervalMs > kComposeAllowanceMs
+                         ? now - kComposeAllowanceMs
+                         : compose_slot_ms_ + kComposeIntervalMs;
 }
 
 }  // namespace av

@@ -121,6 +121,9 @@ void SetFrequency(LONGLONG counts_per_second);
 void SetCounter(LONGLONG count);
 // Sets the counter to exactly `milliseconds` at the current frequency.
 void SetMilliseconds(std::uint64_t milliseconds);
+// Every later call of `method` moves the counter on by `counts` (time that
+// the call takes), until Reset.
+void AdvanceCounterOnCall(const std::string& method, LONGLONG counts);
 
 }  // namespace fake
 

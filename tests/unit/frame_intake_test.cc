@@ -1,5 +1,6 @@
 // The frame path: the 33 ms limit, what each frame makes and keeps, and the
 // frames it drops.
+#include <algorithm>
 #include <limits>
 
 #include "model/rotation.h"
@@ -28,21 +29,50 @@ class FrameIntakeTest : public ViewTest {
   std::size_t Passes() { return fake::CountOf("Present"); }
 };
 
-TEST_F(FrameIntakeTest, ComposesAtMostOncePer33Milliseconds) {
+// Each pass uses a slot; the next pass is due 33 ms after that slot. The next
+// slot is one interval on, or the pass's reading less 12 ms when the frames
+// came later than that, so a frame up to 12 ms early after an on-time pass
+// still composes and no two passes come closer than 21 ms.
+TEST_F(FrameIntakeTest, ComposesOnAScheduleOfSlots33MillisecondsApart) {
   struct Step {
     std::uint64_t ms;
     bool composes;
+    std::uint64_t slot;  // of the last pass, after the frame
   };
-  const Step steps[] = {{10000, true}, {10020, false}, {10040, true},
-                        {10072, false}, {10073, true}, {10105, false},
-                        {10106, true}};
+  const Step steps[] = {
+      {10000, true, 9988},   // a new view composes; the slot lags by 12 ms
+      {10020, false, 9988},  // 32 ms after the slot
+      {10021, true, 10021},  // exactly 33: composes, the slot moves on by 33
+      {10053, false, 10021},
+      {10054, true, 10054},
+      {10100, true, 10088},  // 13 ms late: the schedule restarts at now - 12
+      {10120, false, 10088},
+      {10121, true, 10121},
+  };
   std::size_t passes = 0;
   for (const Step& step : steps) {
     FrameAt(step.ms);
     passes += step.composes ? 1 : 0;
     EXPECT_EQ(Passes(), passes) << "frame at " << step.ms;
+    EXPECT_EQ(impl().compose_slot_ms(), step.slot) << "frame at " << step.ms;
   }
-  EXPECT_EQ(impl().last_compose_ms(), 10106u);
+  EXPECT_EQ(impl().last_compose_ms(), 10121u);
+}
+
+TEST_F(FrameIntakeTest, TheClockIsReadOnceBeforeThePass) {
+  // A pass that takes 10 ms: what is kept is the reading before it.
+  fake::AdvanceCounterOnCall("Present", 10 * 1000);
+  FrameAt(10000);
+  EXPECT_EQ(Passes(), 1u);
+  EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 1u);
+  EXPECT_EQ(impl().last_compose_ms(), 10000u);
+  EXPECT_EQ(impl().compose_slot_ms(), 9988u);
+  const auto calls = fake::Calls();
+  const auto read = std::find(calls.begin(), calls.end(), "QueryPerformanceCounter()");
+  const auto present = std::find_if(calls.begin(), calls.end(), [](const std::string& line) {
+    return line.rfind("Present(", 0) == 0;
+  });
+  EXPECT_LT(read, present);
 }
 
 TEST_F(FrameIntakeTest, FirstFrameOfANewViewComposesAtOnce) {
