@@ -66,8 +66,8 @@ class D3DVideoRootView final : public AVVideoRootView {
   // Releases every sub-view's surface, then the device, then the object.
   void ReleaseDeviceObjects();
   // Opens every drawing operation: true when the device can draw now. A
-  // device that must be reset is thrown away and made anew (never Reset);
-  // the operation that noticed it draws nothing.
+  // device that must be reset or had an internal driver error is thrown away
+  // and made anew (never Reset); the operation that noticed it draws nothing.
   bool PrepareDevice();
   // Clears, stretches every sub-view in registry order (rebuilding missing
   // surfaces from frame_bytes) and presents the client rectangle.

@@ -64,7 +64,10 @@ bool D3DVideoRootView::PrepareDevice() {
   if (!device_) return false;
   const HRESULT level = device_->TestCooperativeLevel();
   if (level == D3D_OK) return true;
-  if (level == D3DERR_DEVICENOTRESET) {
+  // A device that must be reset, and one whose driver failed inside (it will
+  // answer so forever), are thrown away and made anew; any other answer, a
+  // lost device among them, waits for the next operation.
+  if (level == D3DERR_DEVICENOTRESET || level == D3DERR_DRIVERINTERNALERROR) {
     ReleaseDeviceObjects();
     EnsureDevice();
   }
