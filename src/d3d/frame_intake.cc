@@ -37,10 +37,16 @@ void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
                          static_cast<std::int32_t>(size.width),
                          static_cast<std::int32_t>(size.height))) {
     // A surface made by this call and never filled would show stale memory:
-    // give it back so the next pass rebuilds it from frame_bytes.
-    if (!keeps_surface) entry->surface.Reset();
+    // give it back so the next pass rebuilds it from frame_bytes. A kept one
+    // still shows the previous picture until a pass fills it.
+    if (keeps_surface) {
+      entry->surface_outdated = true;
+    } else {
+      entry->surface.Reset();
+    }
     return;
   }
+  entry->surface_outdated = false;
 
   // A pass is due one interval after the last pass's slot; the next slot is
   // one interval on, or now less the allowance when the stream fell further

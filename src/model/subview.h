@@ -26,6 +26,9 @@ struct Subview {
   // Where and how it is drawn, as the host last gave it.
   SubviewLayout layout{RenderMode::Fill, false, 0, 0, 0, 0, 0};
   std::vector<std::uint8_t> frame_bytes;  // last frame, rotated, I420 packed
+  // The surface holds an older picture than frame_bytes (its lock was
+  // refused); the next pass fills it before drawing it.
+  bool surface_outdated = false;
 };
 
 }  // namespace av

@@ -178,6 +178,40 @@ TEST_F(FrameIntakeTest, RefusedLockEndsTheCallKeepingTheFrame) {
   EXPECT_EQ(Passes(), 1u);
 }
 
+// A paused stream whose last frame met a busy surface: every pass tries to
+// fill the surface first, draws the older picture while it stays busy, and
+// shows the newest frame once the lock is granted.
+TEST_F(FrameIntakeTest, RefusedLockIsMadeUpByTheNextPasses) {
+  FrameAt(1000, 8, 4, 0, 1);
+  IDirect3DSurface9* surface = Entry(0).surface.Get();
+  fake::FailCall("LockRect", 2, D3DERR_WASSTILLDRAWING);
+  fake::FailCall("LockRect", 3, D3DERR_WASSTILLDRAWING);
+  FrameAt(2000, 8, 4, 0, 2);
+  EXPECT_TRUE(Entry(0).surface_outdated);
+  const auto refresh = [&] {
+    fake::ClearJournal();
+    view->RemoveSubview("nobody", 0, true);
+  };
+  refresh();  // still busy
+  EXPECT_TRUE(Entry(0).surface_outdated);
+  EXPECT_TRUE(SurfaceHolds(surface, Picture(8, 4, 1), 8, 4)) << "the older picture";
+  EXPECT_EQ(fake::CountOf("StretchRect"), 1u) << "is drawn";
+  refresh();
+  EXPECT_EQ(fake::Calls(),
+            (std::vector<std::string>{
+                "TestCooperativeLevel()", "Clear(0,null,0x1,0xff000000,1,0)", "BeginScene()",
+                "GetBackBuffer(0,0,0)", "GetClientRect(hwnd#1)",
+                "LockRect(surface#3,null,0x4000)", "UnlockRect(surface#3)",
+                "StretchRect(surface#3,null,backbuffer#4,{0,0,320,240},2)",
+                "GetClientRect(hwnd#1)", "EndScene()",
+                "Present({0,0,640,480},null,null,null)"}));
+  EXPECT_FALSE(Entry(0).surface_outdated);
+  EXPECT_EQ(Entry(0).surface.Get(), surface);
+  EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+  refresh();
+  EXPECT_EQ(fake::CountOf("LockRect"), 0u) << "a current surface is only drawn";
+}
+
 TEST_F(FrameIntakeTest, RefusedFirstLockGivesTheNewSurfaceBack) {
   fake::FailCall("LockRect", 1, D3DERR_WASSTILLDRAWING);
   FrameAt(1000, 8, 4);
