@@ -20,10 +20,17 @@ bool D3DVideoRootView::AttachWindow(HWND new_window) {
     window_ = nullptr;
     return false;
   }
+  // A view stuck without a device (perhaps for want of a window) tries again
+  // at its next drawing operation.
+  retry_now_ = true;
   return true;
 }
 
-void D3DVideoRootView::ReleaseResources() { ReleaseDeviceObjects(); }
+void D3DVideoRootView::ReleaseResources() {
+  ReleaseDeviceObjects();
+  retry_delay_ms_ = 0;
+  retry_now_ = false;
+}
 
 void D3DVideoRootView::Destroy() { delete this; }
 
