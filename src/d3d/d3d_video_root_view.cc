@@ -1,7 +1,5 @@
 #include "d3d/d3d_video_root_view.h"
 
-#include <utility>
-
 namespace quillon {
 namespace av {
 
@@ -55,7 +53,7 @@ void D3DVideoRootView::SetSubview(std::string identifier,
                                   std::int32_t source_type,
                                   const SubviewLayout* layout, bool refresh) {
   if (layout == nullptr) return;
-  if (!subviews_.Set(std::move(identifier), source_type, *layout)) return;
+  if (!subviews_.Set(identifier, source_type, *layout)) return;
   if (refresh) ComposeAndPresent();
 }
 
