@@ -102,7 +102,7 @@ class D3DVideoRootView final : public AVVideoRootView {
   SubviewRegistry subviews_;
 
   // The frame schedule, the retry of a failed creation, the back buffer.
-  std::uint64_t compose_slot_ms_ = 0;  // the slot that pass used
+  std::uint64_t compose_slot_ms_ = 0;  // slot of the last frame-path pass
   std::uint64_t failed_at_ms_ = 0;     // when creation last failed
   std::uint64_t retry_delay_ms_ = 0;   // 0 while creation has not failed
   bool retry_now_ = false;             // a window was attached since

@@ -191,6 +191,7 @@ TEST(AllocationTest, EveryFailedAllocationKeepsTheGuaranteesAndTheViewRecovers) 
   GTEST_SKIP() << "allocations are failed in the build without sanitizers";
 #endif
   long failures_seen = 0;
+  long scenario_allocations = 0;
   for (long n = 1;; ++n) {
     SCOPED_TRACE("failing allocation " + std::to_string(n));
     fake::Reset();
@@ -222,6 +223,7 @@ TEST(AllocationTest, EveryFailedAllocationKeepsTheGuaranteesAndTheViewRecovers) 
     fake::SetQuiet(false);
     if (allocations < n) {  // the scenario ended before its n-th allocation
       EXPECT_GT(n, 20) << "the scenario allocates";
+      scenario_allocations = n - 1;
       view->Destroy();
       break;
     }
@@ -251,7 +253,8 @@ TEST(AllocationTest, EveryFailedAllocationKeepsTheGuaranteesAndTheViewRecovers) 
     EXPECT_EQ(fake::LiveCount(), 0u);
   }
   RecordProperty("allocations_failed", static_cast<int>(failures_seen));
-  std::printf("%ld failed allocations reached the host\n", failures_seen);
+  std::printf("%ld allocations failed in turn, %ld of them reached the host\n",
+              scenario_allocations, failures_seen);
 }
 
 }  // namespace
