@@ -22,6 +22,10 @@ class D3DVideoRootView final : public AVVideoRootView {
   // this much early after an on-time pass is still composed.
   static constexpr std::uint64_t kComposeAllowanceMs = 12;
   static constexpr std::int32_t kViewKind = 1;
+  // A view whose device could not be made tries again by itself this long
+  // after the failure, doubling the wait while it keeps failing.
+  static constexpr std::uint64_t kFirstRetryDelayMs = 1000;
+  static constexpr std::uint64_t kLongestRetryDelayMs = 30000;
   // The back buffer is this square whatever the window's size; passes draw
   // in client coordinates and present the client rectangle's part.
   static constexpr std::int32_t kBackBufferSize = 4096;
@@ -61,8 +65,13 @@ class D3DVideoRootView final : public AVVideoRootView {
 
   // Makes the Direct3D object and the device when there is no Direct3D
   // object, and clears the new device once. A failed check or creation keeps
-  // the object without a device until ReleaseDeviceObjects.
+  // the object without a device; such a view starts again from nothing once
+  // its retry delay has passed, or at once after AttachWindow gave it a
+  // window.
   void EnsureDevice();
+  // The creation steps from Direct3DCreate9 to the first Clear; false when a
+  // step after Direct3DCreate9 failed.
+  bool CreateObjectAndDevice();
   // Releases every sub-view's surface, then the device, then the object.
   void ReleaseDeviceObjects();
   // Opens every drawing operation: true when the device can draw now. A
@@ -78,6 +87,9 @@ class D3DVideoRootView final : public AVVideoRootView {
   D3DCOLOR background_color_ = 0xFF000000u;
   std::uint64_t last_compose_ms_ = 0;  // reading before the last frame-path pass
   std::uint64_t compose_slot_ms_ = 0;  // the slot that pass used
+  std::uint64_t failed_at_ms_ = 0;     // when creation last failed
+  std::uint64_t retry_delay_ms_ = 0;   // 0 while creation has not failed
+  bool retry_now_ = false;             // a window was attached since
   HWND window_ = nullptr;
   SubviewRegistry subviews_;
 };

@@ -57,8 +57,10 @@ std::vector<std::string> CallsOf(const std::string& method);
 std::size_t CountOf(const std::string& method);
 void ClearJournal();
 // While quiet, calls are neither journalled nor counted nor failed, so the
-// fake itself allocates nothing (for allocation counting).
+// fake itself allocates only when it makes an object (for allocation
+// counting), and then InPlatformCall() is true.
 void SetQuiet(bool quiet);
+bool InPlatformCall();
 
 // --- Ledger ------------------------------------------------------------------
 struct LiveObject {
