@@ -33,12 +33,15 @@ void UploadI420(const D3DLOCKED_RECT& locked, const std::uint8_t* source,
                              locked.Pitch});
 }
 
+bool LockWholeSurface(IDirect3DSurface9* surface, D3DLOCKED_RECT* locked) {
+  *locked = D3DLOCKED_RECT{};
+  return !FAILED(surface->LockRect(locked, nullptr, D3DLOCK_DONOTWAIT));
+}
+
 bool LockAndUploadI420(IDirect3DSurface9* surface, const std::uint8_t* source,
                        std::int32_t width, std::int32_t height) {
-  D3DLOCKED_RECT locked{};
-  if (FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_DONOTWAIT))) {
-    return false;
-  }
+  D3DLOCKED_RECT locked;
+  if (!LockWholeSurface(surface, &locked)) return false;
   UploadI420(locked, source, width, height);
   surface->UnlockRect();
   return true;
