@@ -100,7 +100,9 @@ struct SubviewLayout {
                            // width, height; at most one sub-view of a view
                            // has it: setting it clears it on all others
   std::int32_t x;          // left edge, window client coordinates
-  std::int32_t y;          // top edge
+  std::int32_t y;          // top edge; a sub-view partly outside the
+                           // window (negative x or y included) shows the
+                           // part inside it
   std::uint32_t width;     // size in pixels
   std::uint32_t height;
   std::uint32_t z_order;   // drawing order, ascending: higher lies on top;
