@@ -15,8 +15,12 @@ namespace av {
 
 class D3DVideoRootView final : public AVVideoRootView {
  public:
-  // The frame path redraws at most once per this many milliseconds.
+  // The frame path redraws at most once per this many milliseconds on
+  // average: passes keep to a schedule of slots this far apart.
   static constexpr std::uint64_t kComposeIntervalMs = 33;
+  // How far a slot may lag behind the pass it was used by, so that a frame
+  // this much early after an on-time pass is still composed.
+  static constexpr std::uint64_t kComposeAllowanceMs = 12;
   static constexpr std::int32_t kViewKind = 1;
   // The back buffer is this square whatever the window's size; passes draw
   // in client coordinates and present the client rectangle's part.
@@ -43,12 +47,13 @@ class D3DVideoRootView final : public AVVideoRootView {
   bool HasSubview(std::string identifier, std::int32_t source_type) override;
 
   // Read-only views of the state, for tests and diagnostics.
-  IDirect3D9* d3d_object() const { return d3d.Get(); }
-  IDirect3DDevice9* device_object() const { return device.Get(); }
-  HWND attached_window() const { return window; }
-  D3DCOLOR background() const { return background_color; }
-  std::uint64_t last_compose() const { return last_compose_ms; }
-  const SubviewRegistry& registry() const { return subviews; }
+  IDirect3D9* d3d() const { return d3d_.Get(); }
+  IDirect3DDevice9* device() const { return device_.Get(); }
+  HWND window() const { return window_; }
+  D3DCOLOR background_color() const { return background_color_; }
+  std::uint64_t last_compose_ms() const { return last_compose_ms_; }
+  std::uint64_t compose_slot_ms() const { return compose_slot_ms_; }
+  const SubviewRegistry& subviews() const { return subviews_; }
 
  private:
   // Sub-views first, then the device, then the Direct3D object.
@@ -61,19 +66,20 @@ class D3DVideoRootView final : public AVVideoRootView {
   // Releases every sub-view's surface, then the device, then the object.
   void ReleaseDeviceObjects();
   // Opens every drawing operation: true when the device can draw now. A
-  // device that must be reset is thrown away and made anew (never Reset);
-  // the operation that noticed it draws nothing.
+  // device that must be reset or had an internal driver error is thrown away
+  // and made anew (never Reset); the operation that noticed it draws nothing.
   bool PrepareDevice();
   // Clears, stretches every sub-view in registry order (rebuilding missing
   // surfaces from frame_bytes) and presents the client rectangle.
   void ComposeAndPresent();
 
-  ComRef<IDirect3D9> d3d;
-  ComRef<IDirect3DDevice9> device;
-  D3DCOLOR background_color = 0xFF000000u;
-  std::uint64_t last_compose_ms = 0;
-  HWND window = nullptr;
-  SubviewRegistry subviews;
+  ComRef<IDirect3D9> d3d_;
+  ComRef<IDirect3DDevice9> device_;
+  D3DCOLOR background_color_ = 0xFF000000u;
+  std::uint64_t last_compose_ms_ = 0;  // reading before the last frame-path pass
+  std::uint64_t compose_slot_ms_ = 0;  // the slot that pass used
+  HWND window_ = nullptr;
+  SubviewRegistry subviews_;
 };
 
 }  // namespace av

@@ -39,8 +39,8 @@ TEST_F(DeviceTest, FirstDrawMakesObjectAndDeviceWithTheTabledParameters) {
   expected.push_back("TestCooperativeLevel()");
   EXPECT_EQ(Prefix(expected.size()), expected);
   EXPECT_EQ(fake::CountOf("Present"), 1u);
-  EXPECT_EQ(fake::ReferencesOf(impl().d3d_object()), 1u);
-  EXPECT_EQ(fake::ReferencesOf(impl().device_object()), 1u);
+  EXPECT_EQ(fake::ReferencesOf(impl().d3d()), 1u);
+  EXPECT_EQ(fake::ReferencesOf(impl().device()), 1u);
 }
 
 TEST_F(DeviceTest, NoCapabilityBitsSelectSoftwareVertexProcessing) {
@@ -82,8 +82,8 @@ TEST_F(DeviceTest, FailingCreationStepsLeaveTheTabledState) {
     fake::FailCall(c.method, 1);
     Refresh();
     EXPECT_EQ(fake::CountOf("Present"), 0u);
-    EXPECT_EQ(impl().device_object(), nullptr);
-    EXPECT_EQ(impl().d3d_object() != nullptr, c.object_kept);
+    EXPECT_EQ(impl().device(), nullptr);
+    EXPECT_EQ(impl().d3d() != nullptr, c.object_kept);
     fake::ClearJournal();
     Refresh();
     if (c.object_kept) {
@@ -119,7 +119,7 @@ TEST_F(DeviceTest, WithoutAWindowTheViewIsStuckUntilReleaseResources) {
 
 TEST_F(DeviceTest, LostDeviceDrawsNothingKeepsEverythingAndIsTestedAgain) {
   Refresh();
-  IDirect3DDevice9* device = impl().device_object();
+  IDirect3DDevice9* device = impl().device();
   fake::QueueCooperativeLevel(D3DERR_DEVICELOST);
   fake::QueueCooperativeLevel(D3DERR_DEVICELOST);
   fake::ClearJournal();
@@ -127,25 +127,47 @@ TEST_F(DeviceTest, LostDeviceDrawsNothingKeepsEverythingAndIsTestedAgain) {
   Refresh();
   EXPECT_EQ(fake::Journal(), (std::vector<std::string>{"TestCooperativeLevel()",
                                                        "TestCooperativeLevel()"}));
-  EXPECT_EQ(impl().device_object(), device);
+  EXPECT_EQ(impl().device(), device);
   Refresh();
   EXPECT_EQ(fake::CountOf("Present"), 1u);
 }
 
-TEST_F(DeviceTest, NotResetDeviceIsRebuiltNeverResetAndDrawsNothing) {
-  Refresh();
-  fake::QueueCooperativeLevel(D3DERR_DEVICENOTRESET);
-  fake::ClearJournal();
-  Refresh();
-  EXPECT_EQ(fake::Calls(),
-            (std::vector<std::string>{
-                "TestCooperativeLevel()", "Direct3DCreate9(32) -> d3d#4",
-                "GetAdapterDisplayMode(0)",
-                "CheckDeviceFormatConversion(0,1,YV12,22)", "GetDeviceCaps(0,1)",
-                "CreateDevice(0,1,hwnd#1,0x40,{4096,4096,0,0,0,0,1,hwnd#1,1,0,0,"
-                "0x10,0,0}) -> device#5",
-                "Clear(0,null,0x1,0xff000000,1,0)"}));
-  EXPECT_EQ(fake::LiveCount(), 2u) << "old object and device are gone";
+// A device that must be reset, and one with an internal driver error (which
+// a broken device answers forever), are rebuilt at once; the next pass
+// brings every picture back from the kept frames.
+TEST_F(DeviceTest, NotResetOrDriverErrorDeviceIsRebuiltNeverResetAndDrawsNothing) {
+  for (HRESULT answer : {D3DERR_DEVICENOTRESET, D3DERR_DRIVERINTERNALERROR}) {
+    SCOPED_TRACE(answer);
+    DestroyView();
+    fake::Reset();
+    window = fake::NewWindow(640, 480);
+    view = AVAPI_CreateInstance();
+    ASSERT_TRUE(view->AttachWindow(window));
+    const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
+    view->SetSubview("cam", 1, &layout, false);
+    const auto bytes = Picture(8, 4, 9);
+    const VideoFrame frame = Frame("cam", 1, 8, 4, bytes);
+    fake::SetMilliseconds(10000);
+    view->DrawFrame(&frame);
+    fake::QueueCooperativeLevel(answer);
+    fake::ClearJournal();
+    const auto refresh = [&] { view->RemoveSubview("nobody", 0, true); };
+    refresh();
+    EXPECT_EQ(fake::Calls(),
+              (std::vector<std::string>{
+                  "TestCooperativeLevel()", "Direct3DCreate9(32) -> d3d#5",
+                  "GetAdapterDisplayMode(0)",
+                  "CheckDeviceFormatConversion(0,1,YV12,22)", "GetDeviceCaps(0,1)",
+                  "CreateDevice(0,1,hwnd#1,0x40,{4096,4096,0,0,0,0,1,hwnd#1,1,0,0,"
+                  "0x10,0,0}) -> device#6",
+                  "Clear(0,null,0x1,0xff000000,1,0)"}));
+    EXPECT_EQ(fake::LiveCount(), 2u) << "old object, device and surface are gone";
+    fake::ClearJournal();
+    refresh();
+    EXPECT_EQ(fake::CountOf("Present"), 1u);
+    EXPECT_EQ(fake::CallsOf("StretchRect").size(), 1u);
+    EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+  }
 }
 
 TEST_F(DeviceTest, FirstClearFailureIsIgnored) {

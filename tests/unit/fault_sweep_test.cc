@@ -49,14 +49,14 @@ std::size_t StretchesOfOneRefresh(AVVideoRootView* view) {
 
 TEST(FaultSweepTest, EveryFailingCallLeavesAConsistentViewThatRecovers) {
   fake::Reset();
-  quillon::av::ForgetCounterFrequency();
+  quillon::av::ForgetCounterFrequencyForTesting();
   HWND window = fake::NewWindow(640, 480);
   AVVideoRootView* clean = AVAPI_CreateInstance();
   Scenario(clean, window);
   ASSERT_EQ(StretchesOfOneRefresh(clean), 3u);
   clean->Destroy();
   fake::RestartScript();
-  quillon::av::ForgetCounterFrequency();
+  quillon::av::ForgetCounterFrequencyForTesting();
   AVVideoRootView* counted = AVAPI_CreateInstance();
   Scenario(counted, window);
   const long calls = fake::FailableCallCount();
@@ -66,7 +66,7 @@ TEST(FaultSweepTest, EveryFailingCallLeavesAConsistentViewThatRecovers) {
   long fully_recovered = 0;
   for (long n = 1; n <= calls; ++n) {
     fake::RestartScript();
-    quillon::av::ForgetCounterFrequency();
+    quillon::av::ForgetCounterFrequencyForTesting();
     fake::FailNthFailableCall(n);
     AVVideoRootView* view = AVAPI_CreateInstance();
     Scenario(view, window);
@@ -82,8 +82,8 @@ TEST(FaultSweepTest, EveryFailingCallLeavesAConsistentViewThatRecovers) {
     if (drawn != 3) {
       // A failed creation step leaves the view stuck until ReleaseResources.
       auto* impl = static_cast<D3DVideoRootView*>(view);
-      ASSERT_NE(impl->d3d_object(), nullptr);
-      ASSERT_EQ(impl->device_object(), nullptr);
+      ASSERT_NE(impl->d3d(), nullptr);
+      ASSERT_EQ(impl->device(), nullptr);
       view->ReleaseResources();
       drawn = StretchesOfOneRefresh(view);
     }
@@ -91,7 +91,7 @@ TEST(FaultSweepTest, EveryFailingCallLeavesAConsistentViewThatRecovers) {
     // that kept the view from a device for the whole scenario (the attach or
     // a creation step) leaves sub-views that never had a frame.
     std::size_t with_frames = 0;
-    for (const auto& entry : static_cast<D3DVideoRootView*>(view)->registry().entries()) {
+    for (const auto& entry : static_cast<D3DVideoRootView*>(view)->subviews().entries()) {
       with_frames += entry.frame_bytes.empty() ? 0 : 1;
     }
     EXPECT_EQ(drawn, with_frames);
