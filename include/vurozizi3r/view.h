@@ -219,7 +219,8 @@ class VUROZIZI3R_API AVVideoRootView {
   //   - a rotation code outside 0 to 3: the sub-view shows nothing until a
   //     frame with a good one;
   //   - a busy surface (its lock refused): the frame is kept as the
-  //     sub-view's last picture; the surface keeps showing the one before.
+  //     sub-view's last picture and the next pass that can lock the surface
+  //     puts it there; until then the one before shows.
   virtual void DrawFrame(const VideoFrame* frame) = 0;
 
   // The number of sub-views.
