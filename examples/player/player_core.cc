@@ -128,6 +128,15 @@ T PerStream(const std::vector<T>& values, int stream, T fallback) {
 
 }  // namespace
 
+double PlaybackRate(const Options& options, int rate_numerator,
+                    int rate_denominator) {
+  if (options.fps_given || rate_numerator <= 0 || rate_denominator <= 0) {
+    return options.fps;
+  }
+  const double rate = static_cast<double>(rate_numerator) / rate_denominator;
+  return rate >= 0.01 && rate <= 1000.0 ? rate : options.fps;
+}
+
 std::uint32_t RotationOf(const Options& options, int stream) {
   return PerStream(options.rotations, stream, std::uint32_t{0});
 }
@@ -166,7 +175,8 @@ std::string UsageText() {
       "  --seconds S           how long to play; 0 until the window is closed\n"
       "                        or standard input ends (default 10, or 0 when\n"
       "                        reading standard input)\n"
-      "  --fps F               frames per second per stream (default 30)\n"
+      "  --fps F               frames per second per stream (default: the\n"
+      "                        first file's rate, or 30)\n"
       "  --pattern WxH         size of generated frames, even (default 640x360)\n"
       "  --help, -h            this text\n"
       "\n"
@@ -292,6 +302,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
         *error = bad + "expected a rate from 0.01 to 1000";
         return false;
       }
+      parsed.fps_given = true;
     } else if (name == "--pattern") {
       if (!ParseSize(value, 2, &parsed.pattern_width,
                      &parsed.pattern_height) ||

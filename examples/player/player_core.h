@@ -39,6 +39,7 @@ struct Options {
   // is 10, or 0 when a stream reads standard input.
   double seconds = 10.0;
   double fps = 30.0;      // frames per second, per stream
+  bool fps_given = false;  // false: the player may take the first file's rate
   int pattern_width = 640;  // generated frames, when no file is given
   int pattern_height = 360;
   std::vector<std::string> files;  // one per stream, or one for all; "-"
@@ -58,6 +59,11 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
 
 // The --help text.
 std::string UsageText();
+
+// The rate to play at: --fps when given, otherwise the first file's F tag
+// (a rate of 0.01 to 1000 frames per second), otherwise 30.
+double PlaybackRate(const Options& options, int rate_numerator,
+                    int rate_denominator);
 
 // The fields of a YUV4MPEG2 stream header that the player uses.
 struct Y4mHeader {

@@ -291,6 +291,13 @@ int Run(const player::Options& options) {
     }
   }
 
+  const double fps =
+      streams[0].path.empty()
+          ? options.fps
+          : player::PlaybackRate(options,
+                                 streams[0].reader.header().rate_numerator,
+                                 streams[0].reader.header().rate_denominator);
+
   if (!AVAPI_CheckD3DOK()) {
     std::fprintf(stderr,
                  "vurozizi3r-player: Direct3D 9 cannot show YV12 on this "
@@ -329,12 +336,12 @@ int Run(const player::Options& options) {
               options.streams, options.streams == 1 ? "" : "s",
               LayoutName(options.layout), ModesText(options).c_str(),
               RotationsText(options).c_str(), state.client_width,
-              state.client_height, options.fps,
+              state.client_height, fps,
               options.files.empty() ? "generated patterns" : "Y4M files");
   std::fflush(stdout);
 
   timeBeginPeriod(1);
-  player::FramePacer pacer(options.fps);
+  player::FramePacer pacer(fps);
   std::int64_t frames_taken = 0;
   double draw_seconds = 0.0;
   double slowest_draw = 0.0;
@@ -418,7 +425,7 @@ int Run(const player::Options& options) {
               static_cast<long long>(frames_taken), per_stream, elapsed);
   std::printf("frames per second: %.1f (%.1f per stream, asked %.3g)\n",
               static_cast<double>(frames_taken) / elapsed, per_stream / elapsed,
-              options.fps);
+              fps);
   std::printf("sub-views: %d\n", subviews);
   std::printf("refresh passes asked: %lld, window resizes: %d, frame times "
               "skipped: %lld\n",

@@ -214,6 +214,32 @@ TEST(PlayerArguments, RejectedCommandLinesNameTheProblem) {
   }
 }
 
+TEST(PlayerArguments, PlaybackRateIsTheGivenOneOrTheFirstFilesOrThirty) {
+  Options defaults;
+  std::string error;
+  ASSERT_TRUE(player::ParseArguments(Split("a.y4m"), &defaults, &error));
+  EXPECT_FALSE(defaults.fps_given);
+  Options given;
+  ASSERT_TRUE(player::ParseArguments(Split("--fps 12 a.y4m"), &given, &error));
+  EXPECT_TRUE(given.fps_given);
+  struct Case {
+    const Options* options;
+    int numerator, denominator;
+    double rate;
+  };
+  const Case cases[] = {
+      {&defaults, 25, 1, 25.0},          {&defaults, 30000, 1001, 30000.0 / 1001},
+      {&defaults, 0, 0, 30.0},           {&defaults, 25, 0, 30.0},
+      {&defaults, 1000000, 1, 30.0},     {&defaults, 1, 1000, 30.0},
+      {&given, 25, 1, 12.0},             {&given, 0, 0, 12.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.numerator) + ":" + std::to_string(c.denominator));
+    EXPECT_DOUBLE_EQ(player::PlaybackRate(*c.options, c.numerator, c.denominator),
+                     c.rate);
+  }
+}
+
 TEST(PlayerArguments, UsageNamesEveryOption) {
   const std::string usage = player::UsageText();
   for (const char* option :

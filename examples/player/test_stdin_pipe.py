@@ -3,8 +3,8 @@
 piped into `vurozizi3r-player.exe -`, on a private Xvfb and WINEPREFIX (the
 Wine scene suite's Platform).
 
-1. A 2 s testsrc2 clip at 30 fps: the player must take all 60 frames, end
-   when the pipe ends and exit 0.
+1. A 2 s testsrc2 clip at 25 fps: the player must play it at the stream's
+   rate, take all 50 frames, end when the pipe ends and exit 0.
 2. A still picture of four known YUV quadrants (studio black, studio white,
    studio red, the same red expanded to full range), re-encoded by ffmpeg into
    the pipe: the colours on the screen must be those of a full-range BT.601
@@ -145,15 +145,17 @@ def window_image(platform):
 
 def whole_clip_plays(platform, player, work):
     run = PlayerRun(platform, player,
-                    ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30",
+                    ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25",
                      "-t", "2"],
-                    os.path.join(work, "clip.log"), ["--fps", "30"])
+                    os.path.join(work, "clip.log"))
     status, errors = run.finish(timeout=120)
     failures = []
     if status != 0:
         failures.append("player exit %d" % status)
-    if not any(line.startswith("frames taken: 60 ") for line in run.lines):
-        failures.append("expected 'frames taken: 60 ...'")
+    if not any(" 25 fps per stream" in line for line in run.lines):
+        failures.append("expected the stream's rate, 25 fps")
+    if not any(line.startswith("frames taken: 50 ") for line in run.lines):
+        failures.append("expected 'frames taken: 50 ...'")
     if errors.strip():
         failures.append("ffmpeg: " + errors.strip())
     return failures, run.lines

@@ -100,7 +100,9 @@ struct SubviewLayout {
                            // width, height; at most one sub-view of a view
                            // has it: setting it clears it on all others
   std::int32_t x;          // left edge, window client coordinates
-  std::int32_t y;          // top edge
+  std::int32_t y;          // top edge; a sub-view partly outside the
+                           // window (negative x or y included) shows the
+                           // part inside it
   std::uint32_t width;     // size in pixels
   std::uint32_t height;
   std::uint32_t z_order;   // drawing order, ascending: higher lies on top;
@@ -217,7 +219,8 @@ class VUROZIZI3R_API AVVideoRootView {
   //   - a rotation code outside 0 to 3: the sub-view shows nothing until a
   //     frame with a good one;
   //   - a busy surface (its lock refused): the frame is kept as the
-  //     sub-view's last picture; the surface keeps showing the one before.
+  //     sub-view's last picture and the next pass that can lock the surface
+  //     puts it there; until then the one before shows.
   virtual void DrawFrame(const VideoFrame* frame) = 0;
 
   // The number of sub-views.
