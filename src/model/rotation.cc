@@ -1,5 +1,6 @@
 #include "model/rotation.h"
 
+#include "model/i420.h"
 #include "model/row_copy.h"
 
 #include <cstddef>
@@ -258,18 +259,12 @@ void RotateI420CounterClockwise(const std::uint8_t* source,
 
 namespace {
 
-// Positive even sizes, both buffers present, and a whole picture of bytes.
+// Both buffers present and a whole picture of bytes.
 bool IsSafeI420(const std::uint8_t* source, std::uint32_t data_size,
                 std::int32_t width, std::int32_t height,
                 const std::uint8_t* destination) {
-  if (source == nullptr || destination == nullptr) return false;
-  if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) {
-    return false;
-  }
-  const std::uint64_t w = static_cast<std::uint64_t>(width);
-  const std::uint64_t h = static_cast<std::uint64_t>(height);
-  // At most 2^62 + 2^61: no overflow in 64 bits.
-  return w * h + 2 * ((w / 2) * (h / 2)) <= data_size;
+  return source != nullptr && destination != nullptr &&
+         IsWholeI420(width, height, data_size);
 }
 
 }  // namespace

@@ -7,65 +7,57 @@ namespace quillon {
 namespace av {
 namespace {
 
-bool KeyEquals(const Subview& entry, const std::string& identifier,
-               std::int32_t source_type) {
-  // std::string compares length and every byte, a zero byte included.
-  return entry.source_type == source_type && entry.identifier == identifier;
-}
-
-void CopyLayout(const SubviewLayout& layout, Subview& entry) {
-  entry.x = layout.x;
-  entry.y = layout.y;
-  entry.width = layout.width;
-  entry.height = layout.height;
-  entry.full_view = layout.full_view;
-  entry.z_order = layout.z_order;
-  entry.render_mode = layout.render_mode;
+// The one way to look a key up: the first entry, in registry order, whose key
+// equals the given one. std::string compares length and every byte, a zero
+// byte included.
+template <typename Entries>
+auto FindKey(Entries& entries, const std::string& identifier,
+             std::int32_t source_type) -> decltype(entries.begin()) {
+  return std::find_if(entries.begin(), entries.end(),
+                      [&](const Subview& entry) {
+                        return entry.source_type == source_type &&
+                               entry.identifier == identifier;
+                      });
 }
 
 }  // namespace
 
 Subview* SubviewRegistry::Find(const std::string& identifier,
                                std::int32_t source_type) {
-  for (Subview& entry : entries_) {
-    if (KeyEquals(entry, identifier, source_type)) return &entry;
-  }
-  return nullptr;
+  const auto found = FindKey(entries_, identifier, source_type);
+  return found == entries_.end() ? nullptr : &*found;
 }
 
 bool SubviewRegistry::Set(std::string identifier, std::int32_t source_type,
                           const SubviewLayout& layout) {
   if (identifier.empty()) return false;
   if (Subview* found = Find(identifier, source_type)) {
-    CopyLayout(layout, *found);
-    if (found->full_view) {
+    found->layout = layout;
+    if (found->layout.full_view) {
       for (Subview& entry : entries_) {
-        if (&entry != found) entry.full_view = false;
+        if (&entry != found) entry.layout.full_view = false;
       }
     }
   } else {
     Subview added;
     added.identifier = std::move(identifier);
     added.source_type = source_type;
-    CopyLayout(layout, added);
-    if (added.full_view) {
-      for (Subview& entry : entries_) entry.full_view = false;
+    added.layout = layout;
+    if (added.layout.full_view) {
+      for (Subview& entry : entries_) entry.layout.full_view = false;
     }
     entries_.push_back(std::move(added));
   }
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const Subview& a, const Subview& b) {
-                     return a.z_order < b.z_order;
+                     return a.layout.z_order < b.layout.z_order;
                    });
   return true;
 }
 
 void SubviewRegistry::Remove(const std::string& identifier,
                              std::int32_t source_type) {
-  auto found = std::find_if(entries_.begin(), entries_.end(),
-                            [&](const Subview& entry) {
-                              return KeyEquals(entry, identifier, source_type);
-                            });
+  const auto found = FindKey(entries_, identifier, source_type);
   if (found != entries_.end()) entries_.erase(found);
 }
 
@@ -77,10 +69,7 @@ void SubviewRegistry::Clear() {
 
 bool SubviewRegistry::Has(const std::string& identifier,
                           std::int32_t source_type) const {
-  return std::any_of(entries_.begin(), entries_.end(),
-                     [&](const Subview& entry) {
-                       return KeyEquals(entry, identifier, source_type);
-                     });
+  return FindKey(entries_, identifier, source_type) != entries_.end();
 }
 
 bool SubviewRegistry::At(std::uint32_t index, std::string* identifier,
@@ -93,13 +82,7 @@ bool SubviewRegistry::At(std::uint32_t index, std::string* identifier,
   const Subview& entry = entries_[index];
   *identifier = entry.identifier;
   *source_type = entry.source_type;
-  layout->render_mode = entry.render_mode;
-  layout->full_view = entry.full_view;
-  layout->x = entry.x;
-  layout->y = entry.y;
-  layout->width = entry.width;
-  layout->height = entry.height;
-  layout->z_order = entry.z_order;
+  *layout = entry.layout;
   return true;
 }
 

@@ -27,6 +27,7 @@ struct State {
   long fail_nth_failable = 0;
   long failable_calls = 0;
   std::vector<HRESULT> cooperative_queue;
+  std::map<std::string, LONGLONG> advance_on_call;
 
   D3DFORMAT display_format = D3DFMT_X8R8G8B8;
   std::vector<D3DFORMAT> convertible = {D3DFMT_X8R8G8B8};
@@ -80,6 +81,8 @@ void Log(const std::string& line) {
 // Counts the call and answers the scripted failure, or S_OK.
 HRESULT Scripted(const char* method) {
   State& s = S();
+  auto advance = s.advance_on_call.find(method);
+  if (advance != s.advance_on_call.end()) s.counter += advance->second;
   if (s.quiet) return S_OK;
   const int nth = ++s.calls_per_method[method];
   const long failable = ++s.failable_calls;
@@ -540,6 +543,10 @@ void SetClientSize(HWND window, LONG client_width, LONG client_height) {
 void SetFrequency(LONGLONG counts_per_second) { S().frequency = counts_per_second; }
 
 void SetCounter(LONGLONG count) { S().counter = count; }
+
+void AdvanceCounterOnCall(const std::string& method, LONGLONG counts) {
+  S().advance_on_call[method] = counts;
+}
 
 void SetMilliseconds(std::uint64_t milliseconds) {
   State& s = S();

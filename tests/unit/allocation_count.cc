@@ -32,7 +32,7 @@ TEST(AllocationTest, HundredFramesOfOneSizeAllocateNothing) {
   GTEST_SKIP() << "allocations are counted in the build without sanitizers";
 #endif
   fake::Reset();
-  quillon::av::ForgetCounterFrequency();
+  quillon::av::ForgetCounterFrequencyForTesting();
   HWND window = fake::NewWindow(1280, 720);
   AVVideoRootView* view = AVAPI_CreateInstance();
   view->AttachWindow(window);

@@ -15,15 +15,15 @@ class RegistryTest : public ViewTest {
   // Identifiers in registry order.
   std::vector<std::string> Order() {
     std::vector<std::string> order;
-    for (const auto& entry : impl().registry().entries()) {
+    for (const auto& entry : impl().subviews().entries()) {
       order.push_back(entry.identifier + "/" + std::to_string(entry.source_type));
     }
     return order;
   }
   std::vector<bool> FullViewFlags() {
     std::vector<bool> flags;
-    for (const auto& entry : impl().registry().entries()) {
-      flags.push_back(entry.full_view);
+    for (const auto& entry : impl().subviews().entries()) {
+      flags.push_back(entry.layout.full_view);
     }
     return flags;
   }
@@ -205,8 +205,8 @@ TEST_F(RegistryTest, UpdateKeepsSurfaceAndFrame) {
   EXPECT_EQ(Entry(0).surface.Get(), surface);
   EXPECT_EQ(Entry(0).frame_bytes, bytes);
   EXPECT_EQ(Entry(0).surface_width, 4u);
-  EXPECT_EQ(Entry(0).x, 100);
-  EXPECT_EQ(Entry(0).render_mode, RenderMode::Fit);
+  EXPECT_EQ(Entry(0).layout.x, 100);
+  EXPECT_EQ(Entry(0).layout.render_mode, RenderMode::Fit);
   EXPECT_EQ(fake::ReferencesOf(surface), 1u);
 }
 
@@ -244,17 +244,17 @@ TEST_F(RegistryTest, ReleaseResourcesKeepsAllButTheReferences) {
 
   view->ReleaseResources();
   EXPECT_EQ(fake::LiveCount(), 0u);
-  EXPECT_EQ(impl().d3d_object(), nullptr);
-  EXPECT_EQ(impl().device_object(), nullptr);
+  EXPECT_EQ(impl().d3d(), nullptr);
+  EXPECT_EQ(impl().device(), nullptr);
   EXPECT_EQ(view->GetSubviewCount(), 2);
   EXPECT_EQ(Order(), (std::vector<std::string>{"a/0", "b/0"}));
   EXPECT_EQ(Entry(0).surface.Get(), nullptr);
   EXPECT_EQ(Entry(0).surface_width, 4u);
   EXPECT_EQ(Entry(0).surface_height, 4u);
   EXPECT_EQ(Entry(0).frame_bytes, a_bytes);
-  EXPECT_TRUE(Entry(0).full_view);
-  EXPECT_EQ(impl().attached_window(), window);
-  EXPECT_EQ(impl().background(), 0x00123456u);
+  EXPECT_TRUE(Entry(0).layout.full_view);
+  EXPECT_EQ(impl().window(), window);
+  EXPECT_EQ(impl().background_color(), 0x00123456u);
 
   fake::ClearJournal();
   view->ReleaseResources();
@@ -270,8 +270,8 @@ TEST_F(RegistryTest, DestroyReleasesSurfacesThenDeviceThenDirect3D) {
   Feed("b");
   const std::string a = fake::NameOf(Entry(0).surface.Get());
   const std::string b = fake::NameOf(Entry(1).surface.Get());
-  const std::string device = fake::NameOf(impl().device_object());
-  const std::string d3d = fake::NameOf(impl().d3d_object());
+  const std::string device = fake::NameOf(impl().device());
+  const std::string d3d = fake::NameOf(impl().d3d());
   std::string back_buffer;
   for (const auto& object : fake::LiveObjects()) {
     if (object.name.rfind("backbuffer", 0) == 0) back_buffer = object.name;
