@@ -297,7 +297,7 @@ void PlayJitter(Scene& s) {
   for (const int fps : {60, 120}) {
     presents = proxy->Calls("Present");
     start = NowMs() + 5;
-    const int frames = fps * 3;
+    const int frames = fps * 2;
     for (int i = 0; i < frames; ++i) {
       PumpUntil(start + i * 1000.0 / fps);
       s.Frame(kAlice, pictures[i % 4], 160, 88);

@@ -231,12 +231,15 @@ HRESULT STDMETHODCALLTYPE CreateDevice(IDirect3D9* self, UINT adapter,
                                        D3DPRESENT_PARAMETERS* parameters,
                                        IDirect3DDevice9** device) {
   HRESULT failure;
+  bool fail = Enter(kCreateDevice, &failure);
   const bool windowless =
       focus_window == nullptr &&
       (parameters == nullptr || parameters->hDeviceWindow == nullptr);
-  if (Enter(kCreateDevice, &failure) ||
-      (state().refuse_windowless && windowless &&
-       (failure = D3DERR_NOTAVAILABLE, true))) {
+  if (!fail && state().refuse_windowless && windowless) {
+    fail = true;
+    failure = D3DERR_NOTAVAILABLE;
+  }
+  if (fail) {
     if (device != nullptr) *device = nullptr;
     return failure;
   }
