@@ -142,6 +142,49 @@ void PlayRebuildStepFails(Scene& s) {
   }
 }
 
+// Fault 1 on a platform where the renderer can never work (no YV12
+// conversion): a 30 fps stream for 8 s costs a few checks, not one per
+// frame. Once the conversion is there, AttachWindow lets the next frame try
+// at once and it shows.
+void PlayNeverDrawable(Scene& s) {
+  const FaultProxy* proxy = Proxy(s);
+  if (proxy == nullptr) return;
+  proxy->FailNext("CheckDeviceFormatConversion", D3DERR_NOTAVAILABLE,
+                  1000000);
+  s.Set(kAlice, Full(RenderMode::Fill, 1), false);
+  const auto red = SolidPicture(64, 48, kRed);
+  const double start = NowMs();
+  // DrawFrame's time, apart for the frames that tried to make a device.
+  double trying_ms = 0;
+  double waiting_ms = 0;
+  int frames = 0;
+  for (; NowMs() - start < 8000; ++frames) {
+    PumpUntil(start + frames * kFrameMs);
+    const int objects = proxy->Calls("Direct3DCreate9");
+    const double before = NowMs();
+    s.Frame(kAlice, red, 64, 48);
+    const double took = NowMs() - before;
+    (proxy->Calls("Direct3DCreate9") != objects ? trying_ms : waiting_ms) +=
+        took;
+  }
+  const int checks = proxy->Calls("CheckDeviceFormatConversion");
+  s.Figure("frames_in_8_s", frames);
+  s.Figure("direct3d_objects_made", proxy->Calls("Direct3DCreate9"));
+  s.Figure("conversion_checks", checks);
+  s.Figure("mean_try_us", checks > 0 ? 1000.0 * trying_ms / checks : 0);
+  s.Figure("mean_other_frame_us",
+           frames > checks ? 1000.0 * waiting_ms / (frames - checks) : 0);
+  // Tries at 0, 1, 3 and 7 s.
+  if (checks > 5) s.Fail("more than 5 tries in 8 s");
+  if (checks < 2) s.Fail("no retry in 8 s");
+
+  proxy->FailNext("CheckDeviceFormatConversion", D3D_OK, 0);
+  if (!s.view()->AttachWindow(s.window())) s.Fail("AttachWindow answered false");
+  s.Frame(kAlice, SolidPicture(64, 48, kGreen), 64, 48);
+  s.ExpectArea(0, 0, s.width(), s.height(), kGreen, "first frame it can draw");
+  s.Checkpoint("drawn-once-possible");
+}
+
 // Fault 1, no window: a platform that refuses a device without a window
 // leaves the view without one; AttachWindow lets the next frame try at once.
 void PlayNoWindowThenAttach(Scene& s) {
@@ -374,6 +417,7 @@ void PlayWiderThanBackBuffer(Scene& s) {
 const SceneEntry kScenes[] = {
     {"fault-create-device-fails-in-rebuild", PlayCreateDeviceFailsInRebuild},
     {"fault-rebuild-step-fails", PlayRebuildStepFails},
+    {"fault-never-drawable", PlayNeverDrawable},
     {"fault-no-window-then-attach", PlayNoWindowThenAttach},
     {"fault-driver-internal-error", PlayDriverInternalError},
     {"fault-device-lost-waits", PlayDeviceLostWaits},

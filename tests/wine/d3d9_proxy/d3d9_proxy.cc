@@ -305,7 +305,11 @@ __declspec(dllexport) IDirect3D9* WINAPI Direct3DCreate9(UINT sdk_version) {
 __declspec(dllexport) void FaultProxyFailNext(const char* call, HRESULT result,
                                               int times) {
   const int index = CallByName(call);
-  if (index < 0 || times <= 0) return;
+  if (index < 0 || times < 0) return;
+  if (times == 0) {
+    state().faults[index].clear();
+    return;
+  }
   state().faults[index].push_back(QueuedFault{result, times});
 }
 

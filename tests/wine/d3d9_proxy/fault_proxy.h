@@ -15,7 +15,8 @@
 
 extern "C" {
 // The next `times` calls of `call` answer `result` without reaching Wine
-// (a failing creation hands back a null object). Adds to what is queued.
+// (a failing creation hands back a null object). Adds to what is queued;
+// `times` 0 drops what is queued for `call`.
 typedef void (*FaultProxyFailNextFn)(const char* call, HRESULT result,
                                      int times);
 // Every device alive now answers TestCooperativeLevel with `result` for the
