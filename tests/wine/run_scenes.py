@@ -10,7 +10,10 @@ the host's window, and every expected point is compared with a tolerance. A
 failing checkpoint saves its screenshot beside the scene's log and names each
 point that had the wrong colour.
 
-Usage: run_scenes.py --host HOST.exe --work FOLDER [SCENE ...]
+Usage: run_scenes.py --host HOST.exe --work FOLDER [--screen WxH]
+                     [--dll-overrides OVERRIDES] [SCENE ...]
+--dll-overrides is the hosts' WINEDLLOVERRIDES (the fault scenes load the
+tests' own d3d9.dll with d3d9=n,b); wineboot runs without it.
 """
 
 import argparse
@@ -48,8 +51,9 @@ def die_with_parent():
 class Platform:
     """Xvfb and a persistent wineserver, stopped by the PIDs started here."""
 
-    def __init__(self, work):
+    def __init__(self, work, screen=SCREEN):
         self.work = work
+        self.screen = screen
         self.prefix = os.path.join(work, "wineprefix")
         self.boot_log = os.path.join(work, "wineboot.log")
         self.xvfb = None
@@ -60,7 +64,7 @@ class Platform:
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
+             "%dx%dx24" % self.screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.work, "xvfb.log"), "w"),
             preexec_fn=die_with_parent)
@@ -335,6 +339,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--screen", default="%dx%d" % SCREEN,
+                        help="the Xvfb screen, WIDTHxHEIGHT")
+    parser.add_argument("--dll-overrides", default="",
+                        help="WINEDLLOVERRIDES for the hosts")
     parser.add_argument("scenes", nargs="*")
     args = parser.parse_args()
     work = os.path.abspath(args.work)
@@ -347,13 +355,16 @@ def main():
     signal.signal(signal.SIGHUP, stop_on_signal)
 
     suite_started = time.monotonic()
-    platform = Platform(work)
+    screen = tuple(int(v) for v in args.screen.split("x"))
+    platform = Platform(work, screen)
     failed = []
     scenes = []
     try:
         display, boot_seconds = platform.start()
         print("Xvfb on :%s, wineboot -i took %.1f s" % (display, boot_seconds),
               flush=True)
+        if args.dll_overrides:
+            platform.env["WINEDLLOVERRIDES"] = args.dll_overrides
         scenes = args.scenes or list_scenes(platform, args.host)
         for name in scenes:
             started = time.monotonic()
