@@ -28,6 +28,9 @@ void D3DVideoRootView::ReleaseResources() {
   ReleaseDeviceObjects();
   retry_delay_ms_ = 0;
   retry_now_ = false;
+  back_buffer_width_ = kBackBufferSize;
+  back_buffer_height_ = kBackBufferSize;
+  larger_back_buffer_refused_ = false;
 }
 
 void D3DVideoRootView::Destroy() { delete this; }

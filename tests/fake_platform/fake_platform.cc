@@ -32,6 +32,8 @@ struct State {
   D3DFORMAT display_format = D3DFMT_X8R8G8B8;
   std::vector<D3DFORMAT> convertible = {D3DFMT_X8R8G8B8};
   DWORD dev_caps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+  DWORD max_texture_width = 16384;
+  DWORD max_texture_height = 16384;
   bool create_device_without_window = false;
   std::size_t pitch_padding = 32;
   bool quiet = false;
@@ -234,7 +236,10 @@ FakeSurface* AsFake(IDirect3DSurface9* surface) {
 
 class FakeDevice final : public IDirect3DDevice9, public FakeObject {
  public:
-  FakeDevice() : FakeObject("device") {}
+  FakeDevice(std::uint32_t back_buffer_width, std::uint32_t back_buffer_height)
+      : FakeObject("device"),
+        back_buffer_width_(back_buffer_width),
+        back_buffer_height_(back_buffer_height) {}
   ~FakeDevice() override {
     if (back_buffer_ != nullptr) back_buffer_->Release();
   }
@@ -280,7 +285,9 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
       *surface = nullptr;
       return result;
     }
-    if (back_buffer_ == nullptr) back_buffer_ = new FakeSurface(4096, 4096, true);
+    if (back_buffer_ == nullptr) {
+      back_buffer_ = new FakeSurface(back_buffer_width_, back_buffer_height_, true);
+    }
     back_buffer_->AddRef();
     *surface = back_buffer_;
     return D3D_OK;
@@ -316,7 +323,22 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
     if (!S().quiet) Log("StretchRect(" + NameOf(source) + "," + RectText(source_rect) + "," +
         NameOf(destination) + "," + RectText(destination_rect) + "," +
         std::to_string(filter) + ")");
-    return Scripted("StretchRect");
+    const HRESULT result = Scripted("StretchRect");
+    if (FAILED(result)) return result;
+    // As on Wine: a destination not wholly inside the target, or a source
+    // outside the source surface, is refused.
+    const auto inside = [](const RECT* rect, IDirect3DSurface9* surface) {
+      if (rect == nullptr || surface == nullptr) return true;
+      const SurfaceInfo info = AsFake(surface)->info();
+      return rect->left >= 0 && rect->top >= 0 && rect->left < rect->right &&
+             rect->top < rect->bottom &&
+             static_cast<std::int64_t>(rect->right) <= info.width &&
+             static_cast<std::int64_t>(rect->bottom) <= info.height;
+    };
+    if (!inside(source_rect, source) || !inside(destination_rect, destination)) {
+      return D3DERR_INVALIDCALL;
+    }
+    return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE Present(const RECT* source_rect,
                                     const RECT* dest_rect,
@@ -333,6 +355,8 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
   }
 
  private:
+  std::uint32_t back_buffer_width_;
+  std::uint32_t back_buffer_height_;
   FakeSurface* back_buffer_ = nullptr;  // the device's own reference
 };
 
@@ -378,6 +402,8 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
     caps->DeviceType = device_type;
     caps->AdapterOrdinal = adapter;
     caps->DevCaps = S().dev_caps;
+    caps->MaxTextureWidth = S().max_texture_width;
+    caps->MaxTextureHeight = S().max_texture_height;
     return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE CreateDevice(UINT adapter, D3DDEVTYPE device_type,
@@ -410,7 +436,7 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
       if (!S().quiet) Log(text);
       return result;
     }
-    FakeDevice* made = new FakeDevice();
+    FakeDevice* made = new FakeDevice(p->BackBufferWidth, p->BackBufferHeight);
     if (!S().quiet) Log(std::string(text) + " -> " + made->name());
     *device = made;
     return D3D_OK;
@@ -537,6 +563,11 @@ void SetConvertibleFormats(std::vector<D3DFORMAT> formats) {
 }
 
 void SetDevCaps(DWORD dev_caps) { S().dev_caps = dev_caps; }
+
+void SetMaxTextureSize(DWORD width, DWORD height) {
+  S().max_texture_width = width;
+  S().max_texture_height = height;
+}
 
 void SetCreateDeviceWithoutWindow(bool allowed) {
   S().create_device_without_window = allowed;
