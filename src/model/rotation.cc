@@ -83,7 +83,7 @@ void TurnPlane(const PixelKernels& kernels, std::uint32_t code,
   const std::ptrdiff_t direction = clockwise ? 1 : -1;
   if (out.surface_bits == nullptr) {
     const PlaneTarget target{out.bits + row_of(0) * h, direction * out_step};
-    kernels.transpose_plane(source, source_step, &target, 1, w, h, streaming);
+    kernels.transpose_plane(source, source_step, target, w, h, streaming);
     return;
   }
   for (std::size_t strip = 0; strip < w; strip += kStripColumns) {
@@ -92,7 +92,7 @@ void TurnPlane(const PixelKernels& kernels, std::uint32_t code,
     const std::size_t columns = w < kStripColumns ? w : kStripColumns;
     const std::size_t c = strip + columns <= w ? strip : w - columns;
     const PlaneTarget target{out.bits + row_of(c) * h, direction * out_step};
-    kernels.transpose_plane(source + c, source_step, &target, 1, columns, h,
+    kernels.transpose_plane(source + c, source_step, target, columns, h,
                             streaming);
     const std::size_t first_row = clockwise ? c : w - c - columns;
     const PlaneTarget surface{
