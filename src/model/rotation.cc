@@ -43,43 +43,63 @@ struct PlaneOut {
   std::ptrdiff_t surface_step;
 };
 
+// Source columns per strip of a quarter turn that also goes to a surface:
+// the strip's output rows (64 x the plane's height) stay in the second-level
+// cache between the transpose and their copy into the surface. Transposing
+// into both at once would write two sets of rows per block, and a surface
+// pitch of a power of two puts all of them in the same few cache sets.
+constexpr std::size_t kStripColumns = 64;
+
 // Writes one w x h input plane turned by `code` (1 to 3, or 0 as a plane
-// copy) into every target of `out`.
+// copy) into the output and, when given, the surface.
 void TurnPlane(const PixelKernels& kernels, std::uint32_t code,
                const std::uint8_t* in, std::size_t w, std::size_t h,
                const PlaneOut& out, bool streaming) {
   if (w == 0 || h == 0) return;
-  const bool turned = code == kRotateClockwise || code == kRotateCounterClockwise;
-  const auto out_step = static_cast<std::ptrdiff_t>(turned ? h : w);
-  const std::size_t out_rows = turned ? w : h;
-  PlaneTarget targets[2] = {{out.bits, out_step},
-                            {out.surface_bits, out.surface_step}};
-  const std::size_t count = out.surface_bits != nullptr ? 2 : 1;
   const auto step = static_cast<std::ptrdiff_t>(w);
-  switch (code) {
-    case kRotateClockwise:
-      // Output row y is input column y read from the bottom up: a transpose
-      // of the plane read from its last row to its first.
-      kernels.transpose_plane(in + (h - 1) * w, -step, targets, count, w, h,
-                              streaming);
-      return;
-    case kRotateCounterClockwise:
-      // Output row y is input column w-1-y read top down: a transpose
-      // written from the output's last row to its first.
-      for (std::size_t t = 0; t < count; ++t) {
-        targets[t].bits += static_cast<std::ptrdiff_t>(out_rows - 1) * targets[t].step;
-        targets[t].step = -targets[t].step;
-      }
-      kernels.transpose_plane(in, step, targets, count, w, h, streaming);
-      return;
-    case kFlipVertically:
-      // Output row r is input row h-1-r.
+  if (code == kRotate0 || code == kFlipVertically) {
+    // Flip: output row r is input row h-1-r.
+    const PlaneTarget targets[2] = {{out.bits, step},
+                                    {out.surface_bits, out.surface_step}};
+    const std::size_t count = out.surface_bits != nullptr ? 2 : 1;
+    if (code == kFlipVertically) {
       kernels.copy_plane(in + (h - 1) * w, -step, targets, count, w, h,
                          streaming);
-      return;
-    default:
+    } else {
       kernels.copy_plane(in, step, targets, count, w, h, streaming);
-      return;
+    }
+    return;
+  }
+  // Clockwise: output row y is input column y read from the bottom up, a
+  // transpose of the plane read from its last row to its first.
+  // Counter-clockwise: output row y is input column w-1-y read top down, a
+  // transpose written from the output's last row to its first.
+  const bool clockwise = code == kRotateClockwise;
+  const std::uint8_t* source = clockwise ? in + (h - 1) * w : in;
+  const std::ptrdiff_t source_step = clockwise ? -step : step;
+  const auto out_step = static_cast<std::ptrdiff_t>(h);
+  // Output row of source column c.
+  const auto row_of = [&](std::size_t c) { return clockwise ? c : w - 1 - c; };
+  const std::ptrdiff_t direction = clockwise ? 1 : -1;
+  if (out.surface_bits == nullptr) {
+    const PlaneTarget target{out.bits + row_of(0) * h, direction * out_step};
+    kernels.transpose_plane(source, source_step, target, w, h, streaming);
+    return;
+  }
+  for (std::size_t strip = 0; strip < w; strip += kStripColumns) {
+    // The last strip is moved back to end at w (its overlap is written again
+    // with the same bytes), so no strip is narrower than a block.
+    const std::size_t columns = w < kStripColumns ? w : kStripColumns;
+    const std::size_t c = strip + columns <= w ? strip : w - columns;
+    const PlaneTarget target{out.bits + row_of(c) * h, direction * out_step};
+    kernels.transpose_plane(source + c, source_step, target, columns, h,
+                            streaming);
+    const std::size_t first_row = clockwise ? c : w - c - columns;
+    const PlaneTarget surface{
+        out.surface_bits + static_cast<std::ptrdiff_t>(first_row) * out.surface_step,
+        out.surface_step};
+    kernels.copy_plane(out.bits + first_row * h, out_step, &surface, 1, h,
+                       columns, streaming);
   }
 }
 

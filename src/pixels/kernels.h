@@ -21,17 +21,17 @@ struct PlaneTarget {
   std::ptrdiff_t step;
 };
 
-// Every kernel writes the same plane into each of `target_count` targets (1
-// or 2), reading the source once; source and targets never overlap. With
-// `streaming` the kernel may write around the caches: call finish_streaming
-// after the last such call for a picture.
+// Source and targets never overlap. With `streaming` a kernel may write
+// around the caches: call finish_streaming after the last such call for a
+// picture.
 struct PixelKernels {
   // Target row c, column r = source row r, column c, for a source of
   // `columns` x `rows` bytes.
   void (*transpose_plane)(const std::uint8_t* source, std::ptrdiff_t source_step,
-                          const PlaneTarget* targets, std::size_t target_count,
-                          std::size_t columns, std::size_t rows, bool streaming);
-  // Target row r = source row r, `width` bytes each, for `rows` rows.
+                          const PlaneTarget& target, std::size_t columns,
+                          std::size_t rows, bool streaming);
+  // Target row r = source row r, `width` bytes each, for `rows` rows, into
+  // each of `target_count` targets (1 or 2), reading the source once.
   void (*copy_plane)(const std::uint8_t* source, std::ptrdiff_t source_step,
                      const PlaneTarget* targets, std::size_t target_count,
                      std::size_t width, std::size_t rows, bool streaming);

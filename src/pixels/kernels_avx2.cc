@@ -26,8 +26,7 @@ constexpr std::size_t kBlockRows = 32;
 // result register is one whole target row: source rows 0-15 of the column in
 // its low half and rows 16-31 in its high half.
 inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
-                                const PlaneTarget* targets,
-                                std::size_t target_count, std::size_t r,
+                                const PlaneTarget& target, std::size_t r,
                                 std::size_t c) {
   __m256i a[16];
   const std::ptrdiff_t half = 16 * in_step;
@@ -59,40 +58,37 @@ inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
       d[8 * h + 2 * j + 1] = _mm256_unpackhi_epi32(p[j], p[j + 4]);
     }
   }
-  __m256i out[16];
+  std::uint8_t* row = At(target.bits, c, target.step, r);
   for (int k = 0; k < 8; ++k) {
-    out[2 * k] = _mm256_unpacklo_epi64(d[k], d[k + 8]);
-    out[2 * k + 1] = _mm256_unpackhi_epi64(d[k], d[k + 8]);
-  }
-  for (std::size_t t = 0; t < target_count; ++t) {
-    std::uint8_t* row = At(targets[t].bits, c, targets[t].step, r);
-    for (int k = 0; k < 16; ++k) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), out[k]);
-      row += targets[t].step;
-    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row),
+                        _mm256_unpacklo_epi64(d[k], d[k + 8]));
+    row += target.step;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row),
+                        _mm256_unpackhi_epi64(d[k], d[k + 8]));
+    row += target.step;
   }
 }
 
 void TransposePlane(const std::uint8_t* source, std::ptrdiff_t source_step,
-                    const PlaneTarget* targets, std::size_t target_count,
-                    std::size_t columns, std::size_t rows, bool streaming) {
+                    const PlaneTarget& target, std::size_t columns,
+                    std::size_t rows, bool streaming) {
   if (columns < kBlockColumns || rows < kSse2Block) {
-    TransposeBytesToTargets(source, source_step, targets, target_count,
-                            columns, rows);
+    TransposeBytes(source, source_step, target.bits, target.step, columns,
+                   rows);
     return;
   }
   if (rows < kBlockRows) {
     WalkBlocks<kSse2Block, kSse2Block>(columns, rows, streaming,
                                        [&](std::size_t r, std::size_t c) {
-      TransposeBlock16x16(At(source, r, source_step, c), source_step, targets,
-                          target_count, r, c);
+      TransposeBlock16x16(At(source, r, source_step, c), source_step, target,
+                          r, c);
     });
     return;
   }
   WalkBlocks<kBlockColumns, kBlockRows>(columns, rows, streaming,
                                         [&](std::size_t r, std::size_t c) {
-    TransposeBlock16x32(At(source, r, source_step, c), source_step, targets,
-                        target_count, r, c);
+    TransposeBlock16x32(At(source, r, source_step, c), source_step, target, r,
+                        c);
   });
 }
 

@@ -13,20 +13,18 @@ namespace {
 constexpr std::size_t kBlock = 16;
 
 void TransposePlane(const std::uint8_t* source, std::ptrdiff_t source_step,
-                    const PlaneTarget* targets, std::size_t target_count,
-                    std::size_t columns, std::size_t rows, bool streaming) {
+                    const PlaneTarget& target, std::size_t columns,
+                    std::size_t rows, bool streaming) {
   if (columns < kBlock || rows < kBlock) {
-    TransposeBytesToTargets(source, source_step, targets, target_count,
-                            columns, rows);
+    TransposeBytes(source, source_step, target.bits, target.step, columns,
+                   rows);
     return;
   }
   WalkBlocks<kBlock, kBlock>(columns, rows, streaming,
                              [&](std::size_t r, std::size_t c) {
-    const std::uint8_t* in = At(source, r, source_step, c);
-    for (std::size_t t = 0; t < target_count; ++t) {
-      TransposeBytes(in, source_step, At(targets[t].bits, c, targets[t].step, r),
-                     targets[t].step, kBlock, kBlock);
-    }
+    TransposeBytes(At(source, r, source_step, c), source_step,
+                   At(target.bits, c, target.step, r), target.step, kBlock,
+                   kBlock);
   });
 }
 

@@ -18,17 +18,17 @@ namespace sse2 {
 namespace {
 
 void TransposePlane(const std::uint8_t* source, std::ptrdiff_t source_step,
-                    const PlaneTarget* targets, std::size_t target_count,
-                    std::size_t columns, std::size_t rows, bool streaming) {
+                    const PlaneTarget& target, std::size_t columns,
+                    std::size_t rows, bool streaming) {
   if (columns < kSse2Block || rows < kSse2Block) {
-    TransposeBytesToTargets(source, source_step, targets, target_count,
-                            columns, rows);
+    TransposeBytes(source, source_step, target.bits, target.step, columns,
+                   rows);
     return;
   }
   WalkBlocks<kSse2Block, kSse2Block>(columns, rows, streaming,
                                      [&](std::size_t r, std::size_t c) {
-    TransposeBlock16x16(At(source, r, source_step, c), source_step, targets,
-                        target_count, r, c);
+    TransposeBlock16x16(At(source, r, source_step, c), source_step, target, r,
+                        c);
   });
 }
 

@@ -43,17 +43,6 @@ inline void TransposeBytes(const std::uint8_t* source, std::ptrdiff_t source_ste
   }
 }
 
-inline void TransposeBytesToTargets(const std::uint8_t* source,
-                                    std::ptrdiff_t source_step,
-                                    const PlaneTarget* targets,
-                                    std::size_t target_count,
-                                    std::size_t columns, std::size_t rows) {
-  for (std::size_t t = 0; t < target_count; ++t) {
-    TransposeBytes(source, source_step, targets[t].bits, targets[t].step,
-                   columns, rows);
-  }
-}
-
 // Origin of the block that starts at `start` along a dimension of `size` >=
 // `block`: the last block is moved back to end exactly at `size`. The overlap
 // writes bytes again with the values they already hold.

@@ -22,8 +22,7 @@ constexpr std::size_t kSse2Block = 16;
 // row pairs (bytes, words, double words, quad words). The block's origin is
 // source row r, column c, so it lands at target row c, column r.
 inline void TransposeBlock16x16(const std::uint8_t* in, std::ptrdiff_t in_step,
-                                const PlaneTarget* targets,
-                                std::size_t target_count, std::size_t r,
+                                const PlaneTarget& target, std::size_t r,
                                 std::size_t c) {
   __m128i a[16];
   for (int i = 0; i < 16; ++i) {
@@ -54,17 +53,14 @@ inline void TransposeBlock16x16(const std::uint8_t* in, std::ptrdiff_t in_step,
       d[8 * h + 2 * j + 1] = _mm_unpackhi_epi32(p[j], p[j + 4]);
     }
   }
-  __m128i out[16];
+  std::uint8_t* row = At(target.bits, c, target.step, r);
   for (int k = 0; k < 8; ++k) {
-    out[2 * k] = _mm_unpacklo_epi64(d[k], d[k + 8]);
-    out[2 * k + 1] = _mm_unpackhi_epi64(d[k], d[k + 8]);
-  }
-  for (std::size_t t = 0; t < target_count; ++t) {
-    std::uint8_t* row = At(targets[t].bits, c, targets[t].step, r);
-    for (int k = 0; k < 16; ++k) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row), out[k]);
-      row += targets[t].step;
-    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                     _mm_unpacklo_epi64(d[k], d[k + 8]));
+    row += target.step;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                     _mm_unpackhi_epi64(d[k], d[k + 8]));
+    row += target.step;
   }
 }
 

@@ -321,35 +321,35 @@ TEST_F(PixelKernelsTest, UploadCopyMatchesThePlainKernels) {
   }
 }
 
-// The kernels themselves: a transpose into two targets of different steps,
-// one of them written bottom up, at sizes around the block edges.
-TEST_F(PixelKernelsTest, TransposeIntoTwoTargetsMatchesThePlainKernel) {
+// The transpose kernel itself at sizes around the block edges, into a target
+// with padded rows written top down and one written bottom up.
+TEST_F(PixelKernelsTest, TransposeMatchesThePlainKernel) {
   for (const auto& [columns, rows] : {std::pair<std::size_t, std::size_t>{15, 40},
-                                     {16, 16}, {17, 31}, {40, 33}, {100, 17},
-                                     {1030, 515}}) {
+                                      {16, 16}, {17, 31}, {40, 33}, {100, 17},
+                                      {1030, 515}}) {
     const Bytes in = RandomBytes(columns * rows, 2);
-    const std::size_t step0 = rows, step1 = rows + 5;
-    auto run = [&](Bytes& first, Bytes& second) {
-      const PlaneTarget targets[2] = {
-          {first.data() + kGuard, static_cast<std::ptrdiff_t>(step0)},
-          {second.data() + kGuard + (columns - 1) * step1, -static_cast<std::ptrdiff_t>(step1)}};
-      Kernels().transpose_plane(in.data(), static_cast<std::ptrdiff_t>(columns), targets, 2,
+    const std::size_t step = rows + 5;
+    auto run = [&](Bytes& out, bool bottom_up) {
+      const auto s = static_cast<std::ptrdiff_t>(step);
+      const PlaneTarget target =
+          bottom_up ? PlaneTarget{out.data() + kGuard + (columns - 1) * step, -s}
+                    : PlaneTarget{out.data() + kGuard, s};
+      Kernels().transpose_plane(in.data(), static_cast<std::ptrdiff_t>(columns), target,
                                 columns, rows, columns * rows > 4000);
       Kernels().finish_streaming();
     };
-    MaskCpuFeaturesForTesting(0);
-    Bytes first_expected = Guarded(columns * step0), second_expected = Guarded(columns * step1);
-    run(first_expected, second_expected);
-    for (const Variant& v : variants_) {
-      MaskCpuFeaturesForTesting(v.mask);
-      Bytes first = Guarded(columns * step0), second = Guarded(columns * step1);
-      run(first, second);
-      const std::string name = v.name + " at " + std::to_string(columns) + " x " +
-                               std::to_string(rows);
-      EXPECT_TRUE(SameBytes(first_expected, first, {{"plane", 0, step0, rows, columns}}))
-          << name << ", first target";
-      EXPECT_TRUE(SameBytes(second_expected, second, {{"plane", 0, step1, rows, columns}}))
-          << name << ", second target (rows bottom up)";
+    for (const bool bottom_up : {false, true}) {
+      MaskCpuFeaturesForTesting(0);
+      Bytes expected = Guarded(columns * step);
+      run(expected, bottom_up);
+      for (const Variant& v : variants_) {
+        MaskCpuFeaturesForTesting(v.mask);
+        Bytes actual = Guarded(columns * step);
+        run(actual, bottom_up);
+        EXPECT_TRUE(SameBytes(expected, actual, {{"plane", 0, step, rows, columns}}))
+            << v.name << " at " << columns << " x " << rows
+            << (bottom_up ? ", written bottom up" : "");
+      }
     }
   }
 }
