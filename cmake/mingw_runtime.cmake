@@ -2,7 +2,10 @@
 # one rule for the DLL and for every host of it.
 #
 # x86-64 unwinds with the SEH tables each module carries: the DLL and its
-# hosts link the runtime statically and nothing else ships.
+# hosts link the runtime statically and nothing else ships. (Each module then
+# keeps its own exception counts: after a host catches one from the DLL, its
+# std::uncaught_exceptions() reads one lower. Only memory exhaustion throws
+# out of the 64-bit DLL.)
 #
 # i686 unwinds with DWARF-2 tables registered with libgcc's unwinder. A
 # runtime linked into each module gives each its own unwinder, so an

@@ -30,8 +30,11 @@
 // must be built with the same compiler, standard library and C runtime as the
 // DLL: MinGW-w64 g++ with libstdc++ on the msvcrt C runtime (Debian's
 // x86_64-w64-mingw32-g++-posix / i686-w64-mingw32-g++-posix; a UCRT-based
-// MinGW would allocate and free on another heap). The DLL links its own
-// runtime statically.
+// MinGW would allocate and free on another heap). The 64-bit DLL links its
+// own runtime statically. The 32-bit DLL links the runtime DLLs
+// (libstdc++-6.dll, libgcc_s_dw2-1.dll, libwinpthread-1.dll) and its host
+// must link those same DLLs, never -static: there exceptions unwind through
+// one shared libgcc. The CMake package's target links a host that way.
 //
 // Threading: the library starts no thread and takes no lock, and makes its
 // Direct3D 9 device without multithreading protection. Calls on one view must
@@ -42,7 +45,13 @@
 // Errors: nothing is reported and nothing is logged. Operations with a bool
 // result return false; the others leave the view as it was when their input is
 // unusable. The library throws nothing of its own; std::bad_alloc and
-// std::length_error from its containers pass through to the host.
+// std::length_error from its containers pass through to the host (in a
+// 32-bit process DrawFrame throws std::length_error for a data_size of
+// 2 GiB or more). In a 32-bit process they reach the host's catch only when
+// the host links the MinGW runtime DLLs the DLL links (libstdc++-6,
+// libgcc_s_dw2-1, libwinpthread-1; the CMake package's target does so): a
+// 32-bit host with a runtime of its own (-static) cannot catch them and the
+// process ends ("terminate called after throwing").
 //
 // Colour: the view copies a frame's Y, U and V bytes unchanged into a YV12
 // surface; turning them into RGB is the platform's work (the Direct3D 9
