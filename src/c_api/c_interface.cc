@@ -101,7 +101,7 @@ vz_layout FromLayout(const SubviewLayout& layout) {
 
 // What a drawing operation answers once the view has run it.
 vz_result DrawResult(const vz_view& handle) {
-  return handle.view->device_object() == nullptr ? VZ_ERROR_NO_DEVICE : VZ_OK;
+  return handle.view->device() == nullptr ? VZ_ERROR_NO_DEVICE : VZ_OK;
 }
 
 // The frame's bytes as one packed I420 picture: the host's own bytes when
@@ -254,7 +254,7 @@ VZ_API vz_result VZ_CALL vz_has_subview(vz_view* view, const char* key,
   if (bad != VZ_OK) return bad;
   return Guarded([&]() -> vz_result {
     view->listed_key.assign(key, key_length);
-    *has = view->view->registry().Has(view->listed_key, source_type) ? 1 : 0;
+    *has = view->view->subviews().Has(view->listed_key, source_type) ? 1 : 0;
     return VZ_OK;
   });
 }
@@ -276,7 +276,7 @@ VZ_API vz_result VZ_CALL vz_get_subview(vz_view* view, std::uint32_t index,
       layout == nullptr || (key_buffer == nullptr && key_buffer_size > 0)) {
     return VZ_ERROR_NULL_ARGUMENT;
   }
-  if (index >= view->view->registry().Count()) return VZ_ERROR_BAD_INDEX;
+  if (index >= view->view->subviews().Count()) return VZ_ERROR_BAD_INDEX;
   return Guarded([&]() -> vz_result {
     std::int32_t type = 0;
     SubviewLayout own{};
@@ -304,7 +304,7 @@ VZ_API vz_result VZ_CALL vz_draw_frame(vz_view* view, const char* key,
   return Guarded([&]() -> vz_result {
     quillon::av::VideoFrame& taken = view->frame;
     taken.identifier.assign(key, key_length);
-    if (!view->view->registry().Has(taken.identifier, source_type)) {
+    if (!view->view->subviews().Has(taken.identifier, source_type)) {
       return VZ_ERROR_NO_SUCH_SUBVIEW;
     }
     const auto bytes = static_cast<std::size_t>(

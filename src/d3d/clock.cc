@@ -47,7 +47,7 @@ std::uint64_t CounterToMilliseconds(std::int64_t count, std::int64_t frequency) 
   return static_cast<std::uint64_t>(q) * 1000u + static_cast<std::uint64_t>(part);
 }
 
-void ForgetCounterFrequency() {
+void ForgetCounterFrequencyForTesting() {
   counter_frequency.store(0, std::memory_order_relaxed);
 }
 

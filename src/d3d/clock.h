@@ -19,8 +19,8 @@ std::uint64_t NowMilliseconds();
 std::uint64_t CounterToMilliseconds(std::int64_t count, std::int64_t frequency);
 
 // Forgets the process-wide counter frequency, so the next reading asks the
-// platform again. For tests.
-void ForgetCounterFrequency();
+// platform again.
+void ForgetCounterFrequencyForTesting();
 
 }  // namespace av
 }  // namespace quillon

@@ -9,18 +9,32 @@ namespace quillon {
 namespace av {
 namespace {
 
+// Fills the sub-view's surface from frame_bytes at the recorded size. False,
+// changing nothing, when the bytes are short or the lock is refused.
+bool FillFromFrameBytes(Subview& entry) {
+  const std::uint32_t width = entry.surface_width;
+  const std::uint32_t height = entry.surface_height;
+  if (entry.frame_bytes.size() < I420Bytes(width, height)) return false;
+  if (!LockAndUploadI420(entry.surface.Get(), entry.frame_bytes.data(),
+                         static_cast<std::int32_t>(width),
+                         static_cast<std::int32_t>(height))) {
+    return false;
+  }
+  entry.surface_outdated = false;
+  return true;
+}
+
 // Gives a sub-view without a surface its surface back from frame_bytes at the
 // recorded size. False when it cannot be drawn in this pass. A surface whose
 // first fill fails is given back, so that no pass shows unfilled memory.
 bool RebuildSurface(IDirect3DDevice9* device, Subview& entry) {
-  const std::uint32_t width = entry.surface_width;
-  const std::uint32_t height = entry.surface_height;
-  if (entry.frame_bytes.size() < I420Bytes(width, height)) return false;
-  EnsureSurface(device, entry, width, height);
+  if (entry.frame_bytes.size() <
+      I420Bytes(entry.surface_width, entry.surface_height)) {
+    return false;
+  }
+  EnsureSurface(device, entry, entry.surface_width, entry.surface_height);
   if (!entry.surface) return false;
-  if (!LockAndUploadI420(entry.surface.Get(), entry.frame_bytes.data(),
-                         static_cast<std::int32_t>(width),
-                         static_cast<std::int32_t>(height))) {
+  if (!FillFromFrameBytes(entry)) {
     entry.surface.Reset();
     return false;
   }
@@ -31,38 +45,44 @@ bool RebuildSurface(IDirect3DDevice9* device, Subview& entry) {
 
 void D3DVideoRootView::ComposeAndPresent() {
   if (!PrepareDevice()) return;
-  if (FAILED(device->Clear(0, nullptr, D3DCLEAR_TARGET, background_color, 1.0f,
-                           0))) {
+  if (FAILED(device_->Clear(0, nullptr, D3DCLEAR_TARGET, background_color_,
+                            1.0f, 0))) {
     return;
   }
-  if (FAILED(device->BeginScene())) return;
+  if (FAILED(device_->BeginScene())) return;
   {
     ComRef<IDirect3DSurface9> back_buffer;
-    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO,
-                                        back_buffer.GetAddressOf()))) {
+    if (SUCCEEDED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO,
+                                         back_buffer.GetAddressOf()))) {
       RECT client{};
-      GetClientRect(window, &client);
-      for (Subview& entry : subviews.entries()) {
+      GetClientRect(window_, &client);
+      for (Subview& entry : subviews_.entries()) {
         const RECT destination = ComputeDestinationRect(entry, client);
-        if (!entry.surface && !RebuildSurface(device.Get(), entry)) continue;
+        if (!entry.surface) {
+          if (!RebuildSurface(device_.Get(), entry)) continue;
+        } else if (entry.surface_outdated) {
+          // Still busy: it stays marked and its older picture is drawn.
+          FillFromFrameBytes(entry);
+        }
         // Partly outside the back buffer: the visible part, from the matching
         // part of the surface. Otherwise the whole surface, as it stands.
         ClippedStretch clipped{};
         const bool clip = ClipToBackBuffer(destination, entry.surface_width,
                                            entry.surface_height,
                                            kBackBufferSize, &clipped);
-        device->StretchRect(entry.surface.Get(), clip ? &clipped.source : nullptr,
-                            back_buffer.Get(),
-                            clip ? &clipped.destination : &destination,
-                            D3DTEXF_LINEAR);
+        device_->StretchRect(entry.surface.Get(),
+                             clip ? &clipped.source : nullptr,
+                             back_buffer.Get(),
+                             clip ? &clipped.destination : &destination,
+                             D3DTEXF_LINEAR);
       }
     }
     // The back buffer (or whatever a failed call handed back) goes here.
   }
   RECT present{};
-  GetClientRect(window, &present);
-  device->EndScene();
-  device->Present(&present, nullptr, nullptr, nullptr);
+  GetClientRect(window_, &present);
+  device_->EndScene();
+  device_->Present(&present, nullptr, nullptr, nullptr);
 }
 
 }  // namespace av

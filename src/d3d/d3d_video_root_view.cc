@@ -1,72 +1,77 @@
 #include "d3d/d3d_video_root_view.h"
 
-#include <utility>
-
 namespace quillon {
 namespace av {
 
 D3DVideoRootView::~D3DVideoRootView() {
   // The members would go in this order too; spelled out because the order is
   // the contract: every surface, then the device, then the Direct3D object.
-  subviews.Clear();
-  device.Reset();
-  d3d.Reset();
+  subviews_.Clear();
+  device_.Reset();
+  d3d_.Reset();
 }
 
 bool D3DVideoRootView::AttachWindow(HWND new_window) {
-  window = new_window;
-  if (window == nullptr) return false;
-  if (!IsWindow(window)) {
-    window = nullptr;
+  window_ = new_window;
+  if (window_ == nullptr) return false;
+  if (!IsWindow(window_)) {
+    window_ = nullptr;
     return false;
   }
+  // A view stuck without a device (perhaps for want of a window) tries again
+  // at its next drawing operation.
+  retry_now_ = true;
   return true;
 }
 
-void D3DVideoRootView::ReleaseResources() { ReleaseDeviceObjects(); }
+void D3DVideoRootView::ReleaseResources() {
+  ReleaseDeviceObjects();
+  retry_delay_ms_ = 0;
+  retry_now_ = false;
+}
 
 void D3DVideoRootView::Destroy() { delete this; }
 
 std::int32_t D3DVideoRootView::GetViewKind() { return kViewKind; }
 
 void D3DVideoRootView::SetBackgroundColor(D3DCOLOR color) {
-  background_color = color;
+  background_color_ = color;
 }
 
 std::int32_t D3DVideoRootView::GetSubviewCount() {
-  return static_cast<std::int32_t>(subviews.Count());
+  return static_cast<std::int32_t>(subviews_.Count());
 }
 
 bool D3DVideoRootView::GetSubviewAt(std::uint32_t index,
                                     std::string* identifier,
                                     std::int32_t* source_type,
                                     SubviewLayout* layout) {
-  return subviews.At(index, identifier, source_type, layout);
+  return subviews_.At(index, identifier, source_type, layout);
 }
 
 void D3DVideoRootView::SetSubview(std::string identifier,
                                   std::int32_t source_type,
                                   const SubviewLayout* layout, bool refresh) {
   if (layout == nullptr) return;
-  if (!subviews.Set(std::move(identifier), source_type, *layout)) return;
+  if (!subviews_.Set(identifier, source_type, *layout)) return;
   if (refresh) ComposeAndPresent();
 }
 
 void D3DVideoRootView::RemoveSubview(std::string identifier,
                                      std::int32_t source_type, bool refresh) {
   if (identifier.empty()) return;
-  subviews.Remove(identifier, source_type);
+  subviews_.Remove(identifier, source_type);
   if (refresh) ComposeAndPresent();
 }
 
 void D3DVideoRootView::RemoveAllSubviews(bool refresh) {
-  subviews.Clear();
+  subviews_.Clear();
   if (refresh) ComposeAndPresent();
 }
 
 bool D3DVideoRootView::HasSubview(std::string identifier,
                                   std::int32_t source_type) {
-  return subviews.Has(identifier, source_type);
+  return subviews_.Has(identifier, source_type);
 }
 
 }  // namespace av

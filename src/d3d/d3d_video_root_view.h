@@ -15,9 +15,17 @@ namespace av {
 
 class D3DVideoRootView final : public AVVideoRootView {
  public:
-  // The frame path redraws at most once per this many milliseconds.
+  // The frame path redraws at most once per this many milliseconds on
+  // average: passes keep to a schedule of slots this far apart.
   static constexpr std::uint64_t kComposeIntervalMs = 33;
+  // How far a slot may lag behind the pass it was used by, so that a frame
+  // this much early after an on-time pass is still composed.
+  static constexpr std::uint64_t kComposeAllowanceMs = 12;
   static constexpr std::int32_t kViewKind = 1;
+  // A view whose device could not be made tries again by itself this long
+  // after the failure, doubling the wait while it keeps failing.
+  static constexpr std::uint64_t kFirstRetryDelayMs = 1000;
+  static constexpr std::uint64_t kLongestRetryDelayMs = 30000;
   // The back buffer is this square whatever the window's size; passes draw
   // in client coordinates and present the client rectangle's part.
   static constexpr std::int32_t kBackBufferSize = 4096;
@@ -43,12 +51,13 @@ class D3DVideoRootView final : public AVVideoRootView {
   bool HasSubview(std::string identifier, std::int32_t source_type) override;
 
   // Read-only views of the state, for tests and diagnostics.
-  IDirect3D9* d3d_object() const { return d3d.Get(); }
-  IDirect3DDevice9* device_object() const { return device.Get(); }
-  HWND attached_window() const { return window; }
-  D3DCOLOR background() const { return background_color; }
-  std::uint64_t last_compose() const { return last_compose_ms; }
-  const SubviewRegistry& registry() const { return subviews; }
+  IDirect3D9* d3d() const { return d3d_.Get(); }
+  IDirect3DDevice9* device() const { return device_.Get(); }
+  HWND window() const { return window_; }
+  D3DCOLOR background_color() const { return background_color_; }
+  std::uint64_t last_compose_ms() const { return last_compose_ms_; }
+  std::uint64_t compose_slot_ms() const { return compose_slot_ms_; }
+  const SubviewRegistry& subviews() const { return subviews_; }
 
  private:
   // Sub-views first, then the device, then the Direct3D object.
@@ -56,24 +65,33 @@ class D3DVideoRootView final : public AVVideoRootView {
 
   // Makes the Direct3D object and the device when there is no Direct3D
   // object, and clears the new device once. A failed check or creation keeps
-  // the object without a device until ReleaseDeviceObjects.
+  // the object without a device; such a view starts again from nothing once
+  // its retry delay has passed, or at once after AttachWindow gave it a
+  // window.
   void EnsureDevice();
+  // The creation steps from Direct3DCreate9 to the first Clear; false when a
+  // step after Direct3DCreate9 failed.
+  bool CreateObjectAndDevice();
   // Releases every sub-view's surface, then the device, then the object.
   void ReleaseDeviceObjects();
   // Opens every drawing operation: true when the device can draw now. A
-  // device that must be reset is thrown away and made anew (never Reset);
-  // the operation that noticed it draws nothing.
+  // device that must be reset or had an internal driver error is thrown away
+  // and made anew (never Reset); the operation that noticed it draws nothing.
   bool PrepareDevice();
   // Clears, stretches every sub-view in registry order (rebuilding missing
   // surfaces from frame_bytes) and presents the client rectangle.
   void ComposeAndPresent();
 
-  ComRef<IDirect3D9> d3d;
-  ComRef<IDirect3DDevice9> device;
-  D3DCOLOR background_color = 0xFF000000u;
-  std::uint64_t last_compose_ms = 0;
-  HWND window = nullptr;
-  SubviewRegistry subviews;
+  ComRef<IDirect3D9> d3d_;
+  ComRef<IDirect3DDevice9> device_;
+  D3DCOLOR background_color_ = 0xFF000000u;
+  std::uint64_t last_compose_ms_ = 0;  // reading before the last frame-path pass
+  std::uint64_t compose_slot_ms_ = 0;  // the slot that pass used
+  std::uint64_t failed_at_ms_ = 0;     // when creation last failed
+  std::uint64_t retry_delay_ms_ = 0;   // 0 while creation has not failed
+  bool retry_now_ = false;             // a window was attached since
+  HWND window_ = nullptr;
+  SubviewRegistry subviews_;
 };
 
 }  // namespace av

@@ -1,5 +1,8 @@
 // Device management: made on demand, tested before every drawing operation,
 // and rebuilt from nothing (never Reset) when it must be reset.
+#include <algorithm>
+
+#include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
 #include "d3d/yv12.h"
 
@@ -29,49 +32,63 @@ D3DPRESENT_PARAMETERS PresentParameters(HWND window) {
 }  // namespace
 
 void D3DVideoRootView::EnsureDevice() {
-  // Only the Direct3D object is tested: a view whose device could not be made
-  // stays without one until ReleaseDeviceObjects clears the object.
-  if (d3d) return;
-  d3d = ComRef<IDirect3D9>::Adopt(Direct3DCreate9(D3D_SDK_VERSION));
-  if (!d3d) return;
-
-  D3DDISPLAYMODE mode{};
-  if (FAILED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return;
-  if (FAILED(d3d->CheckDeviceFormatConversion(
-          D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, kFormatYV12, mode.Format))) {
+  if (d3d_) {
+    if (device_) return;
+    // Stuck without a device: wait out the delay, then start from nothing.
+    if (!retry_now_ && NowMilliseconds() - failed_at_ms_ < retry_delay_ms_) {
+      return;
+    }
+    ReleaseDeviceObjects();
+  }
+  retry_now_ = false;
+  if (CreateObjectAndDevice()) {
+    retry_delay_ms_ = 0;
     return;
   }
-  D3DPRESENT_PARAMETERS parameters = PresentParameters(window);
+  if (!d3d_) return;  // no Direct3D object: the next operation tries again
+  failed_at_ms_ = NowMilliseconds();
+  retry_delay_ms_ = retry_delay_ms_ == 0
+                        ? kFirstRetryDelayMs
+                        : std::min(2 * retry_delay_ms_, kLongestRetryDelayMs);
+}
+
+bool D3DVideoRootView::CreateObjectAndDevice() {
+  D3DDISPLAYMODE mode{};
+  if (!ProbeYV12Conversion(d3d_, mode)) return false;
+  D3DPRESENT_PARAMETERS parameters = PresentParameters(window_);
   D3DCAPS9 caps{};
-  if (FAILED(d3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) {
-    return;
+  if (FAILED(d3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) {
+    return false;
   }
   // Any capability bit at all selects hardware vertex processing.
   const DWORD behavior = caps.DevCaps != 0
                              ? D3DCREATE_HARDWARE_VERTEXPROCESSING
                              : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
-  if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                               behavior, &parameters,
-                               device.ReleaseAndGetAddressOf()))) {
-    return;
+  if (FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                                behavior, &parameters,
+                                device_.ReleaseAndGetAddressOf())) ||
+      !device_) {
+    return false;
   }
-  if (device) {
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, background_color, 1.0f, 0);
-  }
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, background_color_, 1.0f, 0);
+  return true;
 }
 
 void D3DVideoRootView::ReleaseDeviceObjects() {
-  for (Subview& entry : subviews.entries()) entry.surface.Reset();
-  device.Reset();
-  d3d.Reset();
+  for (Subview& entry : subviews_.entries()) entry.surface.Reset();
+  device_.Reset();
+  d3d_.Reset();
 }
 
 bool D3DVideoRootView::PrepareDevice() {
   EnsureDevice();
-  if (!device) return false;
-  const HRESULT level = device->TestCooperativeLevel();
+  if (!device_) return false;
+  const HRESULT level = device_->TestCooperativeLevel();
   if (level == D3D_OK) return true;
-  if (level == D3DERR_DEVICENOTRESET) {
+  // A device that must be reset, and one whose driver failed inside (it will
+  // answer so forever), are thrown away and made anew; any other answer, a
+  // lost device among them, waits for the next operation.
+  if (level == D3DERR_DEVICENOTRESET || level == D3DERR_DRIVERINTERNALERROR) {
     ReleaseDeviceObjects();
     EnsureDevice();
   }

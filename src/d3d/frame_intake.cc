@@ -1,60 +1,80 @@
 // The frame path: keep the frame, refresh the sub-view's surface, and redraw
-// at most once per kComposeIntervalMs.
+// on a schedule of one pass per kComposeIntervalMs.
 #include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
 #include "d3d/surface_upload.h"
+#include "model/i420.h"
 #include "model/rotation.h"
 
 namespace quillon {
 namespace av {
-namespace {
-
-// A frame the path can handle without reading or writing past a buffer:
-// positive even sizes and at least a whole I420 picture of bytes.
-bool HasSafeSize(const VideoFrame& frame) {
-  if (frame.width <= 0 || frame.height <= 0) return false;
-  if (frame.width % 2 != 0 || frame.height % 2 != 0) return false;
-  return frame.data_size >= I420Bytes(static_cast<std::uint64_t>(frame.width),
-                                      static_cast<std::uint64_t>(frame.height));
-}
-
-}  // namespace
 
 void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
   if (frame == nullptr || frame->data_size == 0 || frame->color_format != 0) {
     return;
   }
-  if (!HasSafeSize(*frame)) return;
+  // Odd, empty or negative sizes and short buffers are dropped here, so no
+  // copy can read or write past a buffer.
+  if (!IsWholeI420(frame->width, frame->height, frame->data_size)) return;
   if (!PrepareDevice()) return;
-  Subview* entry = subviews.Find(frame->identifier, frame->source_type);
+  Subview* entry = subviews_.Find(frame->identifier, frame->source_type);
   if (entry == nullptr) return;
   if (frame->data == nullptr) return;
 
   if (entry->frame_bytes.size() != frame->data_size) {
     entry->frame_bytes.resize(frame->data_size);
   }
+  // The surface is made and locked before the frame is turned, so that one
+  // pass writes the turned picture into frame_bytes and the surface. Without
+  // a surface, or with its lock refused, frame_bytes alone takes it.
   const PictureSize size =
-      ApplyRotation(frame->rotation, frame->data, frame->data_size,
-                    frame->width, frame->height, entry->frame_bytes.data());
+      RotatedSize(frame->rotation, frame->data, frame->data_size, frame->width,
+                  frame->height, entry->frame_bytes.data());
+  const auto rotate_into_frame_bytes = [&] {
+    ApplyRotation(frame->rotation, frame->data, frame->data_size,
+                  frame->width, frame->height, entry->frame_bytes.data());
+  };
 
   const bool keeps_surface = entry->surface &&
                              entry->surface_width == size.width &&
                              entry->surface_height == size.height;
-  EnsureSurface(device.Get(), *entry, size.width, size.height);
-  if (!entry->surface) return;
-  if (!LockAndUploadI420(entry->surface.Get(), entry->frame_bytes.data(),
-                         static_cast<std::int32_t>(size.width),
-                         static_cast<std::int32_t>(size.height))) {
-    // A surface made by this call and never filled would show stale memory:
-    // give it back so the next pass rebuilds it from frame_bytes.
-    if (!keeps_surface) entry->surface.Reset();
+  EnsureSurface(device_.Get(), *entry, size.width, size.height);
+  if (!entry->surface) {
+    rotate_into_frame_bytes();
     return;
   }
+  D3DLOCKED_RECT locked;
+  if (!LockWholeSurface(entry->surface.Get(), &locked)) {
+    rotate_into_frame_bytes();
+    // A surface made by this call and never filled would show stale memory:
+    // give it back so the next pass rebuilds it from frame_bytes. A kept one
+    // still shows the previous picture until a pass fills it.
+    if (keeps_surface) {
+      entry->surface_outdated = true;
+    } else {
+      entry->surface.Reset();
+    }
+    return;
+  }
+  ApplyRotationAndCopyToYv12(
+      frame->rotation, frame->data, frame->data_size, frame->width,
+      frame->height, entry->frame_bytes.data(),
+      Yv12Picture{static_cast<std::uint8_t*>(locked.pBits), locked.Pitch});
+  entry->surface->UnlockRect();
+  entry->surface_outdated = false;
 
+  // A pass is due one interval after the last pass's slot; the next slot is
+  // one interval on, or now less the allowance when the stream fell further
+  // behind (also after a pause, and for a reading below the slot, which
+  // counts as a very long time modulo 2^64).
   const std::uint64_t now = NowMilliseconds();
-  if (now - last_compose_ms < kComposeIntervalMs) return;
+  const std::uint64_t since_slot = now - compose_slot_ms_;
+  if (since_slot < kComposeIntervalMs) return;
   ComposeAndPresent();
-  last_compose_ms = now;
+  last_compose_ms_ = now;
+  compose_slot_ms_ = since_slot - kComposeIntervalMs > kComposeAllowanceMs
+                         ? now - kComposeAllowanceMs
+                         : compose_slot_ms_ + kComposeIntervalMs;
 }
 
 }  // namespace av

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/i420.h"
 #include "model/subview.h"
 #include "platform/platform.h"
 
@@ -26,16 +27,14 @@ void EnsureSurface(IDirect3DDevice9* device, Subview& subview,
 void UploadI420(const D3DLOCKED_RECT& locked, const std::uint8_t* source,
                 std::int32_t width, std::int32_t height);
 
+// Locks the whole surface without waiting into `locked`. False, with nothing
+// to unlock, when the lock is refused.
+bool LockWholeSurface(IDirect3DSurface9* surface, D3DLOCKED_RECT* locked);
+
 // Locks the whole surface without waiting, uploads, unlocks. False, with
 // nothing copied and nothing unlocked, when the lock is refused.
 bool LockAndUploadI420(IDirect3DSurface9* surface, const std::uint8_t* source,
                        std::int32_t width, std::int32_t height);
-
-// Bytes of a tightly packed I420 picture, for non-negative sizes:
-// W x H luma plus two chroma planes of (W/2) x (H/2).
-constexpr std::uint64_t I420Bytes(std::uint64_t width, std::uint64_t height) {
-  return width * height + 2 * ((width / 2) * (height / 2));
-}
 
 }  // namespace av
 }  // namespace quillon

@@ -25,21 +25,21 @@ RECT ComputeDestinationRect(const Subview& subview, const RECT& client_rect) {
   std::uint32_t top = 0;
   std::uint32_t area_width = 0;
   std::uint32_t area_height = 0;
-  if (subview.full_view) {
+  if (subview.layout.full_view) {
     left = ToUnsigned(client_rect.left);
     top = ToUnsigned(client_rect.top);
     area_width = ToUnsigned(client_rect.right) - left;
     area_height = ToUnsigned(client_rect.bottom) - top;
   } else {
-    left = ToUnsigned(subview.x);
-    top = ToUnsigned(subview.y);
-    area_width = subview.width;
-    area_height = subview.height;
+    left = ToUnsigned(subview.layout.x);
+    top = ToUnsigned(subview.layout.y);
+    area_width = subview.layout.width;
+    area_height = subview.layout.height;
   }
 
   std::uint32_t margin_x = 0;
   std::uint32_t margin_y = 0;
-  if (subview.render_mode == RenderMode::Fit) {
+  if (subview.layout.render_mode == RenderMode::Fit) {
     // Ratios compared in floating point (IEEE: x/0 is infinity, 0/0 NaN);
     // only the margins are integers. Each division below is reached only
     // when its divisor is non-zero.
@@ -56,7 +56,7 @@ RECT ComputeDestinationRect(const Subview& subview, const RECT& client_rect) {
           (subview.surface_width * area_height) / subview.surface_height;
       margin_x = (area_width - fitted_width) >> 1;
     }
-  } else if (subview.render_mode != RenderMode::Fill) {
+  } else if (subview.layout.render_mode != RenderMode::Fill) {
     return RECT{0, 0, 0, 0};
   }
   return RECT{ToSigned(left + margin_x), ToSigned(top + margin_y),

@@ -23,14 +23,12 @@ struct Subview {
   std::uint32_t surface_height = 0;   // kept when the surface is released
   std::string identifier;             // key part 1, never empty
   std::int32_t source_type = 0;       // key part 2
-  bool full_view = false;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::uint32_t z_order = 0;
-  RenderMode render_mode = RenderMode::Fill;
+  // Where and how it is drawn, as the host last gave it.
+  SubviewLayout layout{RenderMode::Fill, false, 0, 0, 0, 0, 0};
   std::vector<std::uint8_t> frame_bytes;  // last frame, rotated, I420 packed
+  // The surface holds an older picture than frame_bytes (its lock was
+  // refused); the next pass fills it before drawing it.
+  bool surface_outdated = false;
 };
 
 }  // namespace av

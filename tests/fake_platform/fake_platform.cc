@@ -27,6 +27,7 @@ struct State {
   long fail_nth_failable = 0;
   long failable_calls = 0;
   std::vector<HRESULT> cooperative_queue;
+  std::map<std::string, LONGLONG> advance_on_call;
 
   D3DFORMAT display_format = D3DFMT_X8R8G8B8;
   std::vector<D3DFORMAT> convertible = {D3DFMT_X8R8G8B8};
@@ -39,6 +40,16 @@ struct State {
   std::map<HWND, int> window_ids;
   LONGLONG frequency = 1000000;
   LONGLONG counter = 10000000;  // 10 s: the first frame composes
+};
+
+// Depth of the fake's own calls that make objects (the only ones that
+// allocate while quiet).
+int platform_depth = 0;
+struct PlatformScope {
+  PlatformScope() { ++platform_depth; }
+  ~PlatformScope() { --platform_depth; }
+  PlatformScope(const PlatformScope&) = delete;
+  PlatformScope& operator=(const PlatformScope&) = delete;
 };
 
 State& S() {
@@ -80,6 +91,10 @@ void Log(const std::string& line) {
 // Counts the call and answers the scripted failure, or S_OK.
 HRESULT Scripted(const char* method) {
   State& s = S();
+  if (!s.advance_on_call.empty()) {
+    auto advance = s.advance_on_call.find(method);
+    if (advance != s.advance_on_call.end()) s.counter += advance->second;
+  }
   if (s.quiet) return S_OK;
   const int nth = ++s.calls_per_method[method];
   const long failable = ++s.failable_calls;
@@ -257,6 +272,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
   HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT swap_chain, UINT back_buffer,
                                           D3DBACKBUFFER_TYPE type,
                                           IDirect3DSurface9** surface) override {
+    const PlatformScope scope;
     if (!S().quiet) Log("GetBackBuffer(" + std::to_string(swap_chain) + "," +
         std::to_string(back_buffer) + "," + std::to_string(type) + ")");
     const HRESULT result = Scripted("GetBackBuffer");
@@ -272,6 +288,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
   HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(
       UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
       IDirect3DSurface9** surface, HANDLE* shared_handle) override {
+    const PlatformScope scope;
     std::string line = "CreateOffscreenPlainSurface(" + std::to_string(width) +
                        "," + std::to_string(height) + "," + FormatText(format) +
                        "," + std::to_string(pool) + "," +
@@ -368,6 +385,7 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
                                          DWORD behavior_flags,
                                          D3DPRESENT_PARAMETERS* p,
                                          IDirect3DDevice9** device) override {
+    const PlatformScope scope;
     char text[512];
     std::snprintf(
         text, sizeof text,
@@ -456,6 +474,8 @@ void ClearJournal() { S().journal.clear(); }
 
 void SetQuiet(bool quiet) { S().quiet = quiet; }
 
+bool InPlatformCall() { return platform_depth != 0; }
+
 std::vector<LiveObject> LiveObjects() {
   std::vector<LiveObject> objects;
   for (const FakeObject* object : S().live) {
@@ -541,6 +561,10 @@ void SetFrequency(LONGLONG counts_per_second) { S().frequency = counts_per_secon
 
 void SetCounter(LONGLONG count) { S().counter = count; }
 
+void AdvanceCounterOnCall(const std::string& method, LONGLONG counts) {
+  S().advance_on_call[method] = counts;
+}
+
 void SetMilliseconds(std::uint64_t milliseconds) {
   State& s = S();
   const LONGLONG ms = static_cast<LONGLONG>(milliseconds);
@@ -554,6 +578,7 @@ void SetMilliseconds(std::uint64_t milliseconds) {
 extern "C" {
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT sdk_version) {
+  const fake::PlatformScope scope;
   const HRESULT result = fake::Scripted("Direct3DCreate9");
   if (FAILED(result)) {
     if (!fake::S().quiet) fake::Log("Direct3DCreate9(" + std::to_string(sdk_version) + ") -> null");

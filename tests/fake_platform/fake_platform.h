@@ -24,6 +24,21 @@
 
 #include "platform/platform.h"
 
+// Platform names that only the tests and the fake use; the seam declares just
+// what the library calls. Values from the platform's documentation.
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT D3DERR_WASSTILLDRAWING = static_cast<HRESULT>(0x8876021Cu);
+constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
+constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8876086Au);
+constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
+constexpr HRESULT D3DERR_OUTOFVIDEOMEMORY = static_cast<HRESULT>(0x8876017Cu);
+constexpr DWORD D3DDEVCAPS_HWTRANSFORMANDLIGHT = 0x00010000u;
+constexpr D3DFORMAT D3DFMT_A8R8G8B8 = static_cast<D3DFORMAT>(21);
+constexpr D3DFORMAT D3DFMT_X8R8G8B8 = static_cast<D3DFORMAT>(22);
+constexpr D3DFORMAT D3DFMT_R5G6B5 = static_cast<D3DFORMAT>(23);
+
 namespace fake {
 
 // Forgets every script, window, journal line and counter, and starts object
@@ -42,8 +57,10 @@ std::vector<std::string> CallsOf(const std::string& method);
 std::size_t CountOf(const std::string& method);
 void ClearJournal();
 // While quiet, calls are neither journalled nor counted nor failed, so the
-// fake itself allocates nothing (for allocation counting).
+// fake itself allocates only when it makes an object (for allocation
+// counting), and then InPlatformCall() is true.
 void SetQuiet(bool quiet);
+bool InPlatformCall();
 
 // --- Ledger ------------------------------------------------------------------
 struct LiveObject {
@@ -106,6 +123,9 @@ void SetFrequency(LONGLONG counts_per_second);
 void SetCounter(LONGLONG count);
 // Sets the counter to exactly `milliseconds` at the current frequency.
 void SetMilliseconds(std::uint64_t milliseconds);
+// Every later call of `method` moves the counter on by `counts` (time that
+// the call takes), until Reset.
+void AdvanceCounterOnCall(const std::string& method, LONGLONG counts);
 
 }  // namespace fake
 

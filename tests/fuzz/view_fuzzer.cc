@@ -24,6 +24,7 @@
 #include "d3d/d3d_video_root_view.h"
 #include "d3d/surface_upload.h"
 #include "fake_platform.h"
+#include "pixels/cpu_features.h"
 #include "vurozizi3r/vurozizi3r.h"
 
 namespace {
@@ -188,12 +189,6 @@ bool SameLayout(const SubviewLayout& a, const SubviewLayout& b) {
   return a.render_mode == b.render_mode && a.full_view == b.full_view &&
          a.x == b.x && a.y == b.y && a.width == b.width &&
          a.height == b.height && a.z_order == b.z_order;
-}
-
-SubviewLayout LayoutOf(const Subview& entry) {
-  return SubviewLayout{entry.render_mode, entry.full_view, entry.x,
-                       entry.y,           entry.width,     entry.height,
-                       entry.z_order};
 }
 
 // What the registry must hold: written from the contract, not from the
@@ -500,7 +495,7 @@ class Session {
     TRACE("AttachWindow(%p, %s) -> %d", static_cast<void*>(window),
           open ? "open" : "not open", attached);
     CHECK(!attached || open, "attached a window that is not open");
-    CHECK(impl().attached_window() == (attached ? window : nullptr),
+    CHECK(impl().window() == (attached ? window : nullptr),
           "stored window after AttachWindow -> %d", attached);
     window_ = attached ? window : nullptr;
     for (const std::string& line : fake::Calls()) {
@@ -759,7 +754,7 @@ class Session {
   // --- Checks ----------------------------------------------------------------
 
   void CheckInvariants(bool check_guards) {
-    const auto& entries = impl().registry().entries();
+    const auto& entries = impl().subviews().entries();
     const auto& expected = model_.entries();
     CHECK(view_->GetViewKind() == 1, "view kind");
     CHECK(view_->GetSubviewCount() == static_cast<std::int32_t>(entries.size()),
@@ -772,22 +767,22 @@ class Session {
       const Subview& entry = entries[i];
       CHECK(!entry.identifier.empty(), "entry %zu has an empty identifier", i);
       if (i > 0) {
-        CHECK(entries[i - 1].z_order <= entry.z_order,
+        CHECK(entries[i - 1].layout.z_order <= entry.layout.z_order,
               "entries %zu and %zu out of z_order (%u > %u)", i - 1, i,
-              entries[i - 1].z_order, entry.z_order);
+              entries[i - 1].layout.z_order, entry.layout.z_order);
       }
       for (std::size_t j = 0; j < i; ++j) {
         CHECK(entries[j].identifier != entry.identifier ||
                   entries[j].source_type != entry.source_type,
               "entries %zu and %zu share a key", j, i);
       }
-      full_views += entry.full_view ? 1 : 0;
+      full_views += entry.layout.full_view ? 1 : 0;
       CHECK(entry.identifier == expected[i].identifier &&
                 entry.source_type == expected[i].source_type,
             "entry %zu is \"%s\"/%d, expected \"%s\"/%d", i,
             entry.identifier.c_str(), entry.source_type,
             expected[i].identifier.c_str(), expected[i].source_type);
-      CHECK(SameLayout(LayoutOf(entry), expected[i].layout),
+      CHECK(SameLayout(entry.layout, expected[i].layout),
             "entry %zu has another layout than was set", i);
       if (entry.surface) {
         ++surfaces;
@@ -830,8 +825,8 @@ class Session {
       if (StartsWith(object.name, "backbuffer#")) ++back_buffers;
       if (StartsWith(object.name, "surface#")) ++offscreen;
     }
-    const bool has_d3d = impl().d3d_object() != nullptr;
-    const bool has_device = impl().device_object() != nullptr;
+    const bool has_d3d = impl().d3d() != nullptr;
+    const bool has_device = impl().device() != nullptr;
     CHECK(!has_device || has_d3d, "a device without its Direct3D object");
     CHECK(d3d_objects == (has_d3d ? 1u : 0u), "%zu Direct3D objects alive", d3d_objects);
     CHECK(devices == (has_device ? 1u : 0u), "%zu devices alive", devices);
@@ -841,9 +836,9 @@ class Session {
       CHECK(fake::AllGuardsIntact(), "a surface's guard bytes were written");
     }
 
-    CHECK(impl().background() == background_, "background 0x%08x",
-          impl().background());
-    CHECK(impl().attached_window() == window_, "stored window changed");
+    CHECK(impl().background_color() == background_, "background 0x%08x",
+          impl().background_color());
+    CHECK(impl().window() == window_, "stored window changed");
   }
 
   // Keeps the per-method call counts (for scheduling "the next n-th call"
@@ -871,7 +866,13 @@ class Session {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fake::Reset();
-  quillon::av::ForgetCounterFrequency();
+  quillon::av::ForgetCounterFrequencyForTesting();
+  // The pixel kernels of this run, from the input's last byte (read, not
+  // consumed): the plain set, SSE2, or the best this processor has.
+  const std::uint32_t kernel_masks[] = {0, quillon::av::kCpuSse2,
+                                        quillon::av::kCpuAllFeatures};
+  quillon::av::MaskCpuFeaturesForTesting(
+      kernel_masks[size == 0 ? 2 : data[size - 1] % 3]);
   operation_number = 0;
   Input in(data, size);
   Session session;

@@ -5,7 +5,7 @@
 namespace {
 
 using quillon::av::CounterToMilliseconds;
-using quillon::av::ForgetCounterFrequency;
+using quillon::av::ForgetCounterFrequencyForTesting;
 using quillon::av::NowMilliseconds;
 
 TEST(ClockTest, SplitArithmeticGivesTheWorkedExamples) {
@@ -29,7 +29,7 @@ TEST(ClockTest, SplitArithmeticGivesTheWorkedExamples) {
 
 TEST(ClockTest, FrequencyIsReadOnceAndCounterEveryTime) {
   fake::Reset();
-  ForgetCounterFrequency();
+  ForgetCounterFrequencyForTesting();
   fake::SetFrequency(10000000);
   fake::SetCounter(123456789012);
   EXPECT_EQ(NowMilliseconds(), 12345678u);
@@ -42,14 +42,14 @@ TEST(ClockTest, FrequencyIsReadOnceAndCounterEveryTime) {
 
 TEST(ClockTest, FrequencyZeroFallsBackToTheSteadyClockAndAsksAgain) {
   fake::Reset();
-  ForgetCounterFrequency();
+  ForgetCounterFrequencyForTesting();
   fake::SetFrequency(0);
   const std::uint64_t first = NowMilliseconds();
   const std::uint64_t second = NowMilliseconds();
   EXPECT_GE(second, first);
   EXPECT_EQ(fake::CountOf("QueryPerformanceFrequency"), 2u);
   // A failing frequency call leaves 0 too.
-  ForgetCounterFrequency();
+  ForgetCounterFrequencyForTesting();
   fake::SetFrequency(1000);
   fake::FailCall("QueryPerformanceFrequency", 3);
   NowMilliseconds();
@@ -58,7 +58,7 @@ TEST(ClockTest, FrequencyZeroFallsBackToTheSteadyClockAndAsksAgain) {
   // A failing counter call reads 0.
   fake::FailCall("QueryPerformanceCounter", 2);
   EXPECT_EQ(NowMilliseconds(), 0u);
-  ForgetCounterFrequency();
+  ForgetCounterFrequencyForTesting();
 }
 
 }  // namespace

@@ -36,12 +36,12 @@ std::string Text(const RECT& r) {
 
 void Check(const Case& c) {
   Subview subview;
-  subview.full_view = c.full_view;
-  subview.render_mode = static_cast<RenderMode>(c.render_mode);
-  subview.x = c.x;
-  subview.y = c.y;
-  subview.width = c.width;
-  subview.height = c.height;
+  subview.layout.full_view = c.full_view;
+  subview.layout.render_mode = static_cast<RenderMode>(c.render_mode);
+  subview.layout.x = c.x;
+  subview.layout.y = c.y;
+  subview.layout.width = c.width;
+  subview.layout.height = c.height;
   subview.surface_width = c.surface_width;
   subview.surface_height = c.surface_height;
   const RECT result = ComputeDestinationRect(subview, c.client);

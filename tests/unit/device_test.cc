@@ -39,8 +39,8 @@ TEST_F(DeviceTest, FirstDrawMakesObjectAndDeviceWithTheTabledParameters) {
   expected.push_back("TestCooperativeLevel()");
   EXPECT_EQ(Prefix(expected.size()), expected);
   EXPECT_EQ(fake::CountOf("Present"), 1u);
-  EXPECT_EQ(fake::ReferencesOf(impl().d3d_object()), 1u);
-  EXPECT_EQ(fake::ReferencesOf(impl().device_object()), 1u);
+  EXPECT_EQ(fake::ReferencesOf(impl().d3d()), 1u);
+  EXPECT_EQ(fake::ReferencesOf(impl().device()), 1u);
 }
 
 TEST_F(DeviceTest, NoCapabilityBitsSelectSoftwareVertexProcessing) {
@@ -63,8 +63,9 @@ TEST_F(DeviceTest, ReadyDeviceCostsOneTestPerOperation) {
   EXPECT_EQ(fake::Calls().front(), "TestCooperativeLevel()");
 }
 
-// Each failing step and what is left: the object kept (stuck, no retry until
-// ReleaseResources) or nothing (retried by the next operation).
+// Each failing step and what is left: the object kept (stuck: only the clock
+// is read until the retry delay has passed) or nothing (retried by the next
+// operation). ReleaseResources lets the next operation try at once.
 TEST_F(DeviceTest, FailingCreationStepsLeaveTheTabledState) {
   struct Case {
     const char* method;
@@ -82,17 +83,17 @@ TEST_F(DeviceTest, FailingCreationStepsLeaveTheTabledState) {
     fake::FailCall(c.method, 1);
     Refresh();
     EXPECT_EQ(fake::CountOf("Present"), 0u);
-    EXPECT_EQ(impl().device_object(), nullptr);
-    EXPECT_EQ(impl().d3d_object() != nullptr, c.object_kept);
+    EXPECT_EQ(impl().device(), nullptr);
+    EXPECT_EQ(impl().d3d() != nullptr, c.object_kept);
     fake::ClearJournal();
     Refresh();
     if (c.object_kept) {
-      EXPECT_TRUE(fake::Calls().empty()) << "stuck: nothing is retried";
+      EXPECT_EQ(fake::Calls(), std::vector<std::string>{"QueryPerformanceCounter()"})
+          << "stuck: only the clock is read before the retry delay";
     } else {
       EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 1u);
       EXPECT_EQ(fake::CountOf("Present"), 1u);
     }
-    // ReleaseResources lets the next operation try again.
     view->ReleaseResources();
     fake::ClearJournal();
     Refresh();
@@ -100,7 +101,98 @@ TEST_F(DeviceTest, FailingCreationStepsLeaveTheTabledState) {
   }
 }
 
-TEST_F(DeviceTest, WithoutAWindowTheViewIsStuckUntilReleaseResources) {
+// A rebuild after a reset in which one step fails once (the screen locked, a
+// mode change under way): the view tries again by itself, first 1 s after
+// the failure, and shows the newest frame without ReleaseResources.
+TEST_F(DeviceTest, OneFailedStepOfARebuildIsRetriedAfterOneSecond) {
+  struct Case {
+    const char* method;
+    HRESULT result;
+  };
+  const Case cases[] = {{"CreateDevice", D3DERR_DEVICELOST},
+                        {"CreateDevice", D3DERR_NOTAVAILABLE},
+                        {"GetAdapterDisplayMode", E_FAIL},
+                        {"CheckDeviceFormatConversion", D3DERR_NOTAVAILABLE},
+                        {"GetDeviceCaps", E_FAIL}};
+  const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
+  view->SetSubview("cam", 1, &layout, false);
+  std::uint64_t ms = 100000;
+  std::uint8_t seed = 0;
+  const auto frame_at = [&](std::uint64_t at) {
+    fake::SetMilliseconds(at);
+    const auto bytes = Picture(8, 4, ++seed);
+    const VideoFrame frame = Frame("cam", 1, 8, 4, bytes);
+    view->DrawFrame(&frame);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + std::string(" ") + std::to_string(c.result));
+    frame_at(ms += 1000);
+    ASSERT_NE(impl().device(), nullptr);
+    fake::RestartScript();
+    fake::QueueCooperativeLevel(D3DERR_DEVICENOTRESET);
+    fake::FailCall(c.method, 1, c.result);
+    const std::uint64_t failed_at = ms += 40;
+    frame_at(failed_at);
+    ASSERT_EQ(impl().device(), nullptr);
+    ASSERT_NE(impl().d3d(), nullptr);
+    fake::ClearJournal();
+    for (int i = 0; i < 29; ++i) frame_at(ms += 33);  // 957 ms of frames
+    view->RemoveSubview("nobody", 0, true);
+    EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 0u) << "no retry before 1 s";
+    EXPECT_EQ(fake::CountOf("Present"), 0u);
+    fake::ClearJournal();
+    frame_at(failed_at + 1000);
+    const auto calls = fake::Calls();
+    ASSERT_GE(calls.size(), 8u);
+    EXPECT_EQ(calls[0], "QueryPerformanceCounter()");
+    EXPECT_EQ(calls[1].rfind("Direct3DCreate9(32) -> d3d#", 0), 0u);
+    EXPECT_EQ(calls[5].rfind("CreateDevice(", 0), 0u);
+    EXPECT_EQ(fake::CountOf("Present"), 1u) << "the retrying frame is drawn";
+    EXPECT_EQ(fake::LiveCount(), 4u) << "one object, device, surface, back buffer";
+    EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+    ms = failed_at + 1000;
+  }
+}
+
+// While creation keeps failing the wait doubles up to 30 s; an attached
+// window lets the next operation try at once; ReleaseResources starts over.
+TEST_F(DeviceTest, RetriesBackOffAndAttachWindowTriesAtOnce) {
+  fake::FailAlways("CreateDevice", D3DERR_NOTAVAILABLE);
+  std::vector<std::uint64_t> attempts;
+  for (std::uint64_t ms = 100000; ms <= 200000; ms += 100) {
+    fake::SetMilliseconds(ms);
+    fake::ClearJournal();
+    Refresh();
+    if (fake::CountOf("CreateDevice") != 0) attempts.push_back(ms);
+  }
+  std::vector<std::uint64_t> waits;
+  for (std::size_t i = 1; i < attempts.size(); ++i) waits.push_back(attempts[i] - attempts[i - 1]);
+  EXPECT_EQ(waits, (std::vector<std::uint64_t>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
+
+  fake::ClearJournal();
+  ASSERT_TRUE(view->AttachWindow(window));
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 1u) << "at once after AttachWindow";
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 1u) << "then waiting again";
+
+  view->ReleaseResources();
+  fake::RestartScript();
+  fake::FailCall("CreateDevice", 1, D3DERR_NOTAVAILABLE);
+  fake::SetMilliseconds(300000);
+  Refresh();
+  fake::SetMilliseconds(300999);
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 1u);
+  fake::SetMilliseconds(301000);
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 2u) << "1 s again after ReleaseResources";
+  EXPECT_EQ(fake::CountOf("Present"), 1u);
+}
+
+// Drawing before AttachWindow, on a platform that refuses a device without a
+// window: the view is stuck until AttachWindow lets it try again at once.
+TEST_F(DeviceTest, WithoutAWindowTheViewTriesAgainOnceAWindowIsAttached) {
   ASSERT_FALSE(view->AttachWindow(nullptr));
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
@@ -108,18 +200,44 @@ TEST_F(DeviceTest, WithoutAWindowTheViewIsStuckUntilReleaseResources) {
             std::string::npos);
   EXPECT_NE(fake::CallsOf("CreateDevice")[0].find(",null,1,0,"), std::string::npos)
       << "no device window either";
+  fake::ClearJournal();
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 0u) << "a failed attach changes nothing";
   ASSERT_TRUE(view->AttachWindow(window));
   fake::ClearJournal();
   Refresh();
-  EXPECT_TRUE(fake::Calls().empty());
-  view->ReleaseResources();
-  Refresh();
+  const auto calls = fake::Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].rfind("Direct3DCreate9(32)", 0), 0u) << "no clock read: at once";
+  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("CreateDevice(0,1,hwnd#1,"),
+            std::string::npos);
   EXPECT_EQ(fake::CountOf("Present"), 1u);
+}
+
+// Where the renderer can never work (no YV12 conversion), a stuck view costs
+// one clock read per frame and a three-call probe per retry.
+TEST_F(DeviceTest, APlatformThatCanNeverDrawCostsAClockReadPerFrame) {
+  fake::SetConvertibleFormats({});
+  const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
+  view->SetSubview("cam", 1, &layout, false);
+  const auto bytes = Picture(640, 480);
+  const VideoFrame frame = Frame("cam", 1, 640, 480, bytes);
+  fake::ClearJournal();
+  for (int i = 0; i < 1000; ++i) {  // 30 fps for 33 s
+    fake::SetMilliseconds(100000 + i * 100 / 3);
+    view->DrawFrame(&frame);
+  }
+  // Tries at 0 s, then 1, 3, 7, 15 and 31 s.
+  EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 6u);
+  EXPECT_EQ(fake::CountOf("CheckDeviceFormatConversion"), 6u);
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 0u);
+  EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 999u + 6u);
+  EXPECT_EQ(fake::Calls().size(), 999u + 6u * 4u + 1u) << "and the counter frequency once";
 }
 
 TEST_F(DeviceTest, LostDeviceDrawsNothingKeepsEverythingAndIsTestedAgain) {
   Refresh();
-  IDirect3DDevice9* device = impl().device_object();
+  IDirect3DDevice9* device = impl().device();
   fake::QueueCooperativeLevel(D3DERR_DEVICELOST);
   fake::QueueCooperativeLevel(D3DERR_DEVICELOST);
   fake::ClearJournal();
@@ -127,25 +245,47 @@ TEST_F(DeviceTest, LostDeviceDrawsNothingKeepsEverythingAndIsTestedAgain) {
   Refresh();
   EXPECT_EQ(fake::Journal(), (std::vector<std::string>{"TestCooperativeLevel()",
                                                        "TestCooperativeLevel()"}));
-  EXPECT_EQ(impl().device_object(), device);
+  EXPECT_EQ(impl().device(), device);
   Refresh();
   EXPECT_EQ(fake::CountOf("Present"), 1u);
 }
 
-TEST_F(DeviceTest, NotResetDeviceIsRebuiltNeverResetAndDrawsNothing) {
-  Refresh();
-  fake::QueueCooperativeLevel(D3DERR_DEVICENOTRESET);
-  fake::ClearJournal();
-  Refresh();
-  EXPECT_EQ(fake::Calls(),
-            (std::vector<std::string>{
-                "TestCooperativeLevel()", "Direct3DCreate9(32) -> d3d#4",
-                "GetAdapterDisplayMode(0)",
-                "CheckDeviceFormatConversion(0,1,YV12,22)", "GetDeviceCaps(0,1)",
-                "CreateDevice(0,1,hwnd#1,0x40,{4096,4096,0,0,0,0,1,hwnd#1,1,0,0,"
-                "0x10,0,0}) -> device#5",
-                "Clear(0,null,0x1,0xff000000,1,0)"}));
-  EXPECT_EQ(fake::LiveCount(), 2u) << "old object and device are gone";
+// A device that must be reset, and one with an internal driver error (which
+// a broken device answers forever), are rebuilt at once; the next pass
+// brings every picture back from the kept frames.
+TEST_F(DeviceTest, NotResetOrDriverErrorDeviceIsRebuiltNeverResetAndDrawsNothing) {
+  for (HRESULT answer : {D3DERR_DEVICENOTRESET, D3DERR_DRIVERINTERNALERROR}) {
+    SCOPED_TRACE(answer);
+    DestroyView();
+    fake::Reset();
+    window = fake::NewWindow(640, 480);
+    view = AVAPI_CreateInstance();
+    ASSERT_TRUE(view->AttachWindow(window));
+    const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
+    view->SetSubview("cam", 1, &layout, false);
+    const auto bytes = Picture(8, 4, 9);
+    const VideoFrame frame = Frame("cam", 1, 8, 4, bytes);
+    fake::SetMilliseconds(10000);
+    view->DrawFrame(&frame);
+    fake::QueueCooperativeLevel(answer);
+    fake::ClearJournal();
+    const auto refresh = [&] { view->RemoveSubview("nobody", 0, true); };
+    refresh();
+    EXPECT_EQ(fake::Calls(),
+              (std::vector<std::string>{
+                  "TestCooperativeLevel()", "Direct3DCreate9(32) -> d3d#5",
+                  "GetAdapterDisplayMode(0)",
+                  "CheckDeviceFormatConversion(0,1,YV12,22)", "GetDeviceCaps(0,1)",
+                  "CreateDevice(0,1,hwnd#1,0x40,{4096,4096,0,0,0,0,1,hwnd#1,1,0,0,"
+                  "0x10,0,0}) -> device#6",
+                  "Clear(0,null,0x1,0xff000000,1,0)"}));
+    EXPECT_EQ(fake::LiveCount(), 2u) << "old object, device and surface are gone";
+    fake::ClearJournal();
+    refresh();
+    EXPECT_EQ(fake::CountOf("Present"), 1u);
+    EXPECT_EQ(fake::CallsOf("StretchRect").size(), 1u);
+    EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+  }
 }
 
 TEST_F(DeviceTest, FirstClearFailureIsIgnored) {

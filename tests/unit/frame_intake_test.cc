@@ -1,5 +1,6 @@
 // The frame path: the 33 ms limit, what each frame makes and keeps, and the
 // frames it drops.
+#include <algorithm>
 #include <limits>
 
 #include "model/rotation.h"
@@ -28,21 +29,50 @@ class FrameIntakeTest : public ViewTest {
   std::size_t Passes() { return fake::CountOf("Present"); }
 };
 
-TEST_F(FrameIntakeTest, ComposesAtMostOncePer33Milliseconds) {
+// Each pass uses a slot; the next pass is due 33 ms after that slot. The next
+// slot is one interval on, or the pass's reading less 12 ms when the frames
+// came later than that, so a frame up to 12 ms early after an on-time pass
+// still composes and no two passes come closer than 21 ms.
+TEST_F(FrameIntakeTest, ComposesOnAScheduleOfSlots33MillisecondsApart) {
   struct Step {
     std::uint64_t ms;
     bool composes;
+    std::uint64_t slot;  // of the last pass, after the frame
   };
-  const Step steps[] = {{10000, true}, {10020, false}, {10040, true},
-                        {10072, false}, {10073, true}, {10105, false},
-                        {10106, true}};
+  const Step steps[] = {
+      {10000, true, 9988},   // a new view composes; the slot lags by 12 ms
+      {10020, false, 9988},  // 32 ms after the slot
+      {10021, true, 10021},  // exactly 33: composes, the slot moves on by 33
+      {10053, false, 10021},
+      {10054, true, 10054},
+      {10100, true, 10088},  // 13 ms late: the schedule restarts at now - 12
+      {10120, false, 10088},
+      {10121, true, 10121},
+  };
   std::size_t passes = 0;
   for (const Step& step : steps) {
     FrameAt(step.ms);
     passes += step.composes ? 1 : 0;
     EXPECT_EQ(Passes(), passes) << "frame at " << step.ms;
+    EXPECT_EQ(impl().compose_slot_ms(), step.slot) << "frame at " << step.ms;
   }
-  EXPECT_EQ(impl().last_compose(), 10106u);
+  EXPECT_EQ(impl().last_compose_ms(), 10121u);
+}
+
+TEST_F(FrameIntakeTest, TheClockIsReadOnceBeforeThePass) {
+  // A pass that takes 10 ms: what is kept is the reading before it.
+  fake::AdvanceCounterOnCall("Present", 10 * 1000);
+  FrameAt(10000);
+  EXPECT_EQ(Passes(), 1u);
+  EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 1u);
+  EXPECT_EQ(impl().last_compose_ms(), 10000u);
+  EXPECT_EQ(impl().compose_slot_ms(), 9988u);
+  const auto calls = fake::Calls();
+  const auto read = std::find(calls.begin(), calls.end(), "QueryPerformanceCounter()");
+  const auto present = std::find_if(calls.begin(), calls.end(), [](const std::string& line) {
+    return line.rfind("Present(", 0) == 0;
+  });
+  EXPECT_LT(read, present);
 }
 
 TEST_F(FrameIntakeTest, FirstFrameOfANewViewComposesAtOnce) {
@@ -57,7 +87,7 @@ TEST_F(FrameIntakeTest, RefreshBetweenFramesDoesNotRestartTheInterval) {
   const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
   view->SetSubview("cam", 1, &layout, true);
   EXPECT_EQ(Passes(), 2u);
-  EXPECT_EQ(impl().last_compose(), 5000u);
+  EXPECT_EQ(impl().last_compose_ms(), 5000u);
   FrameAt(5033);
   EXPECT_EQ(Passes(), 3u);
 }
@@ -66,7 +96,7 @@ TEST_F(FrameIntakeTest, AReadingBelowTheLastPassComposes) {
   FrameAt(90000);
   FrameAt(1000);
   EXPECT_EQ(Passes(), 2u);
-  EXPECT_EQ(impl().last_compose(), 1000u);
+  EXPECT_EQ(impl().last_compose_ms(), 1000u);
 }
 
 TEST_F(FrameIntakeTest, UnknownKeyMakesAndTestsTheDeviceAndNothingElse) {
@@ -146,6 +176,40 @@ TEST_F(FrameIntakeTest, RefusedLockEndsTheCallKeepingTheFrame) {
   EXPECT_EQ(Entry(0).frame_bytes, Picture(8, 4, 2));
   EXPECT_EQ(fake::CountOf("UnlockRect"), 1u);
   EXPECT_EQ(Passes(), 1u);
+}
+
+// A paused stream whose last frame met a busy surface: every pass tries to
+// fill the surface first, draws the older picture while it stays busy, and
+// shows the newest frame once the lock is granted.
+TEST_F(FrameIntakeTest, RefusedLockIsMadeUpByTheNextPasses) {
+  FrameAt(1000, 8, 4, 0, 1);
+  IDirect3DSurface9* surface = Entry(0).surface.Get();
+  fake::FailCall("LockRect", 2, D3DERR_WASSTILLDRAWING);
+  fake::FailCall("LockRect", 3, D3DERR_WASSTILLDRAWING);
+  FrameAt(2000, 8, 4, 0, 2);
+  EXPECT_TRUE(Entry(0).surface_outdated);
+  const auto refresh = [&] {
+    fake::ClearJournal();
+    view->RemoveSubview("nobody", 0, true);
+  };
+  refresh();  // still busy
+  EXPECT_TRUE(Entry(0).surface_outdated);
+  EXPECT_TRUE(SurfaceHolds(surface, Picture(8, 4, 1), 8, 4)) << "the older picture";
+  EXPECT_EQ(fake::CountOf("StretchRect"), 1u) << "is drawn";
+  refresh();
+  EXPECT_EQ(fake::Calls(),
+            (std::vector<std::string>{
+                "TestCooperativeLevel()", "Clear(0,null,0x1,0xff000000,1,0)", "BeginScene()",
+                "GetBackBuffer(0,0,0)", "GetClientRect(hwnd#1)",
+                "LockRect(surface#3,null,0x4000)", "UnlockRect(surface#3)",
+                "StretchRect(surface#3,null,backbuffer#4,{0,0,320,240},2)",
+                "GetClientRect(hwnd#1)", "EndScene()",
+                "Present({0,0,640,480},null,null,null)"}));
+  EXPECT_FALSE(Entry(0).surface_outdated);
+  EXPECT_EQ(Entry(0).surface.Get(), surface);
+  EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+  refresh();
+  EXPECT_EQ(fake::CountOf("LockRect"), 0u) << "a current surface is only drawn";
 }
 
 TEST_F(FrameIntakeTest, RefusedFirstLockGivesTheNewSurfaceBack) {

@@ -2,6 +2,7 @@
 // keys, exclusive full view, reading back, and the references it holds.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -15,15 +16,15 @@ class RegistryTest : public ViewTest {
   // Identifiers in registry order.
   std::vector<std::string> Order() {
     std::vector<std::string> order;
-    for (const auto& entry : impl().registry().entries()) {
+    for (const auto& entry : impl().subviews().entries()) {
       order.push_back(entry.identifier + "/" + std::to_string(entry.source_type));
     }
     return order;
   }
   std::vector<bool> FullViewFlags() {
     std::vector<bool> flags;
-    for (const auto& entry : impl().registry().entries()) {
-      flags.push_back(entry.full_view);
+    for (const auto& entry : impl().subviews().entries()) {
+      flags.push_back(entry.layout.full_view);
     }
     return flags;
   }
@@ -58,6 +59,23 @@ TEST_F(RegistryTest, SortsByZOrderStablyAsUnsigned) {
   Set("zero", 0);
   EXPECT_EQ(Order(), (std::vector<std::string>{"zero/0", "one/0", "first5/0",
                                                "second5/0", "top/0"}));
+}
+
+// Past 16 entries std::sort stops being an insertion sort and would reorder
+// ties: 40 entries on three z_orders keep their order of arrival within each.
+TEST_F(RegistryTest, ManyTiedEntriesKeepTheirOrder) {
+  std::vector<std::string> expected[3];
+  for (int i = 0; i < 40; ++i) {
+    const std::uint32_t z = static_cast<std::uint32_t>((i * 7) % 3);
+    const std::string id = "s" + std::to_string(i);
+    Set(id, z);
+    expected[z].push_back(id + "/0");
+  }
+  // An update that keeps its z_order keeps its place among 13 or 14 ties.
+  Set("s20", (20 * 7) % 3);
+  std::vector<std::string> all;
+  for (const auto& group : expected) all.insert(all.end(), group.begin(), group.end());
+  EXPECT_EQ(Order(), all);
 }
 
 TEST_F(RegistryTest, UpdatePlacesEntryByItsFormerPosition) {
@@ -126,6 +144,18 @@ TEST_F(RegistryTest, KeysCompareByLengthBytesAndSourceType) {
   EXPECT_FALSE(view->HasSubview(with_zero, 1));
   EXPECT_TRUE(view->HasSubview("ab", 1));
   EXPECT_TRUE(view->HasSubview(std::string("ab\0d", 4), 1));
+}
+
+// The identifier passed by value stays the host's: the entry keeps its own
+// copy, so the library never frees a block the host allocated.
+TEST_F(RegistryTest, TheEntryCopiesTheIdentifierItIsGiven) {
+  std::string identifier = "an identifier longer than any small-string buffer";
+  const char* host_block = identifier.data();
+  const SubviewLayout layout = Layout(0, 0, 10, 10);
+  view->SetSubview(std::move(identifier), 0, &layout, false);
+  ASSERT_EQ(view->GetSubviewCount(), 1);
+  EXPECT_EQ(Entry(0).identifier, "an identifier longer than any small-string buffer");
+  EXPECT_NE(Entry(0).identifier.data(), host_block);
 }
 
 TEST_F(RegistryTest, EmptyIdentifierAndNullLayoutDoNothing) {
@@ -205,8 +235,8 @@ TEST_F(RegistryTest, UpdateKeepsSurfaceAndFrame) {
   EXPECT_EQ(Entry(0).surface.Get(), surface);
   EXPECT_EQ(Entry(0).frame_bytes, bytes);
   EXPECT_EQ(Entry(0).surface_width, 4u);
-  EXPECT_EQ(Entry(0).x, 100);
-  EXPECT_EQ(Entry(0).render_mode, RenderMode::Fit);
+  EXPECT_EQ(Entry(0).layout.x, 100);
+  EXPECT_EQ(Entry(0).layout.render_mode, RenderMode::Fit);
   EXPECT_EQ(fake::ReferencesOf(surface), 1u);
 }
 
@@ -244,17 +274,17 @@ TEST_F(RegistryTest, ReleaseResourcesKeepsAllButTheReferences) {
 
   view->ReleaseResources();
   EXPECT_EQ(fake::LiveCount(), 0u);
-  EXPECT_EQ(impl().d3d_object(), nullptr);
-  EXPECT_EQ(impl().device_object(), nullptr);
+  EXPECT_EQ(impl().d3d(), nullptr);
+  EXPECT_EQ(impl().device(), nullptr);
   EXPECT_EQ(view->GetSubviewCount(), 2);
   EXPECT_EQ(Order(), (std::vector<std::string>{"a/0", "b/0"}));
   EXPECT_EQ(Entry(0).surface.Get(), nullptr);
   EXPECT_EQ(Entry(0).surface_width, 4u);
   EXPECT_EQ(Entry(0).surface_height, 4u);
   EXPECT_EQ(Entry(0).frame_bytes, a_bytes);
-  EXPECT_TRUE(Entry(0).full_view);
-  EXPECT_EQ(impl().attached_window(), window);
-  EXPECT_EQ(impl().background(), 0x00123456u);
+  EXPECT_TRUE(Entry(0).layout.full_view);
+  EXPECT_EQ(impl().window(), window);
+  EXPECT_EQ(impl().background_color(), 0x00123456u);
 
   fake::ClearJournal();
   view->ReleaseResources();
@@ -270,8 +300,8 @@ TEST_F(RegistryTest, DestroyReleasesSurfacesThenDeviceThenDirect3D) {
   Feed("b");
   const std::string a = fake::NameOf(Entry(0).surface.Get());
   const std::string b = fake::NameOf(Entry(1).surface.Get());
-  const std::string device = fake::NameOf(impl().device_object());
-  const std::string d3d = fake::NameOf(impl().d3d_object());
+  const std::string device = fake::NameOf(impl().device());
+  const std::string d3d = fake::NameOf(impl().d3d());
   std::string back_buffer;
   for (const auto& object : fake::LiveObjects()) {
     if (object.name.rfind("backbuffer", 0) == 0) back_buffer = object.name;

@@ -13,6 +13,7 @@
 #include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
 #include "fake_platform.h"
+#include "model/i420.h"
 #include "vurozizi3r/vurozizi3r.h"
 
 namespace testing_support {
@@ -35,7 +36,9 @@ inline SubviewLayout Layout(std::int32_t x, std::int32_t y, std::uint32_t width,
 inline std::vector<std::uint8_t> Picture(std::int32_t width,
                                          std::int32_t height,
                                          std::uint8_t seed = 0) {
-  const std::size_t size = static_cast<std::size_t>(width) * height * 3 / 2;
+  const std::size_t size = static_cast<std::size_t>(
+      quillon::av::I420Bytes(static_cast<std::uint64_t>(width),
+                             static_cast<std::uint64_t>(height)));
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) {
     bytes[i] = static_cast<std::uint8_t>(i * 7 + seed + i / 251);
@@ -59,6 +62,37 @@ inline VideoFrame Frame(const std::string& identifier, std::int32_t source_type,
   return frame;
 }
 
+// Whether a fake surface holds the I420 picture `bytes` of width x height as
+// YV12 (luma, then V, then U at half the pitch): what a pass would show.
+inline bool SurfaceHolds(IDirect3DSurface9* surface,
+                         const std::vector<std::uint8_t>& bytes,
+                         std::uint32_t width, std::uint32_t height) {
+  if (surface == nullptr) return false;
+  const fake::SurfaceInfo info = fake::InfoOf(surface);
+  if (info.width != width || info.height != height) return false;
+  if (bytes.size() < quillon::av::I420Bytes(width, height)) return false;
+  const std::uint8_t* bits = fake::BitsOf(surface);
+  const std::size_t w = width, h = height, pitch = info.pitch;
+  for (std::size_t r = 0; r < h; ++r) {
+    if (std::memcmp(bits + r * pitch, bytes.data() + r * w, w) != 0) return false;
+  }
+  const std::uint8_t* u = bytes.data() + w * h;
+  const std::uint8_t* v = u + (w / 2) * (h / 2);
+  const std::uint8_t* surface_v = bits + pitch * h;
+  const std::uint8_t* surface_u = surface_v + (pitch / 2) * (h / 2);
+  for (std::size_t r = 0; r < h / 2; ++r) {
+    if (std::memcmp(surface_v + r * (pitch / 2), v + r * (w / 2), w / 2) != 0) return false;
+    if (std::memcmp(surface_u + r * (pitch / 2), u + r * (w / 2), w / 2) != 0) return false;
+  }
+  return true;
+}
+
+// The sub-view's surface holds its newest frame (frame_bytes).
+inline bool ShowsNewestFrame(const quillon::av::Subview& entry) {
+  return SurfaceHolds(entry.surface.Get(), entry.frame_bytes, entry.surface_width,
+                      entry.surface_height);
+}
+
 // A fresh fake platform, one live window of 640 x 480 and one view, destroyed
 // at the end; every test ends with no Direct3D object alive and every guard
 // byte intact.
@@ -66,7 +100,7 @@ class ViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake::Reset();
-    quillon::av::ForgetCounterFrequency();
+    quillon::av::ForgetCounterFrequencyForTesting();
     window = fake::NewWindow(640, 480);
     view = AVAPI_CreateInstance();
   }
@@ -77,7 +111,7 @@ class ViewTest : public ::testing::Test {
   }
   D3DVideoRootView& impl() { return *static_cast<D3DVideoRootView*>(view); }
   const quillon::av::Subview& Entry(std::size_t index) {
-    return impl().registry().entries().at(index);
+    return impl().subviews().entries().at(index);
   }
   void DestroyView() {
     view->Destroy();

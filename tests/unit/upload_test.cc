@@ -89,7 +89,7 @@ class EnsureSurfaceTest : public ViewTest {
     ViewTest::SetUp();
     view->AttachWindow(window);
     view->RemoveAllSubviews(true);
-    device = impl().device_object();
+    device = impl().device();
     fake::ClearJournal();
   }
   void TearDown() override {

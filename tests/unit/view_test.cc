@@ -23,11 +23,11 @@ TEST_F(ViewLifecycleTest, FactoryNamesGiveDistinctViewsDestroyedInAnyOrder) {
 }
 
 TEST_F(ViewLifecycleTest, ANewViewHasTheDefaults) {
-  EXPECT_EQ(impl().d3d_object(), nullptr);
-  EXPECT_EQ(impl().device_object(), nullptr);
-  EXPECT_EQ(impl().attached_window(), nullptr);
-  EXPECT_EQ(impl().background(), 0xFF000000u);
-  EXPECT_EQ(impl().last_compose(), 0u);
+  EXPECT_EQ(impl().d3d(), nullptr);
+  EXPECT_EQ(impl().device(), nullptr);
+  EXPECT_EQ(impl().window(), nullptr);
+  EXPECT_EQ(impl().background_color(), 0xFF000000u);
+  EXPECT_EQ(impl().last_compose_ms(), 0u);
   EXPECT_EQ(view->GetSubviewCount(), 0);
   EXPECT_EQ(view->GetViewKind(), 1);
 }
@@ -36,7 +36,7 @@ TEST_F(ViewLifecycleTest, AViewThatNeverDrawsMakesNoPlatformCall) {
   const SubviewLayout layout = Layout(0, 0, 10, 10);
   view->SetSubview("a", 0, &layout, false);
   view->SetBackgroundColor(0x00000000);
-  EXPECT_EQ(impl().background(), 0x00000000u);
+  EXPECT_EQ(impl().background_color(), 0x00000000u);
   view->RemoveSubview("a", 0, false);
   view->ReleaseResources();
   std::vector<std::uint8_t> bytes(16);
@@ -53,21 +53,21 @@ TEST_F(ViewLifecycleTest, AViewThatNeverDrawsMakesNoPlatformCall) {
 
 TEST_F(ViewLifecycleTest, AttachWindowStoresOnlyLiveHandles) {
   EXPECT_TRUE(view->AttachWindow(window));
-  EXPECT_EQ(impl().attached_window(), window);
+  EXPECT_EQ(impl().window(), window);
   EXPECT_TRUE(view->AttachWindow(window));  // the same handle again
 
   // A device made for the window survives a failed attach.
   view->RemoveAllSubviews(true);
-  IDirect3DDevice9* device = impl().device_object();
+  IDirect3DDevice9* device = impl().device();
   ASSERT_NE(device, nullptr);
   EXPECT_FALSE(view->AttachWindow(nullptr));
-  EXPECT_EQ(impl().attached_window(), nullptr);
-  EXPECT_EQ(impl().device_object(), device);
+  EXPECT_EQ(impl().window(), nullptr);
+  EXPECT_EQ(impl().device(), device);
 
   HWND closed = fake::NewWindow(10, 10);
   fake::CloseWindow(closed);
   EXPECT_FALSE(view->AttachWindow(closed));
-  EXPECT_EQ(impl().attached_window(), nullptr) << "not the stale handle";
+  EXPECT_EQ(impl().window(), nullptr) << "not the stale handle";
   EXPECT_EQ(view->GetViewKind(), 1);
 }
 

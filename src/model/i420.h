@@ -1,0 +1,31 @@
+// The size rule of a tightly packed I420 picture, in 64-bit arithmetic so that
+// no 32-bit size can overflow it.
+#ifndef VUROZIZI3R_MODEL_I420_H_
+#define VUROZIZI3R_MODEL_I420_H_
+
+#include <cstdint>
+
+namespace quillon {
+namespace av {
+
+// Bytes of a tightly packed I420 picture, for non-negative sizes: W x H luma
+// plus two chroma planes of (W/2) x (H/2). At most 2^62 + 2^61 for 32-bit
+// sizes.
+constexpr std::uint64_t I420Bytes(std::uint64_t width, std::uint64_t height) {
+  return width * height + 2 * ((width / 2) * (height / 2));
+}
+
+// A picture that every copy of the frame path can handle without reading or
+// writing past a buffer: positive even sizes and at least a whole I420
+// picture in `size_in_bytes`.
+constexpr bool IsWholeI420(std::int32_t width, std::int32_t height,
+                           std::uint64_t size_in_bytes) {
+  return width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0 &&
+         I420Bytes(static_cast<std::uint64_t>(width),
+                   static_cast<std::uint64_t>(height)) <= size_in_bytes;
+}
+
+}  // namespace av
+}  // namespace quillon
+
+#endif  // VUROZIZI3R_MODEL_I420_H_
