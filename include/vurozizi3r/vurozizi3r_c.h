@@ -45,10 +45,9 @@
  * or refresh; the device is made then for the window attached at that moment.
  *
  * Results: every function that can fail answers a vz_result: VZ_OK (0) or
- * one of the VZ_ERROR_ codes below. A call that answers an error other than
- * VZ_ERROR_NO_DEVICE changed nothing, unless its description says otherwise.
- * Nothing is thrown across this interface and nothing is logged; a view whose
- * call ran out of memory stays whole and usable.
+ * one of the VZ_ERROR_ codes below. A call that answers an argument error
+ * changed nothing. Nothing is thrown across this interface and nothing is
+ * logged; a view whose call ran out of memory stays whole and usable.
  *
  * Threads: the library starts no thread and takes no lock. Calls on one view
  * must come one at a time (from one thread, or serialised by the host); the
@@ -119,12 +118,14 @@ enum {
   VZ_ERROR_BAD_ROTATION = 7,
   /* vz_draw_frame: a format other than VZ_FORMAT_I420 and VZ_FORMAT_NV12. */
   VZ_ERROR_BAD_FORMAT = 8,
-  /* The picture is larger than the view takes: its packed I420 size is
-   * above 4 GiB - 1, or above what one buffer of the process may hold. */
+  /* The picture is larger than the view takes (its packed I420 size is
+   * above 4 GiB - 1, or above what one buffer of the process may hold), or
+   * a key is longer than a string of the process may be. Nothing changed. */
   VZ_ERROR_TOO_LARGE = 9,
-  /* Memory ran out inside the call. The view is as it was before the call
-   * (for vz_draw_frame: the sub-view keeps its previous picture, or, when
-   * the view's own copy could not be made, shows nothing new). */
+  /* Memory ran out inside the call. What the call changes stays unchanged
+   * (a sub-view not added, a frame not taken: the sub-view keeps its last
+   * picture); only a pass that ran out of memory after its change (a
+   * refresh argument) leaves the change made and draws on a later call. */
   VZ_ERROR_OUT_OF_MEMORY = 10,
   /* The call was carried out, but the view has no Direct3D device, so
    * nothing was drawn: no window or a dead one was attached when the device
@@ -255,9 +256,10 @@ VZ_API vz_result VZ_CALL vz_set_background_color(vz_view* view, uint32_t argb);
  *   layout: read during the call only.
  *   refresh: non-zero runs a pass before the call returns.
  * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT (view, layout, or a null key with a
- * length); VZ_ERROR_EMPTY_KEY (nothing done, no pass); VZ_ERROR_OUT_OF_MEMORY
- * (nothing changed, no pass); VZ_ERROR_NO_DEVICE (refresh asked: the sub-view
- * is set, but nothing could be drawn). */
+ * length); VZ_ERROR_EMPTY_KEY (nothing done, no pass); VZ_ERROR_TOO_LARGE;
+ * VZ_ERROR_OUT_OF_MEMORY (the sub-view is not set; or, with refresh, it is
+ * set and the pass could not run); VZ_ERROR_NO_DEVICE (refresh asked: the
+ * sub-view is set, but nothing could be drawn). */
 VZ_API vz_result VZ_CALL vz_set_subview(vz_view* view, const char* key,
                                         uint32_t key_length,
                                         int32_t source_type,
@@ -269,7 +271,8 @@ VZ_API vz_result VZ_CALL vz_set_subview(vz_view* view, const char* key,
  * error.
  *   refresh: non-zero runs a pass before the call returns.
  * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_EMPTY_KEY (nothing done);
- * VZ_ERROR_OUT_OF_MEMORY; VZ_ERROR_NO_DEVICE (refresh asked). */
+ * VZ_ERROR_TOO_LARGE; VZ_ERROR_OUT_OF_MEMORY; VZ_ERROR_NO_DEVICE (refresh
+ * asked). */
 VZ_API vz_result VZ_CALL vz_remove_subview(vz_view* view, const char* key,
                                            uint32_t key_length,
                                            int32_t source_type,
@@ -283,7 +286,8 @@ VZ_API vz_result VZ_CALL vz_remove_all_subviews(vz_view* view,
 
 /* Whether a sub-view of this key exists.
  *   has: receives 1 or 0 (0 for a key of length 0, which is not an error).
- * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_OUT_OF_MEMORY. */
+ * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_TOO_LARGE;
+ * VZ_ERROR_OUT_OF_MEMORY (nothing written). */
 VZ_API vz_result VZ_CALL vz_has_subview(vz_view* view, const char* key,
                                         uint32_t key_length,
                                         int32_t source_type, int32_t* has);

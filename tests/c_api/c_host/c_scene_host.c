@@ -407,6 +407,15 @@ static void PlayScene(void) {
          VZ_ERROR_BAD_STRIDE, "an NV12 chroma stride of half the width");
   Expect(vz_draw_frame(view, kRight, 2, 2, &halves), VZ_ERROR_NO_SUCH_SUBVIEW,
          "the key cut at its zero byte");
+  if (sizeof(void*) == 4) {
+    /* A key longer than a 32-bit process's strings may be: the length error
+     * is thrown and caught inside the DLL (each 32-bit module unwinds with
+     * its own DWARF-2 unwinder) and reaches this host as a code. */
+    int32_t has = 7;
+    Expect(vz_has_subview(view, kLeft, 0xFFFFFFFFu, 1, &has),
+           VZ_ERROR_TOO_LARGE, "a key of 4 GiB - 1 bytes");
+    Check(has == 7, "nothing written for a key too long");
+  }
   bad = quadrants;
   bad.width = 0;
   Expect(vz_draw_frame(view, kLeft, 4, 1, &bad), VZ_ERROR_BAD_SIZE,
