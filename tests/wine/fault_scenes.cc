@@ -68,6 +68,7 @@ void PlayCreateDeviceFailsInRebuild(Scene& s) {
   s.ExpectArea(0, 0, s.width(), s.height(), kRed, "before the fault");
   s.Checkpoint("before");
 
+  const int objects = proxy->Calls("Direct3DCreate9");
   const int creations = proxy->Calls("CreateDevice");
   const int presents = proxy->Calls("Present");
   proxy->FailNext("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
@@ -86,19 +87,22 @@ void PlayCreateDeviceFailsInRebuild(Scene& s) {
   s.Figure("create_device_calls_after_fault", tries);
   s.Figure("presents_after_fault", proxy->Calls("Present") - presents);
   s.Figure("streamed_ms", streamed);
+  // A retry starts from a new Direct3D object (about 150 ms under Wine
+  // before its CreateDevice): time it from there.
+  auto retry_gap = [&](int retry) {
+    return proxy->CallTime("Direct3DCreate9", objects + retry) -
+           proxy->CallTime("CreateDevice", creations + retry - 1);
+  };
   if (tries >= 2) {
-    const double first_gap = proxy->CallTime("CreateDevice", creations + 1) -
-                             proxy->CallTime("CreateDevice", creations);
+    const double first_gap = retry_gap(1);
     s.Figure("first_retry_after_ms", first_gap);
     if (first_gap < 900) s.Fail("the first retry came before about 1 s");
-    if (tries >= 3) {
-      const double second_gap =
-          proxy->CallTime("CreateDevice", creations + 2) -
-          proxy->CallTime("CreateDevice", creations + 1);
-      s.Figure("second_retry_after_ms", second_gap);
-      if (second_gap < first_gap + 500) {
-        s.Fail("the second retry did not wait longer than the first");
-      }
+  }
+  if (tries >= 3) {
+    const double second_gap = retry_gap(2);
+    s.Figure("second_retry_after_ms", second_gap);
+    if (second_gap < 1800) {
+      s.Fail("the second retry did not wait about twice as long");
     }
   }
   s.ExpectArea(0, 0, s.width(), s.height(), kGreen, "newest frame");
