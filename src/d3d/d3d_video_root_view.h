@@ -26,9 +26,14 @@ class D3DVideoRootView final : public AVVideoRootView {
   // after the failure, doubling the wait while it keeps failing.
   static constexpr std::uint64_t kFirstRetryDelayMs = 1000;
   static constexpr std::uint64_t kLongestRetryDelayMs = 30000;
-  // The back buffer is this square whatever the window's size; passes draw
-  // in client coordinates and present the client rectangle's part.
+  // The back buffer is this square while the window's client area fits in
+  // it; passes draw in client coordinates and present the client
+  // rectangle's part.
   static constexpr std::int32_t kBackBufferSize = 4096;
+  // A client area that does not fit gets a device with a back buffer rounded
+  // up to a multiple of this (so that dragging an edge does not remake it on
+  // every pixel), within the device's largest texture size.
+  static constexpr std::int32_t kBackBufferStep = 1024;
 
   D3DVideoRootView() = default;
   D3DVideoRootView(const D3DVideoRootView&) = delete;
@@ -57,6 +62,8 @@ class D3DVideoRootView final : public AVVideoRootView {
   D3DCOLOR background_color() const { return background_color_; }
   std::uint64_t last_compose_ms() const { return last_compose_ms_; }
   std::uint64_t compose_slot_ms() const { return compose_slot_ms_; }
+  std::uint32_t back_buffer_width() const { return back_buffer_width_; }
+  std::uint32_t back_buffer_height() const { return back_buffer_height_; }
   const SubviewRegistry& subviews() const { return subviews_; }
 
  private:
@@ -79,8 +86,13 @@ class D3DVideoRootView final : public AVVideoRootView {
   // and made anew (never Reset); the operation that noticed it draws nothing.
   bool PrepareDevice();
   // Clears, stretches every sub-view in registry order (rebuilding missing
-  // surfaces from frame_bytes) and presents the client rectangle.
+  // surfaces from frame_bytes) and presents the client rectangle. A client
+  // area larger than the back buffer makes the device anew with one that
+  // covers it, and the pass runs again on that device.
   void ComposeAndPresent();
+  // Whether the client area needs a larger back buffer than the device has
+  // and the device can make one; if so, stores that size.
+  bool NeedsLargerBackBuffer(const RECT& client);
 
   ComRef<IDirect3D9> d3d_;
   ComRef<IDirect3DDevice9> device_;
@@ -90,6 +102,14 @@ class D3DVideoRootView final : public AVVideoRootView {
   std::uint64_t failed_at_ms_ = 0;     // when creation last failed
   std::uint64_t retry_delay_ms_ = 0;   // 0 while creation has not failed
   bool retry_now_ = false;             // a window was attached since
+  // The size of the device's back buffer, and the largest it may have (the
+  // device's largest texture, read when it was made). A larger one that could
+  // not be made is not asked for again until ReleaseResources.
+  std::uint32_t back_buffer_width_ = kBackBufferSize;
+  std::uint32_t back_buffer_height_ = kBackBufferSize;
+  std::uint32_t largest_back_buffer_width_ = kBackBufferSize;
+  std::uint32_t largest_back_buffer_height_ = kBackBufferSize;
+  bool larger_back_buffer_refused_ = false;
   HWND window_ = nullptr;
   SubviewRegistry subviews_;
 };

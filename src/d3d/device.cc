@@ -10,10 +10,11 @@ namespace quillon {
 namespace av {
 namespace {
 
-D3DPRESENT_PARAMETERS PresentParameters(HWND window) {
+D3DPRESENT_PARAMETERS PresentParameters(HWND window, std::uint32_t width,
+                                        std::uint32_t height) {
   D3DPRESENT_PARAMETERS parameters{};
-  parameters.BackBufferWidth = D3DVideoRootView::kBackBufferSize;
-  parameters.BackBufferHeight = D3DVideoRootView::kBackBufferSize;
+  parameters.BackBufferWidth = width;
+  parameters.BackBufferHeight = height;
   parameters.BackBufferFormat = D3DFMT_UNKNOWN;
   parameters.BackBufferCount = 0;
   parameters.MultiSampleType = D3DMULTISAMPLE_NONE;
@@ -45,6 +46,18 @@ void D3DVideoRootView::EnsureDevice() {
     retry_delay_ms_ = 0;
     return;
   }
+  if (back_buffer_width_ != kBackBufferSize ||
+      back_buffer_height_ != kBackBufferSize) {
+    // A larger back buffer could not be made: draw what fits in the usual one.
+    larger_back_buffer_refused_ = true;
+    back_buffer_width_ = kBackBufferSize;
+    back_buffer_height_ = kBackBufferSize;
+    ReleaseDeviceObjects();
+    if (CreateObjectAndDevice()) {
+      retry_delay_ms_ = 0;
+      return;
+    }
+  }
   if (!d3d_) return;  // no Direct3D object: the next operation tries again
   failed_at_ms_ = NowMilliseconds();
   retry_delay_ms_ = retry_delay_ms_ == 0
@@ -55,11 +68,16 @@ void D3DVideoRootView::EnsureDevice() {
 bool D3DVideoRootView::CreateObjectAndDevice() {
   D3DDISPLAYMODE mode{};
   if (!ProbeYV12Conversion(d3d_, mode)) return false;
-  D3DPRESENT_PARAMETERS parameters = PresentParameters(window_);
+  D3DPRESENT_PARAMETERS parameters =
+      PresentParameters(window_, back_buffer_width_, back_buffer_height_);
   D3DCAPS9 caps{};
   if (FAILED(d3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) {
     return false;
   }
+  largest_back_buffer_width_ =
+      std::max<std::uint32_t>(kBackBufferSize, caps.MaxTextureWidth);
+  largest_back_buffer_height_ =
+      std::max<std::uint32_t>(kBackBufferSize, caps.MaxTextureHeight);
   // Any capability bit at all selects hardware vertex processing.
   const DWORD behavior = caps.DevCaps != 0
                              ? D3DCREATE_HARDWARE_VERTEXPROCESSING
