@@ -373,7 +373,8 @@ void PlayJitter(Scene& s) {
 }
 
 // Fault 5: a client area 4400 wide, past the 4096 back buffer. Sub-views
-// beyond x = 4096 and one across it show, and the background past it too.
+// beyond x = 4096 and one across it show, and the background past it too;
+// a small resize after that keeps the device.
 constexpr int kWideWidth = 4400;
 constexpr int kWideHeight = 240;
 
@@ -393,9 +394,8 @@ void PlayWiderThanBackBuffer(Scene& s) {
   s.Frame(kCarol, MakePicture(240, 120, [](int x, int) {
             return x < 120 ? kBlue : kYellow;
           }), 240, 120);
-  // A pass that finds the client area too large may only make the device
-  // anew; the next one draws.
-  s.view()->RemoveSubview("nobody", 0, true);
+  // The first frame's pass found the client area too large and made the
+  // device anew; this one draws all three on it.
   s.view()->RemoveSubview("nobody", 0, true);
   int width = 0;
   int height = 0;
@@ -416,6 +416,20 @@ void PlayWiderThanBackBuffer(Scene& s) {
   s.ComposedFrame(kBob, SolidPicture(64, 48, kCyan), 64, 48);
   s.ExpectArea(4180, 40, 160, 150, kCyan, "bob's newest frame");
   s.Checkpoint("newest-past-4096");
+
+  // A window edge dragged 100 pixels further stays within the rounded-up
+  // back buffer: no new device.
+  const int creations = proxy->Calls("CreateDevice");
+  SetWindowPos(s.window(), nullptr, 0, 0, kWideWidth + 100, kWideHeight,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpFor(50);
+  s.view()->RemoveSubview("nobody", 0, true);
+  const int made = proxy->Calls("CreateDevice") - creations;
+  s.Figure("devices_made_by_a_100_pixel_resize", made);
+  if (made != 0) s.Fail("a resize within the back buffer made a new device");
+  s.ExpectArea(4180, 40, 160, 150, kCyan, "bob after the resize");
+  s.Expect(4390, 120, kBackground, "background after the resize");
+  s.Checkpoint("resized");
 }
 
 const SceneEntry kScenes[] = {
