@@ -300,6 +300,19 @@ void PlayLockRefused(Scene& s) {
   s.view()->RemoveSubview("nobody", 0, true);
   s.ExpectArea(40, 40, 200, 150, kMagenta, "newest once the lock is granted");
   s.Checkpoint("then-newest");
+
+  // A new sub-view whose first lock is refused, and the refresh's lock too:
+  // a surface never filled is not drawn; the next refresh fills and draws it.
+  s.Set(kCarol, Own(RenderMode::Fill, 400, 20, 160, 100, 3), false);
+  proxy->FailNext("LockRect", D3DERR_WASSTILLDRAWING, 2);
+  s.ComposedFrame(kCarol, SolidPicture(64, 48, kCyan), 64, 48);
+  s.view()->RemoveSubview("nobody", 0, true);
+  s.ExpectArea(400, 20, 160, 100, kBackground, "never filled, not drawn");
+  s.Checkpoint("never-filled-not-shown");
+  s.view()->RemoveSubview("nobody", 0, true);
+  s.ExpectArea(400, 20, 160, 100, kCyan, "filled on the next refresh");
+  s.ExpectArea(40, 40, 200, 150, kMagenta, "alice");
+  s.Checkpoint("filled-then-shown");
 }
 
 // Fault 4: one 30 fps stream whose frames come up to 5 ms early or late; the
