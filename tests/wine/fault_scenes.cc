@@ -68,6 +68,7 @@ void PlayCreateDeviceFailsInRebuild(Scene& s) {
   s.ExpectArea(0, 0, s.width(), s.height(), kRed, "before the fault");
   s.Checkpoint("before");
 
+  const int objects = proxy->Calls("Direct3DCreate9");
   const int creations = proxy->Calls("CreateDevice");
   const int presents = proxy->Calls("Present");
   proxy->FailNext("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
@@ -86,19 +87,22 @@ void PlayCreateDeviceFailsInRebuild(Scene& s) {
   s.Figure("create_device_calls_after_fault", tries);
   s.Figure("presents_after_fault", proxy->Calls("Present") - presents);
   s.Figure("streamed_ms", streamed);
+  // A retry starts from a new Direct3D object (about 150 ms under Wine
+  // before its CreateDevice): time it from there.
+  auto retry_gap = [&](int retry) {
+    return proxy->CallTime("Direct3DCreate9", objects + retry) -
+           proxy->CallTime("CreateDevice", creations + retry - 1);
+  };
   if (tries >= 2) {
-    const double first_gap = proxy->CallTime("CreateDevice", creations + 1) -
-                             proxy->CallTime("CreateDevice", creations);
+    const double first_gap = retry_gap(1);
     s.Figure("first_retry_after_ms", first_gap);
     if (first_gap < 900) s.Fail("the first retry came before about 1 s");
-    if (tries >= 3) {
-      const double second_gap =
-          proxy->CallTime("CreateDevice", creations + 2) -
-          proxy->CallTime("CreateDevice", creations + 1);
-      s.Figure("second_retry_after_ms", second_gap);
-      if (second_gap < first_gap + 500) {
-        s.Fail("the second retry did not wait longer than the first");
-      }
+  }
+  if (tries >= 3) {
+    const double second_gap = retry_gap(2);
+    s.Figure("second_retry_after_ms", second_gap);
+    if (second_gap < 1800) {
+      s.Fail("the second retry did not wait about twice as long");
     }
   }
   s.ExpectArea(0, 0, s.width(), s.height(), kGreen, "newest frame");
@@ -296,6 +300,19 @@ void PlayLockRefused(Scene& s) {
   s.view()->RemoveSubview("nobody", 0, true);
   s.ExpectArea(40, 40, 200, 150, kMagenta, "newest once the lock is granted");
   s.Checkpoint("then-newest");
+
+  // A new sub-view whose first lock is refused, and the refresh's lock too:
+  // a surface never filled is not drawn; the next refresh fills and draws it.
+  s.Set(kCarol, Own(RenderMode::Fill, 400, 20, 160, 100, 3), false);
+  proxy->FailNext("LockRect", D3DERR_WASSTILLDRAWING, 2);
+  s.ComposedFrame(kCarol, SolidPicture(64, 48, kCyan), 64, 48);
+  s.view()->RemoveSubview("nobody", 0, true);
+  s.ExpectArea(400, 20, 160, 100, kBackground, "never filled, not drawn");
+  s.Checkpoint("never-filled-not-shown");
+  s.view()->RemoveSubview("nobody", 0, true);
+  s.ExpectArea(400, 20, 160, 100, kCyan, "filled on the next refresh");
+  s.ExpectArea(40, 40, 200, 150, kMagenta, "alice");
+  s.Checkpoint("filled-then-shown");
 }
 
 // Fault 4: one 30 fps stream whose frames come up to 5 ms early or late; the
@@ -369,7 +386,8 @@ void PlayJitter(Scene& s) {
 }
 
 // Fault 5: a client area 4400 wide, past the 4096 back buffer. Sub-views
-// beyond x = 4096 and one across it show, and the background past it too.
+// beyond x = 4096 and one across it show, and the background past it too;
+// a small resize after that keeps the device.
 constexpr int kWideWidth = 4400;
 constexpr int kWideHeight = 240;
 
@@ -389,9 +407,8 @@ void PlayWiderThanBackBuffer(Scene& s) {
   s.Frame(kCarol, MakePicture(240, 120, [](int x, int) {
             return x < 120 ? kBlue : kYellow;
           }), 240, 120);
-  // A pass that finds the client area too large may only make the device
-  // anew; the next one draws.
-  s.view()->RemoveSubview("nobody", 0, true);
+  // The first frame's pass found the client area too large and made the
+  // device anew; this one draws all three on it.
   s.view()->RemoveSubview("nobody", 0, true);
   int width = 0;
   int height = 0;
@@ -412,6 +429,20 @@ void PlayWiderThanBackBuffer(Scene& s) {
   s.ComposedFrame(kBob, SolidPicture(64, 48, kCyan), 64, 48);
   s.ExpectArea(4180, 40, 160, 150, kCyan, "bob's newest frame");
   s.Checkpoint("newest-past-4096");
+
+  // A window edge dragged 100 pixels further stays within the rounded-up
+  // back buffer: no new device.
+  const int creations = proxy->Calls("CreateDevice");
+  SetWindowPos(s.window(), nullptr, 0, 0, kWideWidth + 100, kWideHeight,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpFor(50);
+  s.view()->RemoveSubview("nobody", 0, true);
+  const int made = proxy->Calls("CreateDevice") - creations;
+  s.Figure("devices_made_by_a_100_pixel_resize", made);
+  if (made != 0) s.Fail("a resize within the back buffer made a new device");
+  s.ExpectArea(4180, 40, 160, 150, kCyan, "bob after the resize");
+  s.Expect(4390, 120, kBackground, "background after the resize");
+  s.Checkpoint("resized");
 }
 
 const SceneEntry kScenes[] = {
