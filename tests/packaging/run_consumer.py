@@ -10,7 +10,8 @@ Steps, each failing the run with the step's output:
   2. the package's version rule: a probe project asking for each version of
      --accept-version finds it, for each of --refuse-version does not, nor
      for a project of --other-pointer-size or a Windows one built by MSVC;
-  3. the consumer is configured (with --toolchain and the -D settings given)
+  3. the consumer is configured with CMAKE_PREFIX_PATH=WORK/prefix (and with
+     --toolchain and the -D settings given), as a host finds the package,
      and built in WORK/consumer;
   4. unless --no-run, the consumer runs, natively or, with --wine HARNESS,
      under Wine on an Xvfb display and a WINEPREFIX under WORK, started and
@@ -18,8 +19,7 @@ Steps, each failing the run with the step's output:
      exit 0.
 
 Usage: run_consumer.py --cmake CMAKE --build BUILD --source CONSUMER_DIR
-           --work WORK --expect FILE... [--find-by prefix|dir]
-           [--toolchain FILE] [--generator G] [--config C] [-D VAR=VALUE]...
+           --work WORK --expect FILE... [--toolchain FILE] [--generator G] [--config C] [-D VAR=VALUE]...
            [--accept-version V...] [--refuse-version V...]
            [--other-pointer-size N] [--wine HARNESS.py | --no-run]
 """
@@ -175,8 +175,6 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--expect", nargs="+", required=True)
-    parser.add_argument("--find-by", choices=("prefix", "dir"),
-                        default="prefix")
     parser.add_argument("--toolchain")
     parser.add_argument("--generator")
     parser.add_argument("--config", default="")
@@ -214,11 +212,7 @@ def main():
             configure += ["-G", args.generator]
         if args.toolchain:
             configure += ["--toolchain", args.toolchain]
-        if args.find_by == "prefix":
-            configure.append("-DCMAKE_PREFIX_PATH=" + prefix)
-        else:
-            configure.append("-Dvurozizi3r_DIR=" + os.path.join(
-                prefix, "lib", "cmake", "vurozizi3r"))
+        configure.append("-DCMAKE_PREFIX_PATH=" + prefix)
         configure += ["-D" + define for define in args.defines]
         run("consumer configure", configure)
         run("consumer build", [args.cmake, "--build", consumer, "-j4"])

@@ -35,6 +35,8 @@ TOLERANCE = 24          # per channel; test colours are ~200 apart
 SCREENSHOT_TRIES = 4    # a picture may reach X a little after Present
 SCENE_TIMEOUT_S = {"soak": 120}
 DEFAULT_SCENE_TIMEOUT_S = 60
+# What Wine prints in a prefix made before its 32-bit side was installed.
+STALE_PREFIX_SIGN = "could not load kernel32.dll"
 
 
 def die_with_parent():
@@ -53,6 +55,7 @@ class Platform:
         self.work = work
         self.screen = screen
         self.prefix = os.path.join(work, "wineprefix")
+        self.boot_log = os.path.join(work, "wineboot.log")
         self.xvfb = None
         self.wineserver = None
         self.env = None
@@ -83,22 +86,47 @@ class Platform:
         number = text.decode().strip()
         if not number.isdigit():
             raise RuntimeError("Xvfb gave no display number")
-        os.makedirs(self.prefix, exist_ok=True)
         self.env = dict(os.environ, DISPLAY=":" + number,
                         WINEPREFIX=self.prefix, WINEDEBUG="-all")
         self.env.pop("WINEDLLOVERRIDES", None)
+        started = time.monotonic()
+        if not self.boot():
+            # A prefix made before Wine's 32-bit side was installed no longer
+            # starts, not even wineboot: it is made anew.
+            print("wine prefix %s does not start (%s): making it anew" % (
+                self.prefix, STALE_PREFIX_SIGN), flush=True)
+            self.stop_wineserver()
+            shutil.rmtree(self.prefix)
+            if not self.boot():
+                raise RuntimeError("a new wine prefix does not start either:"
+                                   " see %s" % self.boot_log)
+        return number, time.monotonic() - started
+
+    def boot(self):
+        """Starts the wineserver and runs wineboot -i. False when the prefix
+        is one that cannot start; raises on any other failure."""
+        os.makedirs(self.prefix, exist_ok=True)
         self.wineserver = subprocess.Popen(
             ["wineserver", "--foreground", "--persistent"], env=self.env,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=die_with_parent)
-        started = time.monotonic()
         boot_env = dict(self.env, WINEDLLOVERRIDES="mscoree,mshtml=")
-        with open(os.path.join(self.work, "wineboot.log"), "w") as log:
-            subprocess.run(["wineboot", "-i"], env=boot_env, stdout=log,
-                           stderr=log, timeout=300, check=True)
-        return number, time.monotonic() - started
+        with open(self.boot_log, "w") as log:
+            result = subprocess.run(["wineboot", "-i"], env=boot_env,
+                                    stdout=log, stderr=log, timeout=300)
+        if result.returncode == 0:
+            return True
+        with open(self.boot_log, errors="replace") as log:
+            if STALE_PREFIX_SIGN in log.read():
+                return False
+        raise RuntimeError("wineboot -i failed (exit %d): see %s" % (
+            result.returncode, self.boot_log))
 
     def stop(self):
+        self.stop_wineserver()
+        self.stop_xvfb()
+
+    def stop_wineserver(self):
         if self.wineserver is not None:
             if self.wineserver.poll() is None:
                 subprocess.run(["wineserver", "-k"], env=self.env,
@@ -110,6 +138,8 @@ class Platform:
                     self.wineserver.kill()
                     self.wineserver.wait()
             self.wineserver = None
+
+    def stop_xvfb(self):
         if self.xvfb is not None:
             if self.xvfb.poll() is None:
                 self.xvfb.terminate()
