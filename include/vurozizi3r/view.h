@@ -51,7 +51,9 @@
 // the host links the MinGW runtime DLLs the DLL links (libstdc++-6,
 // libgcc_s_dw2-1, libwinpthread-1; the CMake package's target does so): a
 // 32-bit host with a runtime of its own (-static) cannot catch them and the
-// process ends ("terminate called after throwing").
+// process ends ("terminate called after throwing"). After such an
+// exception SetSubview has changed nothing; any other operation leaves a
+// consistent view (DrawFrame keeps the sub-view's previous frame).
 //
 // Colour: the view copies a frame's Y, U and V bytes unchanged into a YV12
 // surface; turning them into RGB is the platform's work (the Direct3D 9
@@ -146,13 +148,17 @@ struct VideoFrame {
 // A redraw (a "pass") clears the window's client area to the background
 // colour, stretches every sub-view's last picture into its rectangle in
 // drawing order and presents the result. Passes run on the calling thread,
-// inside DrawFrame (at most one per 33 ms) and inside the registry operations
-// whose `refresh` argument is true (at once).
+// inside DrawFrame (on a schedule of one per 33 ms: a frame up to 12 ms early
+// still gets its pass, and no second gets more than 31) and inside the
+// registry operations whose `refresh` argument is true (at once).
 //
 // Nothing is drawn, and no Direct3D object exists, until the first DrawFrame
 // or refresh; the device is made then, for the window attached at that
 // moment. A lost device is rebuilt by the view itself and every sub-view's
-// last picture comes back from the frame it keeps.
+// last picture comes back from the frame it keeps. A device that cannot be
+// made (no window yet, the screen locked, a display change under way) is
+// tried again by the view itself at its next draw 1 s after the failure, then
+// after doubling waits up to 30 s; at once after AttachWindow.
 class VUROZIZI3R_API AVVideoRootView {
  public:
   // Makes a new view: no window, no sub-views, opaque black background
@@ -180,8 +186,8 @@ class VUROZIZI3R_API AVVideoRootView {
   // A device that already exists stays bound to the window it was made for
   // (and keeps presenting there) until ReleaseResources; each pass measures
   // the client area of the window stored now. Without a window no device can
-  // be made: a view that tried to draw without one draws nothing until
-  // ReleaseResources, even after a window is attached.
+  // be made: a view that tried to draw without one tries again at its next
+  // draw after a window is attached.
   virtual bool AttachWindow(HWND window) = 0;
 
   // Gives back every Direct3D object: every sub-view's surface, then the
@@ -189,9 +195,12 @@ class VUROZIZI3R_API AVVideoRootView {
   // frames, the window and the colour stay; the next draw makes a new device,
   // and the next pass brings every last picture back. Call it after attaching
   // another window (the device presents into the one it was made for), or to
-  // let a view that could not make a device try again. A resize needs
-  // nothing: the back buffer is 4096 x 4096 and each pass presents the
-  // client rectangle it measures.
+  // let a view that could not make a device try again at once rather than
+  // after its retry wait. A resize needs nothing: each pass presents the
+  // client rectangle it measures from a 4096 x 4096 back buffer, or, for a
+  // larger client area, from a larger one that the view makes for itself
+  // (rounded up to 1024, within the device's largest texture) and keeps
+  // until ReleaseResources.
   virtual void ReleaseResources() = 0;
 
   // Ends the view's life, releasing everything it holds and freeing its
@@ -214,11 +223,10 @@ class VUROZIZI3R_API AVVideoRootView {
   //   by frame->rotation, as the sub-view's last picture, and keeps no
   //   pointer into the record or its bytes.
   // The picture is uploaded to the sub-view's surface at once and shown by
-  // the next pass. When at least 33 ms have passed since the last pass that
-  // a frame caused, this call runs that pass; otherwise the picture shows
-  // with the next DrawFrame that runs one (of any sub-view) or the next
-  // refresh, so a host whose streams pause asks for a refresh (see the top
-  // of this file).
+  // the next pass; when a pass of the frame schedule is due (see the class
+  // comment), this call runs it. Otherwise the picture shows with the next
+  // DrawFrame that runs one (of any sub-view) or the next refresh, so a host
+  // whose streams pause asks for a refresh (see the top of this file).
   // Returns nothing; a frame that cannot be used is dropped without a word:
   //   - with no effect at all: a null pointer, data_size 0, a color_format
   //     other than 0, a width or height that is zero, negative or odd, or a
@@ -238,7 +246,10 @@ class VUROZIZI3R_API AVVideoRootView {
   // Reads one sub-view.
   //   index: its position in drawing order, from 0.
   //   identifier, source_type, layout: the host's records, overwritten with
-  //   the sub-view's key and all seven fields of its layout.
+  //   the sub-view's key and all seven fields of its layout. The string is
+  //   assigned inside the library, so its new contents may be allocated
+  //   there and freed later by the host: this is why both must share one C++
+  //   runtime (see the top of this file).
   //   Returns true when index < GetSubviewCount() and no pointer is null;
   //   otherwise false, and nothing is written.
   virtual bool GetSubviewAt(std::uint32_t index, std::string* identifier,
@@ -248,7 +259,8 @@ class VUROZIZI3R_API AVVideoRootView {
   // Adds the sub-view of this key, or changes the layout of the existing one,
   // which keeps its surface and last picture (so it moves at once on a
   // refresh, without a new frame).
-  //   identifier, source_type: the key; the identifier is copied.
+  //   identifier, source_type: the key; the view keeps its own copy of the
+  //   identifier and never takes over the host's string.
   //   layout: read during the call only. A full_view layout takes the flag
   //   from every other sub-view.
   //   refresh: true runs a pass before the call returns.
