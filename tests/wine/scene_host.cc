@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,38 @@ void PlayCheckD3D(Scene& s) {
   s.Checkpoint("check-d3d");
 }
 
+// In a 32-bit process a data_size of 2 GiB or more cannot be kept:
+// std::length_error leaves DrawFrame, reaches this catch, and the picture
+// shown stays until the next frame replaces it. (A 64-bit process holds any
+// data_size; there the scene shows the two pictures only.)
+void PlayLengthError(Scene& s) {
+  const auto red = SolidPicture(64, 48, kRed);
+  s.Set(kAlice, Full(RenderMode::Fill, 1), false);
+  s.ComposedFrame(kAlice, red, 64, 48);
+  if (sizeof(void*) == 4) {
+    VideoFrame frame{};
+    frame.identifier = kAlice.identifier;
+    frame.source_type = kAlice.source_type;
+    frame.width = 64;
+    frame.height = 48;
+    frame.data_size = 0xFFFFFFF0u;
+    frame.data = red.data();
+    PumpFor(40);
+    bool caught = false;
+    try {
+      s.view()->DrawFrame(&frame);
+    } catch (const std::length_error&) {
+      caught = true;
+    }
+    if (!caught) s.Fail("DrawFrame of 4 GiB did not throw std::length_error");
+  }
+  s.ExpectArea(0, 0, 640, 360, kRed, "the last picture");
+  s.Checkpoint("after-the-exception");
+  s.ComposedFrame(kAlice, SolidPicture(64, 48, kGreen), 64, 48);
+  s.ExpectArea(0, 0, 640, 360, kGreen, "the next picture");
+  s.Checkpoint("next-frame");
+}
+
 void PlayClip(Scene& s) {
   // Left half red, right half blue, 320 wide at x = -100: red shows in
   // columns 0..59, blue in 60..219.
@@ -381,6 +414,7 @@ const SceneEntry kScenes[] = {
     {"move-subview", PlayMove},
     {"check-d3d-ok", PlayCheckD3D},
     {"clip-outside-back-buffer", PlayClip},
+    {"length-error", PlayLengthError},
     {"soak", PlaySoak},
 };
 
