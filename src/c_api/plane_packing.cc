@@ -1,7 +1,7 @@
 #include "c_api/plane_packing.h"
 
 #include "c_api/nv12_deinterleave.h"
-#include "model/row_copy.h"
+#include "pixels/kernels.h"
 
 namespace quillon {
 namespace av {
@@ -11,20 +11,15 @@ std::size_t Bytes(std::int32_t width, std::int32_t height) {
   return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
 
-// A plane of rows one stride apart into rows one width apart. A plane that
-// is packed already is one copy.
-void CopyPlane(const std::uint8_t* source, std::int32_t source_stride,
-               std::uint8_t* destination, std::int32_t width,
-               std::int32_t height, bool streaming) {
-  if (source_stride == width) {
-    CopyRow(destination, source, Bytes(width, height), streaming);
-    return;
-  }
-  for (std::int32_t row = 0; row < height; ++row) {
-    CopyRow(destination + Bytes(width, row),
-            source + static_cast<std::size_t>(source_stride) * row,
-            static_cast<std::size_t>(width), streaming);
-  }
+// A plane of rows one stride apart into rows one width apart, with the
+// chosen set's row copy.
+void CopyPlane(const PixelKernels& kernels, const std::uint8_t* source,
+               std::int32_t source_stride, std::uint8_t* destination,
+               std::int32_t width, std::int32_t height, bool streaming) {
+  const PlaneTarget target{destination, width};
+  kernels.copy_plane(source, source_stride, &target, 1,
+                     static_cast<std::size_t>(width),
+                     static_cast<std::size_t>(height), streaming);
 }
 
 // Pictures too large for the caches go around them, as in the view's copies.
@@ -50,32 +45,35 @@ bool IsPackedI420(const PlaneSet& source, std::int32_t width,
 
 void PackI420(const PlaneSet& source, std::uint8_t* destination,
               std::int32_t width, std::int32_t height) {
+  const PixelKernels& kernels = Kernels();
   const bool streaming = Streaming(width, height);
   const std::int32_t chroma_width = width / 2;
   const std::int32_t chroma_height = height / 2;
   std::uint8_t* u = destination + Bytes(width, height);
   std::uint8_t* v = u + Bytes(chroma_width, chroma_height);
-  CopyPlane(source.planes[0], source.strides[0], destination, width, height,
-            streaming);
-  CopyPlane(source.planes[1], source.strides[1], u, chroma_width,
+  CopyPlane(kernels, source.planes[0], source.strides[0], destination, width,
+            height, streaming);
+  CopyPlane(kernels, source.planes[1], source.strides[1], u, chroma_width,
             chroma_height, streaming);
-  CopyPlane(source.planes[2], source.strides[2], v, chroma_width,
+  CopyPlane(kernels, source.planes[2], source.strides[2], v, chroma_width,
             chroma_height, streaming);
-  if (streaming) FinishStreaming();
+  if (streaming) kernels.finish_streaming();
 }
 
 void PackNv12(const PlaneSet& source, std::uint8_t* destination,
               std::int32_t width, std::int32_t height) {
+  const PixelKernels& kernels = Kernels();
+  const DeinterleaveRowFunction deinterleave_row = ChosenDeinterleaveRow();
   const bool streaming = Streaming(width, height);
   const std::int32_t chroma_width = width / 2;
   const std::int32_t chroma_height = height / 2;
   std::uint8_t* u = destination + Bytes(width, height);
   std::uint8_t* v = u + Bytes(chroma_width, chroma_height);
-  CopyPlane(source.planes[0], source.strides[0], destination, width, height,
-            streaming);
-  if (streaming) FinishStreaming();
+  CopyPlane(kernels, source.planes[0], source.strides[0], destination, width,
+            height, streaming);
+  if (streaming) kernels.finish_streaming();
   for (std::int32_t row = 0; row < chroma_height; ++row) {
-    DeinterleaveRow(source.planes[1] +
+    deinterleave_row(source.planes[1] +
                         static_cast<std::size_t>(source.strides[1]) * row,
                     u + Bytes(chroma_width, row), v + Bytes(chroma_width, row),
                     static_cast<std::size_t>(chroma_width));

@@ -82,7 +82,7 @@ const std::string kLongKey(40, 'k');  // beyond any short-string buffer
 
 vz_view* NewView() {
   fake::Reset();
-  quillon::av::ForgetCounterFrequency();
+  quillon::av::ForgetCounterFrequencyForTesting();
   fake::SetMilliseconds(1000);
   HWND window = fake::NewWindow(640, 480);
   vz_view* view = nullptr;
@@ -103,9 +103,9 @@ void ExpectDrawsAgain(vz_view* view, const std::string& key) {
   ASSERT_EQ(vz_refresh(view), VZ_OK);
   EXPECT_EQ(fake::CountOf("StretchRect"), 1u);
   const quillon::av::Subview* entry =
-      view->view->registry().entries().empty()
+      view->view->subviews().entries().empty()
           ? nullptr
-          : &view->view->registry().entries().front();
+          : &view->view->subviews().entries().front();
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->frame_bytes, ReferencePacked(40, 20));
   ASSERT_TRUE(entry->surface);
@@ -160,12 +160,44 @@ TEST(CAllocationFailure, SetSubviewWithRefreshLeavesAUsableView) {
   EXPECT_GE(failed, 1);
 }
 
+// The packing buffer is the one allocation when the picture keeps its size:
+// its failure leaves the sub-view's last picture exactly as it was.
 TEST(CAllocationFailure, DrawFrameAnswersOutOfMemoryAndKeepsTheLastPicture) {
   SKIP_UNDER_ASAN();
   const vz_layout layout = CLayout(0, 0, 320, 240);
+  const std::vector<std::uint8_t> old_picture(64 * 32 * 3 / 2, 0x10);
+  const vz_frame packed{VZ_FORMAT_I420, 64, 32, VZ_ROTATE_0,
+                        {old_picture.data(), old_picture.data() + 64 * 32,
+                         old_picture.data() + 64 * 32 * 5 / 4},
+                        {64, 32, 32}};
+  StridedFrame strided = MakeNv12(64, 32, 8);
+  const int failed = SweepFailures(
+      [&] {
+        vz_view* view = NewView();
+        EXPECT_EQ(vz_set_subview(view, kLongKey.data(), 40, 1, &layout, 0),
+                  VZ_OK);
+        EXPECT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 1, &packed), VZ_OK);
+        return view;
+      },
+      [&](vz_view* view) {
+        return vz_draw_frame(view, kLongKey.data(), 40, 1, &strided.frame);
+      },
+      [&](vz_view* view, bool failed_run) {
+        const auto& kept = view->view->subviews().entries().front().frame_bytes;
+        EXPECT_EQ(kept, failed_run ? old_picture : ReferencePacked(64, 32));
+        ExpectDrawsAgain(view, kLongKey);
+      });
+  EXPECT_EQ(failed, 1) << "the packing buffer";
+}
+
+// A larger picture: the packing buffer, the sub-view's copy and its surface
+// grow. (The fake's surfaces come from C++ new, unlike Direct3D's, so this
+// sweep also fails allocations that no real platform would throw from; what
+// holds for all of them is the answer and a view that draws again.)
+TEST(CAllocationFailure, DrawFrameOfALargerPictureLeavesAUsableView) {
+  SKIP_UNDER_ASAN();
+  const vz_layout layout = CLayout(0, 0, 320, 240);
   StridedFrame first = MakeI420(16, 8, 4);
-  // A larger strided picture: the packing buffer, the sub-view's copy and a
-  // surface all have to grow.
   StridedFrame larger = MakeI420(64, 32, 8);
   const int failed = SweepFailures(
       [&] {
@@ -180,13 +212,9 @@ TEST(CAllocationFailure, DrawFrameAnswersOutOfMemoryAndKeepsTheLastPicture) {
         return vz_draw_frame(view, kLongKey.data(), 40, 1, &larger.frame);
       },
       [&](vz_view* view, bool failed_run) {
-        const auto& kept = view->view->registry().entries().front().frame_bytes;
-        if (failed_run) {
-          EXPECT_TRUE(kept == ReferencePacked(16, 8) ||
-                      kept == ReferencePacked(64, 32))
-              << "a whole picture, old or new";
-        } else {
-          EXPECT_EQ(kept, ReferencePacked(64, 32));
+        if (!failed_run) {
+          EXPECT_EQ(view->view->subviews().entries().front().frame_bytes,
+                    ReferencePacked(64, 32));
         }
         ExpectDrawsAgain(view, kLongKey);
       });

@@ -7,6 +7,7 @@
 #include "c_api/nv12_deinterleave.h"
 #include "c_test_support.h"
 #include "model/rotation.h"
+#include "pixels/cpu_features.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ TEST(CInterfaceResults, EveryCodeOfEveryOperation) {
   for (const ResultCase& c : cases) {
     SCOPED_TRACE(c.name);
     fake::Reset();
-    quillon::av::ForgetCounterFrequency();
+    quillon::av::ForgetCounterFrequencyForTesting();
     HWND window = fake::NewWindow(640, 480);
     vz_view* view = nullptr;
     ASSERT_EQ(vz_create(&view), VZ_OK);
@@ -273,7 +274,7 @@ TEST(CInterfaceResults, EveryCodeOfEveryOperation) {
     // Whatever the case did, the view still draws: a frame and a refresh
     // show the newest picture.
     fake::Reset();
-    quillon::av::ForgetCounterFrequency();
+    quillon::av::ForgetCounterFrequencyForTesting();
     fake::SetMilliseconds(100000);
     window = fake::NewWindow(640, 480);
     vz_release_resources(view);
@@ -283,7 +284,7 @@ TEST(CInterfaceResults, EveryCodeOfEveryOperation) {
     EXPECT_EQ(vz_draw_frame(view, kCam, 3, 1, &newest.frame), VZ_OK);
     EXPECT_EQ(vz_refresh(view), VZ_OK);
     EXPECT_EQ(fake::CountOf("Present"), 2u);
-    EXPECT_EQ(view->view->registry().entries().at(0).frame_bytes,
+    EXPECT_EQ(view->view->subviews().entries().at(0).frame_bytes,
               ReferencePacked(32, 16));
     vz_destroy(view);
     EXPECT_EQ(fake::LiveCount(), 0u);
@@ -332,14 +333,19 @@ constexpr PackingCase kPackingCases[] = {
 
 using CPackingTest = CViewTest;
 
+// Every kernel set this processor has (plain, SSE2, AVX2), one at a time.
 TEST_F(CPackingTest, StridedI420AndNv12KeepTheReferencePictureByteForByte) {
   const vz_layout layout = CLayout(0, 0, 320, 240);
   ASSERT_EQ(vz_set_subview(view, kCam, 3, 1, &layout, 0), VZ_OK);
+  for (std::uint32_t allowed : {0u, quillon::av::kCpuSse2,
+                                quillon::av::kCpuAllFeatures}) {
+  const std::uint32_t used = quillon::av::MaskCpuFeaturesForTesting(allowed);
   for (const PackingCase& c : kPackingCases) {
     for (int format : {VZ_FORMAT_I420, VZ_FORMAT_NV12}) {
       SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
                    " padding " + std::to_string(c.padding) +
-                   (format == VZ_FORMAT_I420 ? " I420" : " NV12"));
+                   (format == VZ_FORMAT_I420 ? " I420" : " NV12") +
+                   " kernel features " + std::to_string(used));
       StridedFrame made = format == VZ_FORMAT_I420
                               ? MakeI420(c.width, c.height, c.padding)
                               : MakeNv12(c.width, c.height, c.padding);
@@ -349,6 +355,8 @@ TEST_F(CPackingTest, StridedI420AndNv12KeepTheReferencePictureByteForByte) {
                 "");
     }
   }
+  }
+  quillon::av::MaskCpuFeaturesForTesting(quillon::av::kCpuAllFeatures);
 }
 
 TEST_F(CPackingTest, RotationTurnsThePackedPicture) {
@@ -405,6 +413,13 @@ TEST_F(CPackingTest, PackedI420IsReadInPlaceAndTheBufferIsReused) {
 }
 
 TEST(DeinterleaveRow, MatchesThePlainKernelAtEveryLengthAndAlignment) {
+#if defined(__x86_64__) || defined(__i386__)
+  if ((quillon::av::DetectCpuFeatures() & quillon::av::kCpuSse2) == 0) {
+    GTEST_SKIP() << "no SSE2 here";
+  }
+#else
+  GTEST_SKIP() << "the plain kernel is the only one here";
+#endif
   std::vector<std::uint8_t> uv(2 * 80 + 8);
   for (std::size_t i = 0; i < uv.size(); ++i) {
     uv[i] = static_cast<std::uint8_t>(i * 37 + 11);
@@ -414,8 +429,10 @@ TEST(DeinterleaveRow, MatchesThePlainKernelAtEveryLengthAndAlignment) {
       std::vector<std::uint8_t> u(pairs + 2, 0xEE), v(pairs + 2, 0xEE);
       std::vector<std::uint8_t> u_plain(pairs + 2, 0xEE),
           v_plain(pairs + 2, 0xEE);
-      quillon::av::DeinterleaveRow(uv.data() + offset, u.data() + 1,
-                                   v.data() + 1, pairs);
+#if defined(__x86_64__) || defined(__i386__)
+      quillon::av::DeinterleaveRowSse2(uv.data() + offset, u.data() + 1,
+                                       v.data() + 1, pairs);
+#endif
       quillon::av::DeinterleaveRowPlain(uv.data() + offset, u_plain.data() + 1,
                                         v_plain.data() + 1, pairs);
       ASSERT_EQ(u, u_plain) << "pairs " << pairs << " offset " << offset;
@@ -561,8 +578,8 @@ TEST_F(CRefreshTest, RunsOnePassAndChangesNothing) {
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) {
     EXPECT_EQ(after[i].identifier, before[i].identifier);
-    EXPECT_EQ(after[i].full_view, before[i].full_view);
-    EXPECT_EQ(after[i].x, before[i].x);
+    EXPECT_EQ(after[i].layout.full_view, before[i].layout.full_view);
+    EXPECT_EQ(after[i].layout.x, before[i].layout.x);
     EXPECT_EQ(after[i].frame_bytes, before[i].frame_bytes);
   }
   // With no sub-view at all, a pass of the background alone.

@@ -139,7 +139,7 @@ class CViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fake::Reset();
-    quillon::av::ForgetCounterFrequency();
+    quillon::av::ForgetCounterFrequencyForTesting();
     window = fake::NewWindow(640, 480);
     ASSERT_EQ(vz_create(&view), VZ_OK);
     ASSERT_EQ(vz_attach_window(view, window), VZ_OK);
@@ -150,7 +150,7 @@ class CViewTest : public ::testing::Test {
     EXPECT_EQ(fake::LiveCount(), 0u);
   }
   const quillon::av::SubviewRegistry& Registry() const {
-    return view->view->registry();
+    return view->view->subviews();
   }
   // The last picture the view keeps for the sub-view at `index`.
   const std::vector<std::uint8_t>& Kept(std::size_t index) const {

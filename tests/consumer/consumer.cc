@@ -59,6 +59,12 @@ std::vector<std::uint8_t> Picture(int width, int height) {
 
 }  // namespace
 
+// The C interface's checks (c_interface_checks.c) report through Check.
+extern "C" int ConsumerCheck(int passed, const char* what) {
+  return Check(passed != 0, what) ? 1 : 0;
+}
+extern "C" void CInterfaceChecks(void* window);
+
 int main() {
   std::printf("vurozizi3r consumer on %s\n", host::PlatformName());
   Check(AVAPI_CheckD3DOK(), "AVAPI_CheckD3DOK answers true");
@@ -212,6 +218,11 @@ int main() {
   if (host::LivePlatformObjects() >= 0) {
     Check(host::LivePlatformObjects() == 0,
           "Destroy gives back every Direct3D object");
+  }
+  CInterfaceChecks(window);
+  if (host::LivePlatformObjects() >= 0) {
+    Check(host::LivePlatformObjects() == 0,
+          "C: vz_destroy gives back every Direct3D object");
   }
   host::CloseWindow(window);
 

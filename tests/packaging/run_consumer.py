@@ -100,7 +100,7 @@ def check_versions(cmake, prefix, work, accept, refuse, other_pointer_size):
     with open(os.path.join(probe, "CMakeLists.txt"), "w") as out:
         out.write("cmake_minimum_required(VERSION 3.21)\n"
                   "project(vurozizi3r_version_probe LANGUAGES NONE)\n"
-                  "find_package(vurozizi3r ${WANTED} CONFIG QUIET)\n"
+                  "find_package(vurozizi3r ${WANTED} CONFIG QUIET ${ASK})\n"
                   "message(STATUS \"probe: ${WANTED} found=${vurozizi3r_FOUND}"
                   " version=${vurozizi3r_VERSION}\")\n")
     probes = [(v, v, [], True) for v in accept]
@@ -116,6 +116,10 @@ def check_versions(cmake, prefix, work, accept, refuse, other_pointer_size):
         # compiler is refused.
         probes.append(("%s from an MSVC host" % accept[0], accept[0],
                        ["-DWIN32=1", "-DCMAKE_CXX_COMPILER_ID=MSVC"], False))
+        # The C interface alone suits any compiler.
+        probes.append(("%s COMPONENTS c from an MSVC host" % accept[0],
+                       accept[0], ["-DWIN32=1", "-DCMAKE_CXX_COMPILER_ID=MSVC",
+                                   "-DASK=COMPONENTS;c"], True))
         probes.append(("%s from a MinGW g++ host" % accept[0], accept[0],
                        ["-DWIN32=1", "-DMINGW=1",
                         "-DCMAKE_CXX_COMPILER_ID=GNU"], True))
