@@ -1,5 +1,7 @@
-// UploadI420 beside memcpy of the same bytes, and DrawFrame on the fake
-// platform beside its two copies (ApplyRotation + UploadI420) alone.
+// UploadI420 beside memcpy of the same bytes, and the frame path's one pass
+// (ApplyRotationAndCopyToYv12, and DrawFrame on the fake platform) beside the
+// two steps it replaced (ApplyRotation, then UploadI420 from the retained
+// buffer), with every kernel set of this processor in one run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "d3d/surface_upload.h"
 #include "fake_platform.h"
+#include "kernel_variants.h"
 #include "model/rotation.h"
 #include "platform/platform.h"
 #include "ratio_summary.h"
@@ -17,7 +20,9 @@
 namespace {
 
 using quillon::av::ApplyRotation;
+using quillon::av::ApplyRotationAndCopyToYv12;
 using quillon::av::PictureSize;
+using quillon::av::Yv12Picture;
 using quillon::av::UploadI420;
 
 struct FrameSize {
@@ -62,7 +67,24 @@ void Memcpy(benchmark::State& state, FrameSize s) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * source.size());
 }
 
-void Upload(benchmark::State& state, FrameSize s, int pitch) {
+// Two copies of the frame's bytes: the least that the frame path's two
+// writes (retained buffer and surface) can cost.
+void MemcpyTwice(benchmark::State& state, FrameSize s) {
+  const auto source = Picture(I420Bytes(s));
+  std::vector<std::uint8_t> first(source.size(), 0);
+  std::vector<std::uint8_t> second(source.size(), 0);
+  for (auto _ : state) {
+    std::memcpy(first.data(), source.data(), source.size());
+    std::memcpy(second.data(), source.data(), source.size());
+    benchmark::DoNotOptimize(first.data());
+    benchmark::DoNotOptimize(second.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * source.size());
+}
+
+void Upload(benchmark::State& state, FrameSize s, int pitch, std::uint32_t mask) {
+  const bench::UseKernels kernels(mask);
   const auto source = Picture(I420Bytes(s));
   auto block = SurfaceBlock(pitch, s.height);
   const D3DLOCKED_RECT locked{pitch, block.data()};
@@ -76,7 +98,8 @@ void Upload(benchmark::State& state, FrameSize s, int pitch) {
 
 // The frame path's two copies without the view: the turn into the retained
 // buffer, then the upload of that buffer at the surface's pitch.
-void RotateAndUpload(benchmark::State& state, std::uint32_t code) {
+void RotateAndUpload(benchmark::State& state, std::uint32_t code, std::uint32_t mask) {
+  const bench::UseKernels kernels(mask);
   const FrameSize s = k1080p;
   const auto source = Picture(I420Bytes(s));
   std::vector<std::uint8_t> retained(source.size(), 0);
@@ -94,11 +117,29 @@ void RotateAndUpload(benchmark::State& state, std::uint32_t code) {
   }
 }
 
+// The same two writes in one pass over the frame.
+void OnePass(benchmark::State& state, std::uint32_t code, std::uint32_t mask) {
+  const bench::UseKernels kernels(mask);
+  const FrameSize s = k1080p;
+  const auto source = Picture(I420Bytes(s));
+  std::vector<std::uint8_t> retained(source.size(), 0);
+  const bool turned = code == 1;
+  auto block = SurfaceBlock(kDrawPitch, turned ? s.width : s.height);
+  for (auto _ : state) {
+    ApplyRotationAndCopyToYv12(code, source.data(), static_cast<std::uint32_t>(source.size()),
+                               s.width, s.height, retained.data(),
+                               Yv12Picture{block.data(), kDrawPitch});
+    benchmark::DoNotOptimize(block.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 // DrawFrame into one full-view sub-view of a 1920 x 1080 fake window, the
 // surface at a pitch of kDrawPitch. With `compose` the clock moves 40 ms per
 // frame, so every frame also runs the composition pass; without it the clock
 // stands still after the first frame and the 33 ms limit skips the pass.
-void DrawFrame(benchmark::State& state, std::uint32_t code, bool compose) {
+void DrawFrame(benchmark::State& state, std::uint32_t code, bool compose, std::uint32_t mask) {
+  const bench::UseKernels kernels(mask);
   const FrameSize s = k1080p;
   fake::Reset();
   fake::SetFrequency(1000000);
@@ -144,21 +185,39 @@ void DrawFrame(benchmark::State& state, std::uint32_t code, bool compose) {
   fake::Reset();
 }
 
+const std::vector<bench::KernelVariant>& Variants() {
+  static const std::vector<bench::KernelVariant> variants = bench::KernelVariants();
+  return variants;
+}
+
+std::string Code(std::uint32_t code) { return "/code" + std::to_string(code); }
+
 void Register() {
   for (const FrameSize& s : kSizes) {
     const std::string at = Suffix(s);
     benchmark::RegisterBenchmark(("memcpy" + at).c_str(), Memcpy, s);
-    benchmark::RegisterBenchmark(("UploadI420_pitch_eq_width" + at).c_str(), Upload, s,
-                                 s.width);
-    benchmark::RegisterBenchmark(("UploadI420_pitch_wider" + at).c_str(), Upload, s,
-                                 s.width + kPadding);
+    for (const bench::KernelVariant& v : Variants()) {
+      const std::string set = "/" + v.name;
+      benchmark::RegisterBenchmark(("UploadI420_pitch_eq_width" + set + at).c_str(), Upload, s,
+                                   s.width, v.mask);
+      benchmark::RegisterBenchmark(("UploadI420_pitch_wider" + set + at).c_str(), Upload, s,
+                                   s.width + kPadding, v.mask);
+    }
   }
+  benchmark::RegisterBenchmark(("memcpy_twice" + Suffix(k1080p)).c_str(), MemcpyTwice, k1080p);
+  const bench::KernelVariant& best = Variants().back();
   for (std::uint32_t code : {0u, 1u}) {
-    const std::string c = "/code" + std::to_string(code);
-    benchmark::RegisterBenchmark(("ApplyRotation+UploadI420" + c).c_str(), RotateAndUpload,
-                                 code);
-    benchmark::RegisterBenchmark(("DrawFrame_composing" + c).c_str(), DrawFrame, code, true);
-    benchmark::RegisterBenchmark(("DrawFrame_skipping" + c).c_str(), DrawFrame, code, false);
+    for (const bench::KernelVariant& v : Variants()) {
+      const std::string name = "/" + v.name + Code(code);
+      benchmark::RegisterBenchmark(("ApplyRotation+UploadI420" + name).c_str(), RotateAndUpload,
+                                   code, v.mask);
+      benchmark::RegisterBenchmark(("ApplyRotationAndCopyToYv12" + name).c_str(), OnePass, code,
+                                   v.mask);
+      benchmark::RegisterBenchmark(("DrawFrame_skipping" + name).c_str(), DrawFrame, code, false,
+                                   v.mask);
+    }
+    benchmark::RegisterBenchmark(("DrawFrame_composing/" + best.name + Code(code)).c_str(),
+                                 DrawFrame, code, true, best.mask);
   }
 }
 
@@ -166,17 +225,37 @@ std::vector<bench::Ratio> Ratios() {
   std::vector<bench::Ratio> ratios;
   for (const FrameSize& s : kSizes) {
     const std::string at = Suffix(s);
-    ratios.push_back({"UploadI420 pitch=width / memcpy" + at, "UploadI420_pitch_eq_width" + at,
-                      "memcpy" + at, 1.1});
-    ratios.push_back({"UploadI420 pitch=width+128 / memcpy" + at, "UploadI420_pitch_wider" + at,
-                      "memcpy" + at, 1.1});
+    for (const bench::KernelVariant& v : Variants()) {
+      const std::string set = "/" + v.name;
+      ratios.push_back({"UploadI420 pitch=width / memcpy " + v.name + at,
+                        "UploadI420_pitch_eq_width" + set + at, "memcpy" + at, 1.1});
+      ratios.push_back({"UploadI420 pitch=width+128 / memcpy " + v.name + at,
+                        "UploadI420_pitch_wider" + set + at, "memcpy" + at, 1.1});
+    }
   }
+  const bench::KernelVariant& best = Variants().back();
+  const std::string twice = "memcpy_twice" + Suffix(k1080p);
   for (std::uint32_t code : {0u, 1u}) {
-    const std::string c = "/code" + std::to_string(code);
-    ratios.push_back({"DrawFrame skipping / (rotation+upload)" + c, "DrawFrame_skipping" + c,
-                      "ApplyRotation+UploadI420" + c, 1.1});
-    ratios.push_back({"DrawFrame composing / (rotation+upload)" + c, "DrawFrame_composing" + c,
-                      "ApplyRotation+UploadI420" + c, 1.1});
+    const std::string c = Code(code);
+    const double goal = code == 1 ? 0.70 : 0.85;
+    for (const bench::KernelVariant& v : Variants()) {
+      const std::string name = "/" + v.name + c;
+      ratios.push_back({"one pass / two steps, kernels " + v.name + c,
+                        "ApplyRotationAndCopyToYv12" + name, "ApplyRotation+UploadI420" + name,
+                        0});
+      ratios.push_back({"DrawFrame skipping / two steps " + v.name + c,
+                        "DrawFrame_skipping" + name, "ApplyRotation+UploadI420" + name, goal});
+      ratios.push_back({"DrawFrame skipping / two memcpy " + v.name + c,
+                        "DrawFrame_skipping" + name, twice, 0});
+    }
+    // The reference of the goal: the two steps as they were, with the SSE2
+    // kernels that x86-64 builds chose at compile time.
+    ratios.push_back({"DrawFrame skipping " + best.name + " / two steps SSE2" + c,
+                      "DrawFrame_skipping/" + best.name + c, "ApplyRotation+UploadI420/SSE2" + c,
+                      goal});
+    ratios.push_back({"DrawFrame composing / two steps " + best.name + c,
+                      "DrawFrame_composing/" + best.name + c,
+                      "ApplyRotation+UploadI420/" + best.name + c, 1.1});
   }
   return ratios;
 }

@@ -59,7 +59,7 @@ int RunAndSummarise(int argc, char** argv, const std::vector<Ratio>& ratios) {
 
   const Medians& medians = reporter.medians();
   std::printf("\nMedians (us) and ratios, single thread:\n");
-  std::printf("%-44s %11s %11s %7s %6s\n", "ratio", "ours", "peer", "ratio",
+  std::printf("%-52s %11s %11s %7s %6s\n", "ratio", "ours", "peer", "ratio",
               "goal");
   for (const Ratio& r : ratios) {
     const auto ours = medians.find(r.ours);
@@ -71,7 +71,7 @@ int RunAndSummarise(int argc, char** argv, const std::vector<Ratio>& ratios) {
       std::snprintf(goal, sizeof goal, "<=%.2f %s", r.goal,
                     ratio <= r.goal ? "met" : "MISSED");
     }
-    std::printf("%-44s %11.1f %11.1f %7.3f %s\n", r.label.c_str(),
+    std::printf("%-52s %11.1f %11.1f %7.3f %s\n", r.label.c_str(),
                 ours->second, peer->second, ratio, goal);
   }
   return 0;

@@ -1,5 +1,6 @@
-// ApplyRotation at 720p, 1080p and 4K beside memcpy of the same bytes and
-// beside libyuv's I420Rotate (90, 270) and I420Copy with a negative height.
+// ApplyRotation at 720p, 1080p and 4K with every kernel set of this processor
+// (plain, SSE2, AVX2), beside memcpy of the same bytes and beside libyuv's
+// I420Rotate (90, 270) and I420Copy with a negative height.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_variants.h"
 #include "model/rotation.h"
 #include "ratio_summary.h"
 
@@ -47,7 +49,8 @@ void Finish(benchmark::State& state, Buffers& b) {
                           static_cast<std::int64_t>(b.source.size()));
 }
 
-void Rotate(benchmark::State& state, FrameSize s, std::uint32_t code) {
+void Rotate(benchmark::State& state, FrameSize s, std::uint32_t code, std::uint32_t mask) {
+  const bench::UseKernels kernels(mask);
   Buffers b(I420Bytes(s));
   const auto size = static_cast<std::uint32_t>(b.source.size());
   for (auto _ : state) {
@@ -95,13 +98,23 @@ void Libyuv(benchmark::State& state, FrameSize s, int mode) {
 }
 #endif
 
+const std::vector<bench::KernelVariant>& Variants() {
+  static const std::vector<bench::KernelVariant> variants = bench::KernelVariants();
+  return variants;
+}
+
+std::string RotateName(std::uint32_t code, const bench::KernelVariant& v, const std::string& at) {
+  return "rotate" + std::to_string(code) + "/" + v.name + at;
+}
+
 void Register() {
   for (const FrameSize& s : kSizes) {
     const std::string at = Suffix(s);
     benchmark::RegisterBenchmark(("memcpy" + at).c_str(), Memcpy, s);
-    for (std::uint32_t code = 0; code <= 3; ++code) {
-      benchmark::RegisterBenchmark(("rotate" + std::to_string(code) + at).c_str(), Rotate, s,
-                                   code);
+    for (const bench::KernelVariant& v : Variants()) {
+      for (std::uint32_t code = 0; code <= 3; ++code) {
+        benchmark::RegisterBenchmark(RotateName(code, v, at).c_str(), Rotate, s, code, v.mask);
+      }
     }
 #if defined(VUROZIZI3R_HAVE_LIBYUV)
     benchmark::RegisterBenchmark(("libyuv_I420Rotate90" + at).c_str(), Libyuv, s, 90);
@@ -111,20 +124,33 @@ void Register() {
   }
 }
 
+// Goals: quarter turns within 1.8 x memcpy with AVX2 and 2.4 x with SSE2;
+// the copy and the flip within 1.05 x with any set.
+double TurnGoal(const std::string& variant) {
+  return variant == "AVX2" ? 1.8 : variant == "SSE2" ? 2.4 : 0;
+}
+
 std::vector<bench::Ratio> Ratios() {
   std::vector<bench::Ratio> ratios;
+  const bench::KernelVariant& best = Variants().back();
   for (const FrameSize& s : kSizes) {
     const std::string at = Suffix(s);
+    for (const bench::KernelVariant& v : Variants()) {
+      const std::string set = " " + v.name;
+      ratios.push_back({"code 0 / memcpy" + set + at, RotateName(0, v, at), "memcpy" + at, 1.05});
+      ratios.push_back({"code 2 / memcpy" + set + at, RotateName(2, v, at), "memcpy" + at, 1.05});
+      ratios.push_back({"code 1 / memcpy" + set + at, RotateName(1, v, at), "memcpy" + at,
+                        TurnGoal(v.name)});
+      ratios.push_back({"code 3 / memcpy" + set + at, RotateName(3, v, at), "memcpy" + at,
+                        TurnGoal(v.name)});
+    }
+    const std::string set = " " + best.name;
     const bool small = s.width == 1280;
-    ratios.push_back({"code 0 / memcpy" + at, "rotate0" + at, "memcpy" + at, 1.1});
-    ratios.push_back({"code 2 / memcpy" + at, "rotate2" + at, "memcpy" + at, 1.1});
-    ratios.push_back({"code 1 / memcpy" + at, "rotate1" + at, "memcpy" + at, 0});
-    ratios.push_back({"code 3 / memcpy" + at, "rotate3" + at, "memcpy" + at, 0});
-    ratios.push_back({"code 1 / libyuv I420Rotate 90" + at, "rotate1" + at,
+    ratios.push_back({"code 1 / libyuv I420Rotate 90" + set + at, RotateName(1, best, at),
                       "libyuv_I420Rotate90" + at, small ? 1.0 : 0.75});
-    ratios.push_back({"code 3 / libyuv I420Rotate 270" + at, "rotate3" + at,
+    ratios.push_back({"code 3 / libyuv I420Rotate 270" + set + at, RotateName(3, best, at),
                       "libyuv_I420Rotate270" + at, small ? 1.0 : 0.75});
-    ratios.push_back({"code 2 / libyuv I420Copy flip" + at, "rotate2" + at,
+    ratios.push_back({"code 2 / libyuv I420Copy flip" + set + at, RotateName(2, best, at),
                       "libyuv_I420Copy_flip" + at, 0});
   }
   return ratios;

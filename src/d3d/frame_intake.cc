@@ -24,18 +24,28 @@ void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
   if (entry->frame_bytes.size() != frame->data_size) {
     entry->frame_bytes.resize(frame->data_size);
   }
+  // The surface is made and locked before the frame is turned, so that one
+  // pass writes the turned picture into frame_bytes and the surface. Without
+  // a surface, or with its lock refused, frame_bytes alone takes it.
   const PictureSize size =
-      ApplyRotation(frame->rotation, frame->data, frame->data_size,
-                    frame->width, frame->height, entry->frame_bytes.data());
+      RotatedSize(frame->rotation, frame->data, frame->data_size, frame->width,
+                  frame->height, entry->frame_bytes.data());
+  const auto rotate_into_frame_bytes = [&] {
+    ApplyRotation(frame->rotation, frame->data, frame->data_size,
+                  frame->width, frame->height, entry->frame_bytes.data());
+  };
 
   const bool keeps_surface = entry->surface &&
                              entry->surface_width == size.width &&
                              entry->surface_height == size.height;
   EnsureSurface(device_.Get(), *entry, size.width, size.height);
-  if (!entry->surface) return;
-  if (!LockAndUploadI420(entry->surface.Get(), entry->frame_bytes.data(),
-                         static_cast<std::int32_t>(size.width),
-                         static_cast<std::int32_t>(size.height))) {
+  if (!entry->surface) {
+    rotate_into_frame_bytes();
+    return;
+  }
+  D3DLOCKED_RECT locked;
+  if (!LockWholeSurface(entry->surface.Get(), &locked)) {
+    rotate_into_frame_bytes();
     // A surface made by this call and never filled would show stale memory:
     // give it back so the next pass rebuilds it from frame_bytes. A kept one
     // still shows the previous picture until a pass fills it.
@@ -46,6 +56,11 @@ void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
     }
     return;
   }
+  ApplyRotationAndCopyToYv12(
+      frame->rotation, frame->data, frame->data_size, frame->width,
+      frame->height, entry->frame_bytes.data(),
+      Yv12Picture{static_cast<std::uint8_t*>(locked.pBits), locked.Pitch});
+  entry->surface->UnlockRect();
   entry->surface_outdated = false;
 
   // A pass is due one interval after the last pass's slot; the next slot is

@@ -27,6 +27,10 @@ void EnsureSurface(IDirect3DDevice9* device, Subview& subview,
 void UploadI420(const D3DLOCKED_RECT& locked, const std::uint8_t* source,
                 std::int32_t width, std::int32_t height);
 
+// Locks the whole surface without waiting into `locked`. False, with nothing
+// to unlock, when the lock is refused.
+bool LockWholeSurface(IDirect3DSurface9* surface, D3DLOCKED_RECT* locked);
+
 // Locks the whole surface without waiting, uploads, unlocks. False, with
 // nothing copied and nothing unlocked, when the lock is refused.
 bool LockAndUploadI420(IDirect3DSurface9* surface, const std::uint8_t* source,

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "pixels/yv12_copy.h"
+
 namespace quillon {
 namespace av {
 
@@ -27,6 +29,23 @@ struct PictureSize {
 PictureSize ApplyRotation(std::uint32_t rotation, const std::uint8_t* source,
                           std::uint32_t data_size, std::int32_t width,
                           std::int32_t height, std::uint8_t* destination);
+
+// The output size ApplyRotation answers for these arguments, without reading
+// or writing any pixel.
+PictureSize RotatedSize(std::uint32_t rotation, const std::uint8_t* source,
+                        std::uint32_t data_size, std::int32_t width,
+                        std::int32_t height, const std::uint8_t* destination);
+
+// ApplyRotation that also writes the turned picture into `surface`, a YV12
+// picture of the output size, in the same pass: the same bytes as
+// ApplyRotation followed by CopyI420ToYv12 from `destination`. Nothing is
+// written to the surface when ApplyRotation would answer 0 x 0.
+PictureSize ApplyRotationAndCopyToYv12(std::uint32_t rotation,
+                                       const std::uint8_t* source,
+                                       std::uint32_t data_size,
+                                       std::int32_t width, std::int32_t height,
+                                       std::uint8_t* destination,
+                                       const Yv12Picture& surface);
 
 // Each reads and writes exactly width x height x 3/2 bytes; width and height
 // positive and even.

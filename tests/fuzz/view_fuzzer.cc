@@ -26,6 +26,7 @@
 #include "d3d/d3d_video_root_view.h"
 #include "d3d/surface_upload.h"
 #include "fake_platform.h"
+#include "pixels/cpu_features.h"
 #include "vurozizi3r/vurozizi3r.h"
 
 namespace {
@@ -978,6 +979,12 @@ class Session {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fake::Reset();
   quillon::av::ForgetCounterFrequencyForTesting();
+  // The pixel kernels of this run, from the input's last byte (read, not
+  // consumed): the plain set, SSE2, or the best this processor has.
+  const std::uint32_t kernel_masks[] = {0, quillon::av::kCpuSse2,
+                                        quillon::av::kCpuAllFeatures};
+  quillon::av::MaskCpuFeaturesForTesting(
+      kernel_masks[size == 0 ? 2 : data[size - 1] % 3]);
   operation_number = 0;
   Input in(data, size);
   Session session;
