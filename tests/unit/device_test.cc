@@ -157,37 +157,46 @@ TEST_F(DeviceTest, OneFailedStepOfARebuildIsRetriedAfterOneSecond) {
 // While creation keeps failing the wait doubles up to 30 s; an attached
 // window lets the next operation try at once; ReleaseResources starts over.
 TEST_F(DeviceTest, RetriesBackOffAndAttachWindowTriesAtOnce) {
+  const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
+  view->SetSubview("cam", 1, &layout, false);
+  const auto bytes = Picture(8, 4, 5);
+  const VideoFrame frame = Frame("cam", 1, 8, 4, bytes);
+  fake::SetMilliseconds(99000);
+  view->DrawFrame(&frame);
+  fake::QueueCooperativeLevel(D3DERR_DEVICENOTRESET);  // the rebuild fails
   fake::FailAlways("CreateDevice", D3DERR_NOTAVAILABLE);
   std::vector<std::uint64_t> attempts;
   for (std::uint64_t ms = 100000; ms <= 200000; ms += 100) {
     fake::SetMilliseconds(ms);
     fake::ClearJournal();
-    Refresh();
+    view->RemoveSubview("nobody", 0, true);
     if (fake::CountOf("CreateDevice") != 0) attempts.push_back(ms);
   }
   std::vector<std::uint64_t> waits;
   for (std::size_t i = 1; i < attempts.size(); ++i) waits.push_back(attempts[i] - attempts[i - 1]);
+  EXPECT_EQ(attempts.front(), 100000u) << "the rebuild itself";
   EXPECT_EQ(waits, (std::vector<std::uint64_t>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
 
   fake::ClearJournal();
   ASSERT_TRUE(view->AttachWindow(window));
-  Refresh();
+  view->RemoveSubview("nobody", 0, true);
   EXPECT_EQ(fake::CountOf("CreateDevice"), 1u) << "at once after AttachWindow";
-  Refresh();
+  view->RemoveSubview("nobody", 0, true);
   EXPECT_EQ(fake::CountOf("CreateDevice"), 1u) << "then waiting again";
 
   view->ReleaseResources();
   fake::RestartScript();
   fake::FailCall("CreateDevice", 1, D3DERR_NOTAVAILABLE);
   fake::SetMilliseconds(300000);
-  Refresh();
+  view->RemoveSubview("nobody", 0, true);
   fake::SetMilliseconds(300999);
-  Refresh();
+  view->RemoveSubview("nobody", 0, true);
   EXPECT_EQ(fake::CountOf("CreateDevice"), 1u);
   fake::SetMilliseconds(301000);
-  Refresh();
+  view->RemoveSubview("nobody", 0, true);
   EXPECT_EQ(fake::CountOf("CreateDevice"), 2u) << "1 s again after ReleaseResources";
   EXPECT_EQ(fake::CountOf("Present"), 1u);
+  EXPECT_TRUE(ShowsNewestFrame(Entry(0))) << "the kept frame is back";
 }
 
 // Drawing before AttachWindow, on a platform that refuses a device without a
