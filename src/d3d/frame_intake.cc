@@ -43,7 +43,7 @@ void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
     rotate_into_frame_bytes();
     return;
   }
-  D3DLOCKED_RECT locked;
+  D3DLOCKED_RECT locked{};
   if (!LockWholeSurface(entry->surface.Get(), &locked)) {
     rotate_into_frame_bytes();
     // A surface made by this call and never filled would show stale memory:

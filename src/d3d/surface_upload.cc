@@ -40,7 +40,7 @@ bool LockWholeSurface(IDirect3DSurface9* surface, D3DLOCKED_RECT* locked) {
 
 bool LockAndUploadI420(IDirect3DSurface9* surface, const std::uint8_t* source,
                        std::int32_t width, std::int32_t height) {
-  D3DLOCKED_RECT locked;
+  D3DLOCKED_RECT locked{};
   if (!LockWholeSurface(surface, &locked)) return false;
   UploadI420(locked, source, width, height);
   surface->UnlockRect();
