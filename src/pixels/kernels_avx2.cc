@@ -102,10 +102,45 @@ void TransposePlane(const std::uint8_t* source, std::ptrdiff_t source_step,
   });
 }
 
+// As in the SSE2 set: rows up to this long go through the loop below, longer
+// blocks through memcpy.
+constexpr std::size_t kLoopCopyBytes = std::size_t{64} << 10;
+
 void CopyBytes(std::uint8_t* destination, const std::uint8_t* source,
                std::size_t count, bool streaming) {
-  if (!streaming || count < 256) {
+  if (count < 32) {
     if (count != 0) std::memcpy(destination, source, count);
+    return;
+  }
+  if (!streaming || count < 256) {
+    if (count > kLoopCopyBytes) {
+      std::memcpy(destination, source, count);
+      return;
+    }
+    // 32 bytes at a time; the last 32 bytes of the row are copied again
+    // from their own start, overlapping the loop's end.
+    std::size_t i = 0;
+    for (; i + 128 <= count; i += 128) {
+      const auto* in = reinterpret_cast<const __m256i*>(source + i);
+      auto* out = reinterpret_cast<__m256i*>(destination + i);
+      const __m256i a = _mm256_loadu_si256(in);
+      const __m256i b = _mm256_loadu_si256(in + 1);
+      const __m256i c = _mm256_loadu_si256(in + 2);
+      const __m256i d = _mm256_loadu_si256(in + 3);
+      _mm256_storeu_si256(out, a);
+      _mm256_storeu_si256(out + 1, b);
+      _mm256_storeu_si256(out + 2, c);
+      _mm256_storeu_si256(out + 3, d);
+    }
+    for (; i + 32 <= count; i += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
+    }
+    if (i != count) {
+      const std::size_t last = count - 32;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + last),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + last)));
+    }
     return;
   }
   // Streaming stores need 32-byte aligned targets: the unaligned head and
