@@ -45,13 +45,15 @@ inline void TransposeBlock16x8(const std::uint8_t* in, std::ptrdiff_t in_step,
   for (std::ptrdiff_t j = 0; j < 4; ++j) {
     const __m128i even = _mm_unpacklo_epi32(q[j], q[j + 4]);
     const __m128i odd = _mm_unpackhi_epi32(q[j], q[j + 4]);
+    // Upper halves through movhps: _mm_storeh_pd is a plain double store in
+    // GCC's headers, which needs an aligned address.
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), even);
     out += out_step;
-    _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(even));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(even));
     out += out_step;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), odd);
     out += out_step;
-    _mm_storeh_pd(reinterpret_cast<double*>(out), _mm_castsi128_pd(odd));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(odd));
     out += out_step;
   }
 }
