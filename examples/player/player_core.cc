@@ -107,7 +107,43 @@ bool ReadLine(std::istream& in, std::string* line) {
   return false;
 }
 
+// Splits "a,b,c" at the commas; an empty item stays (and is then refused).
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    items.push_back(text.substr(start, comma - start));
+    if (comma == std::string::npos) return items;
+    start = comma + 1;
+  }
+}
+
+template <typename T>
+T PerStream(const std::vector<T>& values, int stream, T fallback) {
+  if (values.empty()) return fallback;
+  const std::size_t index = static_cast<std::size_t>(std::max(stream, 0));
+  return values[std::min(index, values.size() - 1)];
+}
+
 }  // namespace
+
+double PlaybackRate(const Options& options, int rate_numerator,
+                    int rate_denominator) {
+  if (options.fps_given || rate_numerator <= 0 || rate_denominator <= 0) {
+    return options.fps;
+  }
+  const double rate = static_cast<double>(rate_numerator) / rate_denominator;
+  return rate >= 0.01 && rate <= 1000.0 ? rate : options.fps;
+}
+
+std::uint32_t RotationOf(const Options& options, int stream) {
+  return PerStream(options.rotations, stream, std::uint32_t{0});
+}
+
+RenderMode ModeOf(const Options& options, int stream) {
+  return PerStream(options.modes, stream, RenderMode::Fit);
+}
 
 std::string UsageText() {
   return
@@ -116,23 +152,31 @@ std::string UsageText() {
       "Plays Y4M files (8-bit 4:2:0, as `ffmpeg -pix_fmt yuv420p out.y4m`\n"
       "writes; looped at the end) or, with no file, a generated moving pattern\n"
       "per stream, into sub-views of one window drawn by vurozizi3r.dll.\n"
-      "Give one file per stream, or one file for all streams.\n"
+      "Give one file per stream, or one file for all streams. The file '-'\n"
+      "is standard input, played once, for one stream:\n"
+      "  ffmpeg -i clip.mp4 -f yuv4mpegpipe -pix_fmt yuv420p - | vurozizi3r-player -\n"
       "\n"
       "options:\n"
       "  --size WxH            client area of the window (default 1280x720)\n"
-      "  --layout grid|pip|full  tiles, picture in picture, or one full view\n"
-      "                        (default grid; full takes one stream)\n"
+      "  --layout grid|pip|full|showcase  tiles, picture in picture, one full\n"
+      "                        view, or a full view with two insets side by\n"
+      "                        side and a portrait one (default grid; full\n"
+      "                        takes one stream, showcase four)\n"
       "  --streams N           number of streams, 1 to 16 (default: the\n"
       "                        number of files, or 4 without files)\n"
-      "  --rotate 0..3         rotation code of every frame: 0 none, 1 quarter\n"
+      "  --rotate 0..3         rotation code of the frames: 0 none, 1 quarter\n"
       "                        turn clockwise, 2 vertical flip, 3 quarter turn\n"
       "                        counter-clockwise (default 0)\n"
       "  --mode fill|fit       stretch to the sub-view, or keep the aspect\n"
-      "                        ratio with background bars (default fit)\n"
+      "                        ratio, leaving bars (default fit)\n"
+      "                        --rotate and --mode take one value, or a comma\n"
+      "                        list with one per stream (the last repeats)\n"
       "  --background 0xAARRGGBB  background colour (default 0xFF202020)\n"
       "  --seconds S           how long to play; 0 until the window is closed\n"
-      "                        (default 10)\n"
-      "  --fps F               frames per second per stream (default 30)\n"
+      "                        or standard input ends (default 10, or 0 when\n"
+      "                        reading standard input)\n"
+      "  --fps F               frames per second per stream (default: the\n"
+      "                        first file's rate, or 30)\n"
       "  --pattern WxH         size of generated frames, even (default 640x360)\n"
       "  --help, -h            this text\n"
       "\n"
@@ -145,6 +189,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
                     std::string* error) {
   Options parsed;
   bool streams_given = false;
+  bool seconds_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::string value;
@@ -205,8 +250,10 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
         parsed.layout = Layout::kPictureInPicture;
       } else if (value == "full") {
         parsed.layout = Layout::kFull;
+      } else if (value == "showcase") {
+        parsed.layout = Layout::kShowcase;
       } else {
-        *error = bad + "expected grid, pip or full";
+        *error = bad + "expected grid, pip, full or showcase";
         return false;
       }
     } else if (name == "--streams") {
@@ -218,20 +265,26 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
       parsed.streams = static_cast<int>(streams);
       streams_given = true;
     } else if (name == "--rotate") {
-      long rotation = 0;
-      if (!ParseInteger(value, 0, 3, &rotation)) {
-        *error = bad + "expected 0, 1, 2 or 3";
-        return false;
+      parsed.rotations.clear();
+      for (const std::string& item : SplitList(value)) {
+        long rotation = 0;
+        if (!ParseInteger(item, 0, 3, &rotation)) {
+          *error = bad + "expected 0, 1, 2 or 3, or a comma list of them";
+          return false;
+        }
+        parsed.rotations.push_back(static_cast<std::uint32_t>(rotation));
       }
-      parsed.rotation = static_cast<std::uint32_t>(rotation);
     } else if (name == "--mode") {
-      if (value == "fill") {
-        parsed.mode = RenderMode::Fill;
-      } else if (value == "fit") {
-        parsed.mode = RenderMode::Fit;
-      } else {
-        *error = bad + "expected fill or fit";
-        return false;
+      parsed.modes.clear();
+      for (const std::string& item : SplitList(value)) {
+        if (item == "fill") {
+          parsed.modes.push_back(RenderMode::Fill);
+        } else if (item == "fit") {
+          parsed.modes.push_back(RenderMode::Fit);
+        } else {
+          *error = bad + "expected fill or fit, or a comma list of them";
+          return false;
+        }
       }
     } else if (name == "--background") {
       if (!ParseColor(value, &parsed.background)) {
@@ -243,11 +296,13 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
         *error = bad + "expected a number of seconds, 0 or more";
         return false;
       }
+      seconds_given = true;
     } else if (name == "--fps") {
       if (!ParseNumber(value, 0.01, 1000.0, &parsed.fps)) {
         *error = bad + "expected a rate from 0.01 to 1000";
         return false;
       }
+      parsed.fps_given = true;
     } else if (name == "--pattern") {
       if (!ParseSize(value, 2, &parsed.pattern_width,
                      &parsed.pattern_height) ||
@@ -276,6 +331,19 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
              std::to_string(parsed.streams) + " (use grid or pip)";
     return false;
   }
+  if (parsed.layout == Layout::kShowcase &&
+      parsed.streams != kShowcaseStreams) {
+    *error = "--layout showcase shows " + std::to_string(kShowcaseStreams) +
+             " streams; got " + std::to_string(parsed.streams);
+    return false;
+  }
+  const long from_stdin =
+      std::count(parsed.files.begin(), parsed.files.end(), kStandardInput);
+  if (from_stdin > 1 || (from_stdin == 1 && parsed.streams > files)) {
+    *error = "standard input ('-') can feed one stream only";
+    return false;
+  }
+  if (from_stdin == 1 && !seconds_given) parsed.seconds = 0.0;
   *options = parsed;
   return true;
 }
@@ -386,7 +454,9 @@ bool Y4mReader::Open(std::istream* in, std::string* error) {
     return false;
   }
   if (!ParseY4mHeader(line, &header_, error)) return false;
+  // A pipe cannot tell its position: -1, and the stream plays once.
   first_frame_ = in_->tellg();
+  in_->clear();
   return true;
 }
 
@@ -424,6 +494,7 @@ Y4mReader::Result Y4mReader::ReadFrame(std::vector<std::uint8_t>* frame,
 }
 
 bool Y4mReader::Rewind() {
+  if (!CanRewind()) return false;
   in_->clear();
   in_->seekg(first_frame_);
   if (!*in_) return false;
@@ -480,6 +551,24 @@ std::vector<SubviewLayout> ComputeLayouts(Layout layout, int streams,
   SubviewLayout full = make(0, 0, 0, width, height);
   full.full_view = true;
   layouts.push_back(full);
+  constexpr int kMargin = 16;
+  if (layout == Layout::kShowcase) {
+    // Two 16:9 insets of three tenths of the window's width at the bottom
+    // left, a 9:16 one of three fifths of its height at the top right.
+    const int inset_width = width * 3 / 10;
+    const int inset_height = inset_width * 9 / 16;
+    const int y = height - kMargin - inset_height;
+    const int phone_height = height * 3 / 5;
+    const int phone_width = phone_height * 9 / 16;
+    const SubviewLayout insets[] = {
+        make(1, kMargin, y, inset_width, inset_height),
+        make(2, 2 * kMargin + inset_width, y, inset_width, inset_height),
+        make(3, width - kMargin - phone_width, kMargin, phone_width,
+             phone_height)};
+    for (int i = 1; i < streams && i <= 3; ++i) layouts.push_back(insets[i - 1]);
+    for (int i = 4; i < streams; ++i) layouts.push_back(make(i, 0, 0, 0, 0));
+    return layouts;
+  }
   if (layout == Layout::kFull) {
     for (int i = 1; i < streams; ++i) {
       layouts.push_back(make(i, 0, 0, width, height));
@@ -490,7 +579,6 @@ std::vector<SubviewLayout> ComputeLayouts(Layout layout, int streams,
   // Insets at a quarter of the window, smaller when they need more rows
   // than the window has room for.
   const int insets = streams - 1;
-  constexpr int kMargin = 16;
   int inset_width = 0;
   int inset_height = 0;
   int per_row = 1;

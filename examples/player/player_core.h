@@ -15,7 +15,13 @@
 
 namespace player {
 
-enum class Layout { kGrid, kPictureInPicture, kFull };
+enum class Layout { kGrid, kPictureInPicture, kFull, kShowcase };
+
+// Streams the showcase layout places.
+constexpr int kShowcaseStreams = 4;
+
+// The file name that reads standard input.
+constexpr char kStandardInput[] = "-";
 
 // Most streams one player runs; a grid of 16 is 4 x 4.
 constexpr int kMaxStreams = 16;
@@ -25,16 +31,25 @@ struct Options {
   int window_height = 720;
   Layout layout = Layout::kGrid;
   int streams = 0;  // 0 until parsed: then the number of files, or 4
-  std::uint32_t rotation = 0;
-  quillon::av::RenderMode mode = quillon::av::RenderMode::Fit;
+  // One value per stream; the last one given holds for the streams after it.
+  std::vector<std::uint32_t> rotations{0};
+  std::vector<quillon::av::RenderMode> modes{quillon::av::RenderMode::Fit};
   std::uint32_t background = 0xFF202020;  // ARGB
-  double seconds = 10.0;  // 0 runs until the window is closed
+  // 0 runs until the window is closed (or standard input ends); the default
+  // is 10, or 0 when a stream reads standard input.
+  double seconds = 10.0;
   double fps = 30.0;      // frames per second, per stream
+  bool fps_given = false;  // false: the player may take the first file's rate
   int pattern_width = 640;  // generated frames, when no file is given
   int pattern_height = 360;
-  std::vector<std::string> files;  // one per stream, or one for all
+  std::vector<std::string> files;  // one per stream, or one for all; "-"
+                                   // is standard input, for one stream
   bool help = false;
 };
+
+// The rotation code and render mode of stream `stream` (from 0).
+std::uint32_t RotationOf(const Options& options, int stream);
+quillon::av::RenderMode ModeOf(const Options& options, int stream);
 
 // Reads the command line (without the program name). False with a message
 // naming the bad argument when it cannot be used; options.help is set by
@@ -44,6 +59,11 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
 
 // The --help text.
 std::string UsageText();
+
+// The rate to play at: --fps when given, otherwise the first file's F tag
+// (a rate of 0.01 to 1000 frames per second), otherwise 30.
+double PlaybackRate(const Options& options, int rate_numerator,
+                    int rate_denominator);
 
 // The fields of a YUV4MPEG2 stream header that the player uses.
 struct Y4mHeader {
@@ -80,8 +100,10 @@ class Y4mReader {
   // says what went wrong for kTruncated and kError.
   Result ReadFrame(std::vector<std::uint8_t>* frame, std::string* error);
 
-  // Goes back to the first frame. False when the stream cannot seek.
+  // Goes back to the first frame. False when the stream cannot seek (a pipe,
+  // standard input): such a stream plays once.
   bool Rewind();
+  bool CanRewind() const { return first_frame_ != std::streampos(-1); }
 
   const Y4mHeader& header() const { return header_; }
   std::int64_t frames_read() const { return frames_read_; }
@@ -89,7 +111,7 @@ class Y4mReader {
  private:
   std::istream* in_ = nullptr;
   Y4mHeader header_;
-  std::streampos first_frame_;
+  std::streampos first_frame_ = std::streampos(-1);
   std::int64_t frames_read_ = 0;
 };
 
@@ -97,7 +119,11 @@ class Y4mReader {
 // size, stream 0 first. Grid: near-square tiles in rows, with a small gap
 // showing the background. Picture in picture: stream 0 is the full view and
 // the others are quarter-size insets along the bottom, right to left, above
-// it. Full: stream 0 as the full view. Z orders follow the stream index.
+// it. Full: stream 0 as the full view. Showcase (four streams): stream 0 is
+// the full view, streams 1 and 2 two equal 16:9 insets side by side at the
+// bottom left (for one picture shown Fit and Fill), stream 3 a 9:16 portrait
+// inset at the top right (a phone's picture). Z orders follow the stream
+// index.
 std::vector<quillon::av::SubviewLayout> ComputeLayouts(
     Layout layout, int streams, quillon::av::RenderMode mode,
     int client_width, int client_height);

@@ -4,11 +4,14 @@
 // The window's messages are pumped all the time: the wait between frames is
 // a loop of PeekMessage and 1 ms sleeps, as a video host's must be (a window
 // left unpumped after its device is made can lose its picture).
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,78 +32,119 @@ constexpr std::int32_t kSourceType = 1;
 // One stream: where its frames come from and its last frame.
 struct Stream {
   std::string identifier;
-  std::string path;  // empty for the generated pattern
+  std::string path;  // empty for the generated pattern, "-" for stdin
   std::unique_ptr<std::ifstream> file;
   player::Y4mReader reader;
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;
+  bool first_frame_pending = false;  // pixels hold frame 1, not yet sent
+  bool ended = false;  // standard input ran out: the picture stays
   std::int64_t index = 0;
   bool warned_truncated = false;
 };
 
-// Opens a stream's file and checks that it holds at least one frame.
+// Opens a stream's file (or standard input) and reads its first frame.
 bool OpenFile(Stream* stream, std::string* error) {
-  stream->file.reset(new std::ifstream(stream->path, std::ios::binary));
-  if (!*stream->file) {
-    *error = "cannot open '" + stream->path + "'";
-    return false;
+  std::istream* in = &std::cin;
+  if (stream->path == player::kStandardInput) {
+    // Frames are bytes: no CR/LF translation, no stop at a 0x1A byte.
+    _setmode(_fileno(stdin), _O_BINARY);
+  } else {
+    stream->file.reset(new std::ifstream(stream->path, std::ios::binary));
+    if (!*stream->file) {
+      *error = "cannot open '" + stream->path + "'";
+      return false;
+    }
+    in = stream->file.get();
   }
   std::string reason;
-  if (!stream->reader.Open(stream->file.get(), &reason)) {
+  if (!stream->reader.Open(in, &reason)) {
     *error = stream->path + ": " + reason;
     return false;
   }
   stream->width = stream->reader.header().width;
   stream->height = stream->reader.header().height;
-  std::vector<std::uint8_t> first;
   const player::Y4mReader::Result result =
-      stream->reader.ReadFrame(&first, &reason);
+      stream->reader.ReadFrame(&stream->pixels, &reason);
   if (result != player::Y4mReader::Result::kFrame) {
     *error = stream->path + ": " +
              (result == player::Y4mReader::Result::kEnd ? "no frames"
                                                         : reason);
     return false;
   }
-  if (!stream->reader.Rewind()) {
-    *error = stream->path + ": cannot seek back to the first frame";
-    return false;
-  }
+  stream->first_frame_pending = true;
   return true;
 }
 
-// Reads or draws the stream's next frame into stream->pixels; a file starts
-// again at its end. False with a message when the file cannot go on.
-bool NextFrame(Stream* stream, int stream_number, std::string* error) {
+enum class Next { kFrame, kEnded, kError };
+
+// Reads or draws the stream's next frame into stream->pixels. A file starts
+// again at its end; standard input, which cannot, ends (kEnded, the last
+// picture kept). kError with a message when the file cannot go on.
+Next NextFrame(Stream* stream, int stream_number, std::string* error) {
+  if (stream->ended) return Next::kEnded;
   if (stream->path.empty()) {
     stream->pixels.resize(
         player::Y4mFrameBytes(stream->width, stream->height));
     player::GeneratePattern(stream_number, stream->index, stream->width,
                             stream->height, stream->pixels.data());
     ++stream->index;
-    return true;
+    return Next::kFrame;
+  }
+  if (stream->first_frame_pending) {
+    stream->first_frame_pending = false;
+    ++stream->index;
+    return Next::kFrame;
   }
   std::string reason;
   using Result = player::Y4mReader::Result;
   Result result = stream->reader.ReadFrame(&stream->pixels, &reason);
   if (result == Result::kTruncated && !stream->warned_truncated) {
-    std::fprintf(stderr, "warning: %s: %s; looping before it\n",
-                 stream->path.c_str(), reason.c_str());
+    std::fprintf(stderr, "warning: %s: %s; %s\n", stream->path.c_str(),
+                 reason.c_str(),
+                 stream->reader.CanRewind() ? "looping before it"
+                                            : "ending there");
     stream->warned_truncated = true;
   }
   if (result == Result::kEnd || result == Result::kTruncated) {
+    if (!stream->reader.CanRewind()) {
+      stream->ended = true;
+      return Next::kEnded;
+    }
     if (!stream->reader.Rewind()) {
       *error = stream->path + ": cannot seek back to the first frame";
-      return false;
+      return Next::kError;
     }
     result = stream->reader.ReadFrame(&stream->pixels, &reason);
   }
   if (result != Result::kFrame) {
     *error = stream->path + ": " + reason;
-    return false;
+    return Next::kError;
   }
   ++stream->index;
-  return true;
+  return Next::kFrame;
+}
+
+// Every stream's rotation codes, e.g. "0" or "0,0,0,1".
+std::string RotationsText(const player::Options& options) {
+  std::string text;
+  for (int i = 0; i < options.streams; ++i) {
+    if (i > 0) text += ",";
+    text += std::to_string(player::RotationOf(options, i));
+  }
+  return text;
+}
+
+std::string ModesText(const player::Options& options) {
+  std::string text;
+  for (int i = 0; i < options.streams; ++i) {
+    if (i > 0) text += ",";
+    text += player::ModeOf(options, i) == quillon::av::RenderMode::Fill
+                ? "fill"
+                : "fit";
+  }
+  return text;
 }
 
 // What the window procedure tells the main loop.
@@ -204,6 +248,8 @@ const char* LayoutName(player::Layout layout) {
       return "pip";
     case player::Layout::kFull:
       return "full";
+    case player::Layout::kShowcase:
+      return "showcase";
   }
   return "?";
 }
@@ -213,11 +259,12 @@ const char* LayoutName(player::Layout layout) {
 void ApplyLayouts(AVVideoRootView* view, const player::Options& options,
                   const std::vector<Stream>& streams, const WindowState& state,
                   bool refresh, std::int64_t* refresh_passes) {
-  const std::vector<SubviewLayout> layouts = player::ComputeLayouts(
-      options.layout, options.streams, options.mode, state.client_width,
-      state.client_height);
+  std::vector<SubviewLayout> layouts = player::ComputeLayouts(
+      options.layout, options.streams, player::ModeOf(options, 0),
+      state.client_width, state.client_height);
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     const bool last = i + 1 == layouts.size();
+    layouts[i].render_mode = player::ModeOf(options, static_cast<int>(i));
     view->SetSubview(streams[i].identifier, kSourceType, &layouts[i],
                      refresh && last);
   }
@@ -243,6 +290,13 @@ int Run(const player::Options& options) {
       return 1;
     }
   }
+
+  const double fps =
+      streams[0].path.empty()
+          ? options.fps
+          : player::PlaybackRate(options,
+                                 streams[0].reader.header().rate_numerator,
+                                 streams[0].reader.header().rate_denominator);
 
   if (!AVAPI_CheckD3DOK()) {
     std::fprintf(stderr,
@@ -278,17 +332,16 @@ int Run(const player::Options& options) {
   state.repaint = false;
 
   std::printf("vurozizi3r-player: %d stream%s, layout %s, mode %s, rotation "
-              "%u, %dx%d client, %.3g fps per stream, %s\n",
+              "%s, %dx%d client, %.3g fps per stream, %s\n",
               options.streams, options.streams == 1 ? "" : "s",
-              LayoutName(options.layout),
-              options.mode == quillon::av::RenderMode::Fill ? "fill" : "fit",
-              options.rotation, state.client_width, state.client_height,
-              options.fps,
+              LayoutName(options.layout), ModesText(options).c_str(),
+              RotationsText(options).c_str(), state.client_width,
+              state.client_height, fps,
               options.files.empty() ? "generated patterns" : "Y4M files");
   std::fflush(stdout);
 
   timeBeginPeriod(1);
-  player::FramePacer pacer(options.fps);
+  player::FramePacer pacer(fps);
   std::int64_t frames_taken = 0;
   double draw_seconds = 0.0;
   double slowest_draw = 0.0;
@@ -310,20 +363,26 @@ int Run(const player::Options& options) {
       ApplyLayouts(view, options, streams, state, false, &refresh_passes);
     }
     if (pacer.Due(elapsed)) {
+      int streams_ended = 0;
       for (std::size_t i = 0; i < streams.size(); ++i) {
         Stream& stream = streams[i];
         std::string error;
-        if (!NextFrame(&stream, static_cast<int>(i), &error)) {
+        const Next next = NextFrame(&stream, static_cast<int>(i), &error);
+        if (next == Next::kError) {
           std::fprintf(stderr, "vurozizi3r-player: %s\n", error.c_str());
           exit_code = 1;
           break;
+        }
+        if (next == Next::kEnded) {
+          ++streams_ended;
+          continue;
         }
         VideoFrame frame{};
         frame.identifier = stream.identifier;
         frame.color_format = 0;
         frame.width = stream.width;
         frame.height = stream.height;
-        frame.rotation = options.rotation;
+        frame.rotation = player::RotationOf(options, static_cast<int>(i));
         frame.source_type = kSourceType;
         frame.data_size = static_cast<std::uint32_t>(stream.pixels.size());
         frame.data = stream.pixels.data();
@@ -335,6 +394,7 @@ int Run(const player::Options& options) {
         ++frames_taken;
       }
       if (exit_code != 0) break;
+      if (streams_ended == options.streams) break;  // standard input ran out
     } else if (state.repaint) {
       // Exposed or resized between frames: show every last picture again.
       state.repaint = false;
@@ -365,7 +425,7 @@ int Run(const player::Options& options) {
               static_cast<long long>(frames_taken), per_stream, elapsed);
   std::printf("frames per second: %.1f (%.1f per stream, asked %.3g)\n",
               static_cast<double>(frames_taken) / elapsed, per_stream / elapsed,
-              options.fps);
+              fps);
   std::printf("sub-views: %d\n", subviews);
   std::printf("refresh passes asked: %lld, window resizes: %d, frame times "
               "skipped: %lld\n",

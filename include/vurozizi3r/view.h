@@ -30,8 +30,11 @@
 // must be built with the same compiler, standard library and C runtime as the
 // DLL: MinGW-w64 g++ with libstdc++ on the msvcrt C runtime (Debian's
 // x86_64-w64-mingw32-g++-posix / i686-w64-mingw32-g++-posix; a UCRT-based
-// MinGW would allocate and free on another heap). The DLL links its own
-// runtime statically.
+// MinGW would allocate and free on another heap). The 64-bit DLL links its
+// own runtime statically. The 32-bit DLL links the runtime DLLs
+// (libstdc++-6.dll, libgcc_s_dw2-1.dll, libwinpthread-1.dll) and its host
+// must link those same DLLs, never -static: there exceptions unwind through
+// one shared libgcc. The CMake package's target links a host that way.
 //
 // Threading: the library starts no thread and takes no lock, and makes its
 // Direct3D 9 device without multithreading protection. Calls on one view must
@@ -40,9 +43,43 @@
 // AVAPI_CheckD3DOK may be called from any thread at any time.
 //
 // Errors: nothing is reported and nothing is logged. Operations with a bool
-// result answer false; the others leave the view as it was when their input is
+// result return false; the others leave the view as it was when their input is
 // unusable. The library throws nothing of its own; std::bad_alloc and
-// std::length_error from its containers pass through to the host.
+// std::length_error from its containers pass through to the host (in a
+// 32-bit process DrawFrame throws std::length_error for a data_size of
+// 2 GiB or more). In a 32-bit process they reach the host's catch only when
+// the host links the MinGW runtime DLLs the DLL links (libstdc++-6,
+// libgcc_s_dw2-1, libwinpthread-1; the CMake package's target does so): a
+// 32-bit host with a runtime of its own (-static) cannot catch them and the
+// process ends ("terminate called after throwing"). After such an
+// exception SetSubview has changed nothing; any other operation leaves a
+// consistent view (DrawFrame keeps the sub-view's previous frame).
+//
+// Colour: the view copies a frame's Y, U and V bytes unchanged into a YV12
+// surface; turning them into RGB is the platform's work (the Direct3D 9
+// driver's StretchRect), which the library neither chooses nor reports.
+// Drivers on real hardware usually read YV12 as studio range (Y 16 to 235,
+// U and V 16 to 240) and expand it. Wine converts with full-range BT.601 and
+// expands nothing, so studio-range video, what decoders and cameras nearly
+// always emit, looks flat there. Measured under Wine 8.0 on Mesa llvmpipe:
+// Y 16 (U = V = 128) shows as (17, 15, 17) instead of black, Y 235 as
+// (236, 234, 236) instead of white, and red, Y 81 U 90 V 240, as (239, 14, 15)
+// instead of (254, 0, 0).
+// To see which conversion a machine has, show a frame of Y 16 beside Y 235
+// (U = V = 128) and read the screen: near 0 and 255 is studio range, near
+// 16 and 235 full range. (Wine itself is recognisable: its ntdll.dll exports
+// wine_get_version.)
+// A host that wants studio-range video shown at full range where the
+// conversion is full range expands every byte of each frame before DrawFrame,
+// clamping the results to 0..255:
+//   Y' = (Y - 16) * 255 / 219
+//   C' = (C - 128) * 255 / 224 + 128                       (U and V)
+// In integers, rounded, with Y first clamped to 16..235 and C to 16..240:
+//   Y' = ((Y - 16) * 255 + 109) / 219
+//   C' = 128 + ((C - 128) * 255 + (C < 128 ? -112 : 112)) / 224, then at
+//        most 255
+// (one 256-entry table per plane kind is the fast form). Expanded so, the
+// red above is Y 76 U 85 V 255 and shows under Wine as (255, 0, 1).
 #ifndef VUROZIZI3R_VIEW_H_
 #define VUROZIZI3R_VIEW_H_
 
@@ -56,11 +93,13 @@ namespace quillon {
 namespace av {
 
 // How a sub-view's picture fills its area. Any other value is accepted,
-// stored and answered back by GetSubviewAt, but the sub-view is never drawn.
+// stored and returned by GetSubviewAt, but the sub-view is never drawn.
 enum class RenderMode : std::int32_t {
   Fill = 1,  // stretched to the area exactly
   Fit = 2,   // the largest centred rectangle of the picture's aspect ratio;
-             // the rest of the area shows the background colour
+             // the bars beside it are not painted: whatever lies beneath
+             // shows (the background colour, or a sub-view drawn earlier,
+             // such as the full view under a picture-in-picture inset)
 };
 
 // Where and how one sub-view is drawn. Passed by pointer to SetSubview (read
@@ -72,7 +111,9 @@ struct SubviewLayout {
                            // width, height; at most one sub-view of a view
                            // has it: setting it clears it on all others
   std::int32_t x;          // left edge, window client coordinates
-  std::int32_t y;          // top edge
+  std::int32_t y;          // top edge; a sub-view partly outside the
+                           // window (negative x or y included) shows the
+                           // part inside it
   std::uint32_t width;     // size in pixels
   std::uint32_t height;
   std::uint32_t z_order;   // drawing order, ascending: higher lies on top;
@@ -107,19 +148,23 @@ struct VideoFrame {
 // A redraw (a "pass") clears the window's client area to the background
 // colour, stretches every sub-view's last picture into its rectangle in
 // drawing order and presents the result. Passes run on the calling thread,
-// inside DrawFrame (at most one per 33 ms) and inside the registry operations
-// whose `refresh` argument is true (at once).
+// inside DrawFrame (on a schedule of one per 33 ms: a frame up to 12 ms early
+// still gets its pass, and no second gets more than 31) and inside the
+// registry operations whose `refresh` argument is true (at once).
 //
 // Nothing is drawn, and no Direct3D object exists, until the first DrawFrame
 // or refresh; the device is made then, for the window attached at that
 // moment. A lost device is rebuilt by the view itself and every sub-view's
-// last picture comes back from the frame it keeps.
+// last picture comes back from the frame it keeps. A device that cannot be
+// made (no window yet, the screen locked, a display change under way) is
+// tried again by the view itself at its next draw 1 s after the failure, then
+// after doubling waits up to 30 s; at once after AttachWindow.
 class VUROZIZI3R_API AVVideoRootView {
  public:
   // Makes a new view: no window, no sub-views, opaque black background
   // (0xFF000000), no Direct3D object yet. The same function as
-  // AVAPI_CreateInstance. Result: the view, owned by the caller until it calls
-  // Destroy(). Throws std::bad_alloc when memory is exhausted.
+  // AVAPI_CreateInstance. Returns the view, owned by the caller until it
+  // calls Destroy(). Throws std::bad_alloc when memory is exhausted.
   static AVVideoRootView* CreateInstance();
 
   // The special members every interface class of the kit exports. They copy
@@ -136,13 +181,13 @@ class VUROZIZI3R_API AVVideoRootView {
  public:
   // Stores the window that the view draws into.
   //   window: a window handle, or null.
-  //   Result: true when `window` names an existing window; false for a null
+  //   Returns true when `window` names an existing window; false for a null
   //   or dead handle, and then the view keeps no window.
   // A device that already exists stays bound to the window it was made for
   // (and keeps presenting there) until ReleaseResources; each pass measures
   // the client area of the window stored now. Without a window no device can
-  // be made: a view that tried to draw without one draws nothing until
-  // ReleaseResources, even after a window is attached.
+  // be made: a view that tried to draw without one tries again at its next
+  // draw after a window is attached.
   virtual bool AttachWindow(HWND window) = 0;
 
   // Gives back every Direct3D object: every sub-view's surface, then the
@@ -150,9 +195,12 @@ class VUROZIZI3R_API AVVideoRootView {
   // frames, the window and the colour stay; the next draw makes a new device,
   // and the next pass brings every last picture back. Call it after attaching
   // another window (the device presents into the one it was made for), or to
-  // let a view that could not make a device try again. A resize needs
-  // nothing: the back buffer is 4096 x 4096 and each pass presents the
-  // client rectangle it measures.
+  // let a view that could not make a device try again at once rather than
+  // after its retry wait. A resize needs nothing: each pass presents the
+  // client rectangle it measures from a 4096 x 4096 back buffer, or, for a
+  // larger client area, from a larger one that the view makes for itself
+  // (rounded up to 1024, within the device's largest texture) and keeps
+  // until ReleaseResources.
   virtual void ReleaseResources() = 0;
 
   // Ends the view's life, releasing everything it holds and freeing its
@@ -164,8 +212,8 @@ class VUROZIZI3R_API AVVideoRootView {
   // The implementation's kind: always 1 for this Direct3D 9 renderer.
   virtual std::int32_t GetViewKind() = 0;
 
-  // Stores the colour of every later clear: what no sub-view covers, the bars
-  // beside a fitted picture included.
+  // Stores the colour of every later clear: what shows where no sub-view is
+  // drawn (a Fit sub-view's bars included, where nothing else lies beneath).
   //   color: ARGB, alpha in the top byte, stored as given.
   // Draws nothing by itself; the next pass uses it.
   virtual void SetBackgroundColor(D3DCOLOR color) = 0;
@@ -174,18 +222,22 @@ class VUROZIZI3R_API AVVideoRootView {
   //   frame: read during the call only; the view copies the picture, turned
   //   by frame->rotation, as the sub-view's last picture, and keeps no
   //   pointer into the record or its bytes.
-  // The picture is uploaded to the sub-view's surface at once and shown by the
-  // next pass; when at least 33 ms have passed since the last pass that a
-  // frame caused, this call runs that pass. Otherwise it shows with the next
-  // DrawFrame that runs one (of any sub-view) or the next refresh: a host
-  // whose streams pause asks for a refresh (see the top of this file). Dropped, with no effect at all: a
-  // null pointer, data_size 0, a color_format other than 0, a width or height
-  // that is zero, negative or odd, or a data_size below width * height * 3/2.
-  // Dropped after the device is made and tested: a key that no sub-view has,
-  // null data, and every frame while the device is lost. A rotation code
-  // outside 0 to 3 leaves the sub-view showing nothing until a good frame.
-  // A busy surface (its lock refused) keeps its last picture. Nothing is
-  // reported.
+  // The picture is uploaded to the sub-view's surface at once and shown by
+  // the next pass; when a pass of the frame schedule is due (see the class
+  // comment), this call runs it. Otherwise the picture shows with the next
+  // DrawFrame that runs one (of any sub-view) or the next refresh, so a host
+  // whose streams pause asks for a refresh (see the top of this file).
+  // Returns nothing; a frame that cannot be used is dropped without a word:
+  //   - with no effect at all: a null pointer, data_size 0, a color_format
+  //     other than 0, a width or height that is zero, negative or odd, or a
+  //     data_size below width * height * 3/2;
+  //   - after the device is made and tested: a key that no sub-view has,
+  //     null data, and every frame while the device is lost;
+  //   - a rotation code outside 0 to 3: the sub-view shows nothing until a
+  //     frame with a good one;
+  //   - a busy surface (its lock refused): the frame is kept as the
+  //     sub-view's last picture and the next pass that can lock the surface
+  //     puts it there; until then the one before shows.
   virtual void DrawFrame(const VideoFrame* frame) = 0;
 
   // The number of sub-views.
@@ -194,8 +246,11 @@ class VUROZIZI3R_API AVVideoRootView {
   // Reads one sub-view.
   //   index: its position in drawing order, from 0.
   //   identifier, source_type, layout: the host's records, overwritten with
-  //   the sub-view's key and all seven fields of its layout.
-  //   Result: true when index < GetSubviewCount() and no pointer is null;
+  //   the sub-view's key and all seven fields of its layout. The string is
+  //   assigned inside the library, so its new contents may be allocated
+  //   there and freed later by the host: this is why both must share one C++
+  //   runtime (see the top of this file).
+  //   Returns true when index < GetSubviewCount() and no pointer is null;
   //   otherwise false, and nothing is written.
   virtual bool GetSubviewAt(std::uint32_t index, std::string* identifier,
                             std::int32_t* source_type,
@@ -204,7 +259,8 @@ class VUROZIZI3R_API AVVideoRootView {
   // Adds the sub-view of this key, or changes the layout of the existing one,
   // which keeps its surface and last picture (so it moves at once on a
   // refresh, without a new frame).
-  //   identifier, source_type: the key; the identifier is copied.
+  //   identifier, source_type: the key; the view keeps its own copy of the
+  //   identifier and never takes over the host's string.
   //   layout: read during the call only. A full_view layout takes the flag
   //   from every other sub-view.
   //   refresh: true runs a pass before the call returns.
@@ -243,7 +299,7 @@ VUROZIZI3R_API quillon::av::AVVideoRootView* AVAPI_CreateInstance();
 // current display mode on the default adapter's hardware device, that is,
 // whether this renderer works here. Needs no view or window; safe from any
 // thread, at any time. A success is remembered for the life of the process
-// (later calls answer true at once); a failure is checked again on the next
+// (later calls return true at once); a failure is checked again on the next
 // call. The Direct3D object a check makes lives only during the call.
 VUROZIZI3R_API bool AVAPI_CheckD3DOK();
 

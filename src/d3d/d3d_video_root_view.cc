@@ -1,7 +1,5 @@
 #include "d3d/d3d_video_root_view.h"
 
-#include <utility>
-
 namespace quillon {
 namespace av {
 
@@ -20,10 +18,20 @@ bool D3DVideoRootView::AttachWindow(HWND new_window) {
     window_ = nullptr;
     return false;
   }
+  // A view stuck without a device (perhaps for want of a window) tries again
+  // at its next drawing operation.
+  retry_now_ = true;
   return true;
 }
 
-void D3DVideoRootView::ReleaseResources() { ReleaseDeviceObjects(); }
+void D3DVideoRootView::ReleaseResources() {
+  ReleaseDeviceObjects();
+  retry_delay_ms_ = 0;
+  retry_now_ = false;
+  back_buffer_width_ = kBackBufferSize;
+  back_buffer_height_ = kBackBufferSize;
+  larger_back_buffer_refused_ = false;
+}
 
 void D3DVideoRootView::Destroy() { delete this; }
 
@@ -48,7 +56,7 @@ void D3DVideoRootView::SetSubview(std::string identifier,
                                   std::int32_t source_type,
                                   const SubviewLayout* layout, bool refresh) {
   if (layout == nullptr) return;
-  if (!subviews_.Set(std::move(identifier), source_type, *layout)) return;
+  if (!subviews_.Set(identifier, source_type, *layout)) return;
   if (refresh) ComposeAndPresent();
 }
 

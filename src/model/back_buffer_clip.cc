@@ -33,20 +33,20 @@ void ClipAxis(std::int64_t begin, std::int64_t end, std::int64_t size,
 }  // namespace
 
 bool ClipToBackBuffer(const RECT& destination, std::uint32_t surface_width,
-                      std::uint32_t surface_height, std::int32_t size,
-                      ClippedStretch* clipped) {
+                      std::uint32_t surface_height, std::int32_t width,
+                      std::int32_t height, ClippedStretch* clipped) {
   const std::int64_t left = destination.left;
   const std::int64_t top = destination.top;
   const std::int64_t right = destination.right;
   const std::int64_t bottom = destination.bottom;
   if (right <= left || bottom <= top) return false;
   if (surface_width == 0 || surface_height == 0) return false;
-  if (left >= 0 && top >= 0 && right <= size && bottom <= size) return false;
-  if (right <= 0 || bottom <= 0 || left >= size || top >= size) return false;
-  ClipAxis(left, right, size, surface_width, &clipped->destination.left,
+  if (left >= 0 && top >= 0 && right <= width && bottom <= height) return false;
+  if (right <= 0 || bottom <= 0 || left >= width || top >= height) return false;
+  ClipAxis(left, right, width, surface_width, &clipped->destination.left,
            &clipped->destination.right, &clipped->source.left,
            &clipped->source.right);
-  ClipAxis(top, bottom, size, surface_height, &clipped->destination.top,
+  ClipAxis(top, bottom, height, surface_height, &clipped->destination.top,
            &clipped->destination.bottom, &clipped->source.top,
            &clipped->source.bottom);
   return true;

@@ -17,15 +17,15 @@ struct ClippedStretch {
   RECT destination;
 };
 
-// For a non-empty destination that reaches outside [0, size) in either
-// direction but overlaps it: true, with the destination clipped to the back
+// For a non-empty destination that reaches outside the back buffer of width x
+// height in either direction but overlaps it: true, with the destination clipped to the back
 // buffer and the proportional part of a surface_width x surface_height
 // surface (widened to stay non-empty). False, changing nothing, when the
 // destination is empty, lies wholly inside, lies wholly outside, or the
 // surface is empty: such a stretch is made as it stands.
 bool ClipToBackBuffer(const RECT& destination, std::uint32_t surface_width,
-                      std::uint32_t surface_height, std::int32_t size,
-                      ClippedStretch* clipped);
+                      std::uint32_t surface_height, std::int32_t width,
+                      std::int32_t height, ClippedStretch* clipped);
 
 }  // namespace av
 }  // namespace quillon

@@ -1,11 +1,17 @@
 #include "model/subview_registry.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace quillon {
 namespace av {
 namespace {
+
+// Growth and sorting move entries; they must not throw halfway.
+static_assert(std::is_nothrow_move_constructible<Subview>::value &&
+                  std::is_nothrow_move_assignable<Subview>::value,
+              "entries move without throwing");
 
 // The one way to look a key up: the first entry, in registry order, whose key
 // equals the given one. std::string compares length and every byte, a zero
@@ -28,7 +34,8 @@ Subview* SubviewRegistry::Find(const std::string& identifier,
   return found == entries_.end() ? nullptr : &*found;
 }
 
-bool SubviewRegistry::Set(std::string identifier, std::int32_t source_type,
+bool SubviewRegistry::Set(const std::string& identifier,
+                          std::int32_t source_type,
                           const SubviewLayout& layout) {
   if (identifier.empty()) return false;
   if (Subview* found = Find(identifier, source_type)) {
@@ -39,15 +46,22 @@ bool SubviewRegistry::Set(std::string identifier, std::int32_t source_type,
       }
     }
   } else {
+    // Whatever can throw (the identifier's copy, the vector's growth) comes
+    // before the first change: a failed add leaves the registry as it was.
+    // The copy is the library's own; the caller's string stays the caller's.
     Subview added;
-    added.identifier = std::move(identifier);
+    added.identifier = identifier;
     added.source_type = source_type;
     added.layout = layout;
-    if (added.layout.full_view) {
-      for (Subview& entry : entries_) entry.layout.full_view = false;
-    }
     entries_.push_back(std::move(added));
+    if (layout.full_view) {
+      for (std::size_t i = 0; i + 1 < entries_.size(); ++i) {
+        entries_[i].layout.full_view = false;
+      }
+    }
   }
+  // Entries move without throwing; without memory for its buffer the sort
+  // works in place.
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const Subview& a, const Subview& b) {
                      return a.layout.z_order < b.layout.z_order;

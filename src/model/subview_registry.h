@@ -21,10 +21,12 @@ class SubviewRegistry {
   // when none does (always for an empty identifier).
   Subview* Find(const std::string& identifier, std::int32_t source_type);
 
-  // Adds an entry for the key or updates the layout of the existing one, then
-  // re-sorts stably by z_order. A full_view layout clears the flag of every
-  // other entry. Answers false, changing nothing, for an empty identifier.
-  bool Set(std::string identifier, std::int32_t source_type,
+  // Adds an entry for the key (with its own copy of the identifier) or
+  // updates the layout of the existing one, then re-sorts stably by z_order.
+  // A full_view layout clears the flag of every other entry. Answers false,
+  // changing nothing, for an empty identifier. When memory runs out it throws
+  // std::bad_alloc and changes nothing.
+  bool Set(const std::string& identifier, std::int32_t source_type,
            const SubviewLayout& layout);
 
   // Removes the entry of the key; the others keep their order.

@@ -114,8 +114,8 @@ struct D3DPRESENT_PARAMETERS {
   UINT PresentationInterval;
 };
 
-// The leading fields of the capability record, through DevCaps, which is the
-// one field the library reads.
+// The leading fields of the capability record, through the largest texture
+// size; the library reads DevCaps and the two sizes.
 struct D3DCAPS9 {
   D3DDEVTYPE DeviceType;
   UINT AdapterOrdinal;
@@ -125,6 +125,22 @@ struct D3DCAPS9 {
   DWORD PresentationIntervals;
   DWORD CursorCaps;
   DWORD DevCaps;
+  DWORD PrimitiveMiscCaps;
+  DWORD RasterCaps;
+  DWORD ZCmpCaps;
+  DWORD SrcBlendCaps;
+  DWORD DestBlendCaps;
+  DWORD AlphaCmpCaps;
+  DWORD ShadeCaps;
+  DWORD TextureCaps;
+  DWORD TextureFilterCaps;
+  DWORD CubeTextureFilterCaps;
+  DWORD VolumeTextureFilterCaps;
+  DWORD TextureAddressCaps;
+  DWORD VolumeTextureAddressCaps;
+  DWORD LineCaps;
+  DWORD MaxTextureWidth;
+  DWORD MaxTextureHeight;
 };
 
 struct D3DLOCKED_RECT {

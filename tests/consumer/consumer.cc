@@ -1,11 +1,13 @@
 // A host program built only from the installed package: it makes a view for
 // a window, declares sub-views, reads them back, sends frames (some of them
-// unusable), and destroys the view. Prints one line per check and exits 0
+// unusable, one that throws in a 32-bit process), and destroys the view. Prints one line per check and exits 0
 // only when every answer was the expected one.
 #include <vurozizi3r/vurozizi3r.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,12 @@ std::vector<std::uint8_t> Picture(int width, int height) {
 }
 
 }  // namespace
+
+// The C interface's checks (c_interface_checks.c) report through Check.
+extern "C" int ConsumerCheck(int passed, const char* what) {
+  return Check(passed != 0, what) ? 1 : 0;
+}
+extern "C" void CInterfaceChecks(void* window);
 
 int main() {
   std::printf("vurozizi3r consumer on %s\n", host::PlatformName());
@@ -164,6 +172,43 @@ int main() {
   view->DrawFrame(nullptr);
   Check(view->GetSubviewCount() == 3, "frames leave the sub-views as declared");
 
+  // A data_size that a 32-bit process cannot hold (a 64-bit one holds any):
+  // keeping the frame would need a buffer longer than the longest vector, so
+  // std::length_error is thrown inside the DLL. It must reach this catch and
+  // leave the C++ runtime's count of exceptions in flight at zero, and the
+  // view must take the next frame.
+  if (sizeof(void*) == 4) {
+    VideoFrame frame{};
+    frame.identifier = "camera";
+    frame.source_type = 1;
+    frame.width = 320;
+    frame.height = 240;
+    frame.data_size = 0xFFFFFFF0u;
+    frame.data = picture.data();
+    std::string what = "nothing";
+    try {
+      view->DrawFrame(&frame);
+    } catch (const std::length_error& error) {
+      what = std::string("std::length_error \"") + error.what() + "\"";
+    } catch (...) {
+      what = "another exception";
+    }
+    Check(what.rfind("std::length_error", 0) == 0,
+          "DrawFrame of 4 GiB in a 32-bit process throws to the host's catch: " + what);
+    Check(std::uncaught_exceptions() == 0,
+          "after the catch no exception is counted in flight (" +
+              std::to_string(std::uncaught_exceptions()) + ")");
+    host::Wait(40);
+    frame.data_size = full;
+    const long before = host::PresentCount();
+    view->DrawFrame(&frame);
+    Check(view->GetSubviewCount() == 3 && view->HasSubview("camera", 1),
+          "the view keeps its sub-views after the exception");
+    if (before >= 0) {
+      Check(host::PresentCount() == before + 1, "the next camera frame is drawn");
+    }
+  }
+
   view->RemoveSubview("screen", 2, /*refresh=*/true);
   Check(view->GetSubviewCount() == 2 && !view->HasSubview("screen", 2),
         "RemoveSubview removes that sub-view only");
@@ -173,6 +218,11 @@ int main() {
   if (host::LivePlatformObjects() >= 0) {
     Check(host::LivePlatformObjects() == 0,
           "Destroy gives back every Direct3D object");
+  }
+  CInterfaceChecks(window);
+  if (host::LivePlatformObjects() >= 0) {
+    Check(host::LivePlatformObjects() == 0,
+          "C: vz_destroy gives back every Direct3D object");
   }
   host::CloseWindow(window);
 

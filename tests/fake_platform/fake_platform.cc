@@ -32,6 +32,8 @@ struct State {
   D3DFORMAT display_format = D3DFMT_X8R8G8B8;
   std::vector<D3DFORMAT> convertible = {D3DFMT_X8R8G8B8};
   DWORD dev_caps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+  DWORD max_texture_width = 16384;
+  DWORD max_texture_height = 16384;
   bool create_device_without_window = false;
   std::size_t pitch_padding = 32;
   bool quiet = false;
@@ -40,6 +42,16 @@ struct State {
   std::map<HWND, int> window_ids;
   LONGLONG frequency = 1000000;
   LONGLONG counter = 10000000;  // 10 s: the first frame composes
+};
+
+// Depth of the fake's own calls that make objects (the only ones that
+// allocate while quiet).
+int platform_depth = 0;
+struct PlatformScope {
+  PlatformScope() { ++platform_depth; }
+  ~PlatformScope() { --platform_depth; }
+  PlatformScope(const PlatformScope&) = delete;
+  PlatformScope& operator=(const PlatformScope&) = delete;
 };
 
 State& S() {
@@ -81,8 +93,10 @@ void Log(const std::string& line) {
 // Counts the call and answers the scripted failure, or S_OK.
 HRESULT Scripted(const char* method) {
   State& s = S();
-  auto advance = s.advance_on_call.find(method);
-  if (advance != s.advance_on_call.end()) s.counter += advance->second;
+  if (!s.advance_on_call.empty()) {
+    auto advance = s.advance_on_call.find(method);
+    if (advance != s.advance_on_call.end()) s.counter += advance->second;
+  }
   if (s.quiet) return S_OK;
   const int nth = ++s.calls_per_method[method];
   const long failable = ++s.failable_calls;
@@ -222,7 +236,10 @@ FakeSurface* AsFake(IDirect3DSurface9* surface) {
 
 class FakeDevice final : public IDirect3DDevice9, public FakeObject {
  public:
-  FakeDevice() : FakeObject("device") {}
+  FakeDevice(std::uint32_t back_buffer_width, std::uint32_t back_buffer_height)
+      : FakeObject("device"),
+        back_buffer_width_(back_buffer_width),
+        back_buffer_height_(back_buffer_height) {}
   ~FakeDevice() override {
     if (back_buffer_ != nullptr) back_buffer_->Release();
   }
@@ -260,6 +277,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
   HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT swap_chain, UINT back_buffer,
                                           D3DBACKBUFFER_TYPE type,
                                           IDirect3DSurface9** surface) override {
+    const PlatformScope scope;
     if (!S().quiet) Log("GetBackBuffer(" + std::to_string(swap_chain) + "," +
         std::to_string(back_buffer) + "," + std::to_string(type) + ")");
     const HRESULT result = Scripted("GetBackBuffer");
@@ -267,7 +285,9 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
       *surface = nullptr;
       return result;
     }
-    if (back_buffer_ == nullptr) back_buffer_ = new FakeSurface(4096, 4096, true);
+    if (back_buffer_ == nullptr) {
+      back_buffer_ = new FakeSurface(back_buffer_width_, back_buffer_height_, true);
+    }
     back_buffer_->AddRef();
     *surface = back_buffer_;
     return D3D_OK;
@@ -275,6 +295,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
   HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(
       UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
       IDirect3DSurface9** surface, HANDLE* shared_handle) override {
+    const PlatformScope scope;
     std::string line = "CreateOffscreenPlainSurface(" + std::to_string(width) +
                        "," + std::to_string(height) + "," + FormatText(format) +
                        "," + std::to_string(pool) + "," +
@@ -302,7 +323,22 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
     if (!S().quiet) Log("StretchRect(" + NameOf(source) + "," + RectText(source_rect) + "," +
         NameOf(destination) + "," + RectText(destination_rect) + "," +
         std::to_string(filter) + ")");
-    return Scripted("StretchRect");
+    const HRESULT result = Scripted("StretchRect");
+    if (FAILED(result)) return result;
+    // As on Wine: a destination not wholly inside the target, or a source
+    // outside the source surface, is refused.
+    const auto inside = [](const RECT* rect, IDirect3DSurface9* surface) {
+      if (rect == nullptr || surface == nullptr) return true;
+      const SurfaceInfo info = AsFake(surface)->info();
+      return rect->left >= 0 && rect->top >= 0 && rect->left < rect->right &&
+             rect->top < rect->bottom &&
+             static_cast<std::int64_t>(rect->right) <= info.width &&
+             static_cast<std::int64_t>(rect->bottom) <= info.height;
+    };
+    if (!inside(source_rect, source) || !inside(destination_rect, destination)) {
+      return D3DERR_INVALIDCALL;
+    }
+    return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE Present(const RECT* source_rect,
                                     const RECT* dest_rect,
@@ -319,6 +355,8 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
   }
 
  private:
+  std::uint32_t back_buffer_width_;
+  std::uint32_t back_buffer_height_;
   FakeSurface* back_buffer_ = nullptr;  // the device's own reference
 };
 
@@ -364,6 +402,8 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
     caps->DeviceType = device_type;
     caps->AdapterOrdinal = adapter;
     caps->DevCaps = S().dev_caps;
+    caps->MaxTextureWidth = S().max_texture_width;
+    caps->MaxTextureHeight = S().max_texture_height;
     return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE CreateDevice(UINT adapter, D3DDEVTYPE device_type,
@@ -371,6 +411,7 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
                                          DWORD behavior_flags,
                                          D3DPRESENT_PARAMETERS* p,
                                          IDirect3DDevice9** device) override {
+    const PlatformScope scope;
     char text[512];
     std::snprintf(
         text, sizeof text,
@@ -395,7 +436,7 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
       if (!S().quiet) Log(text);
       return result;
     }
-    FakeDevice* made = new FakeDevice();
+    FakeDevice* made = new FakeDevice(p->BackBufferWidth, p->BackBufferHeight);
     if (!S().quiet) Log(std::string(text) + " -> " + made->name());
     *device = made;
     return D3D_OK;
@@ -459,6 +500,8 @@ void ClearJournal() { S().journal.clear(); }
 
 void SetQuiet(bool quiet) { S().quiet = quiet; }
 
+bool InPlatformCall() { return platform_depth != 0; }
+
 std::vector<LiveObject> LiveObjects() {
   std::vector<LiveObject> objects;
   for (const FakeObject* object : S().live) {
@@ -521,6 +564,11 @@ void SetConvertibleFormats(std::vector<D3DFORMAT> formats) {
 
 void SetDevCaps(DWORD dev_caps) { S().dev_caps = dev_caps; }
 
+void SetMaxTextureSize(DWORD width, DWORD height) {
+  S().max_texture_width = width;
+  S().max_texture_height = height;
+}
+
 void SetCreateDeviceWithoutWindow(bool allowed) {
   S().create_device_without_window = allowed;
 }
@@ -561,6 +609,7 @@ void SetMilliseconds(std::uint64_t milliseconds) {
 extern "C" {
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT sdk_version) {
+  const fake::PlatformScope scope;
   const HRESULT result = fake::Scripted("Direct3DCreate9");
   if (FAILED(result)) {
     if (!fake::S().quiet) fake::Log("Direct3DCreate9(" + std::to_string(sdk_version) + ") -> null");

@@ -57,8 +57,10 @@ std::vector<std::string> CallsOf(const std::string& method);
 std::size_t CountOf(const std::string& method);
 void ClearJournal();
 // While quiet, calls are neither journalled nor counted nor failed, so the
-// fake itself allocates nothing (for allocation counting).
+// fake itself allocates only when it makes an object (for allocation
+// counting), and then InPlatformCall() is true.
 void SetQuiet(bool quiet);
+bool InPlatformCall();
 
 // --- Ledger ------------------------------------------------------------------
 struct LiveObject {
@@ -107,6 +109,8 @@ void SetDisplayFormat(D3DFORMAT format);
 // default X8R8G8B8 only.
 void SetConvertibleFormats(std::vector<D3DFORMAT> formats);
 void SetDevCaps(DWORD dev_caps);
+// The largest texture GetDeviceCaps reports (default 16384 x 16384).
+void SetMaxTextureSize(DWORD width, DWORD height);
 // Whether CreateDevice accepts a null or dead focus window (Wine does, the
 // default here refuses as Windows does).
 void SetCreateDeviceWithoutWindow(bool allowed);

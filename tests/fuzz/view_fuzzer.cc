@@ -4,6 +4,8 @@
 // view is checked against a model of its registry (keys, layouts, order),
 // against the fake's ledger (every object alive holds one reference, each
 // held by exactly one owner) and against the guard bytes of every surface.
+// At the end, once the faults stop and the platform can draw, a few
+// operations must bring every sub-view's newest frame into its surface.
 //
 // Input: a sequence of operations, each an opcode byte followed by its
 // fields; an exhausted input reads as zero bytes. tests/fuzz/make_corpus.py
@@ -295,6 +297,7 @@ class Session {
       CountAndClearJournal();
     }
     CHECK(fake::AllGuardsIntact(), "a surface's guard bytes were written");
+    CheckLiveness();
     DestroyView();
   }
 
@@ -839,6 +842,115 @@ class Session {
     CHECK(impl().background_color() == background_, "background 0x%08x",
           impl().background_color());
     CHECK(impl().window() == window_, "stored window changed");
+  }
+
+  // Whether the surface holds the picture of `bytes` at width x height as
+  // YV12: luma rows, then V, then U at half the pitch.
+  static bool SurfaceHolds(IDirect3DSurface9* surface,
+                           const std::vector<std::uint8_t>& bytes,
+                           std::uint32_t width, std::uint32_t height) {
+    const fake::SurfaceInfo info = fake::InfoOf(surface);
+    const std::size_t w = width, h = height, pitch = info.pitch;
+    if (bytes.size() < I420Bytes(width, height)) return false;
+    const std::uint8_t* bits = fake::BitsOf(surface);
+    for (std::size_t r = 0; r < h; ++r) {
+      if (std::memcmp(bits + r * pitch, bytes.data() + r * w, w) != 0) return false;
+    }
+    const std::uint8_t* u = bytes.data() + w * h;
+    const std::uint8_t* v = u + (w / 2) * (h / 2);
+    const std::uint8_t* surface_v = bits + pitch * h;
+    const std::uint8_t* surface_u = surface_v + (pitch / 2) * (h / 2);
+    for (std::size_t r = 0; r < h / 2; ++r) {
+      if (std::memcmp(surface_v + r * (pitch / 2), v + r * (w / 2), w / 2) != 0 ||
+          std::memcmp(surface_u + r * (pitch / 2), u + r * (w / 2), w / 2) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Every sub-view that holds a whole picture at its recorded size has a
+  // surface filled from its newest frame_bytes.
+  void CheckNewestFramesShow(const char* when) {
+    const auto& entries = impl().subviews().entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const Subview& entry = entries[i];
+      if (entry.surface_width == 0 || entry.surface_height == 0 ||
+          entry.frame_bytes.size() < I420Bytes(entry.surface_width, entry.surface_height)) {
+        continue;  // holds no picture to show (no frame, or a bad rotation code)
+      }
+      CHECK(entry.surface, "%s: entry %zu (%ux%u) has no surface", when, i,
+            entry.surface_width, entry.surface_height);
+      CHECK(SurfaceHolds(entry.surface.Get(), entry.frame_bytes, entry.surface_width,
+                         entry.surface_height),
+            "%s: entry %zu's surface does not hold its newest frame", when, i);
+    }
+  }
+
+  // Liveness: the faults stop and the platform can draw (a live window, a
+  // convertible display format, a sane clock). After the longest retry delay
+  // has passed on the fake's clock, a refresh brings back every kept
+  // picture; then one frame per sub-view and a refresh show those frames.
+  void CheckLiveness() {
+    TRACE("liveness: faults stop");
+    fake::RestartScript();
+    fake::SetDisplayFormat(D3DFMT_X8R8G8B8);
+    fake::SetConvertibleFormats({D3DFMT_X8R8G8B8});
+    frequency_ = 1000000;
+    fake::SetFrequency(frequency_);
+    quillon::av::ForgetCounterFrequencyForTesting();
+    bool window_open = false;
+    for (std::size_t i = 0; i < windows_.size(); ++i) {
+      window_open = window_open || (windows_[i] == window_ && open_[i]);
+    }
+    if (!window_open) {
+      // A host attaches a live window; only then can a device be made.
+      windows_.push_back(fake::NewWindow(640, 480));
+      open_.push_back(true);
+      window_ = windows_.back();
+      CHECK(view_->AttachWindow(window_), "a new window was refused");
+    }
+    const auto wait_and_refresh = [&] {
+      counter_ = static_cast<std::int64_t>(static_cast<std::uint64_t>(counter_) +
+                                           31000000u);  // 31 s at 1 MHz
+      fake::SetCounter(counter_);
+      view_->RemoveSubview("liveness", 12345, true);
+      CountAndClearJournal();
+    };
+    // The first wait may fall short of a delay timed on another clock (the
+    // frequency changed); the second cannot.
+    wait_and_refresh();
+    wait_and_refresh();
+    CHECK(impl().device() != nullptr, "no device once the platform can draw");
+    CheckNewestFramesShow("after the retry delay and a refresh");
+
+    std::vector<Key> keys;
+    for (const Subview& entry : impl().subviews().entries()) {
+      keys.push_back({entry.identifier, entry.source_type});
+    }
+    std::uint8_t seed = 1;
+    for (const Key& key : keys) {
+      std::vector<std::uint8_t> bytes(I420Bytes(16, 8));
+      FillPicture(bytes.data(), static_cast<std::uint32_t>(bytes.size()), seed++);
+      VideoFrame frame{};
+      frame.identifier = key.identifier;
+      frame.source_type = key.source_type;
+      frame.width = 16;
+      frame.height = 8;
+      frame.data_size = static_cast<std::uint32_t>(bytes.size());
+      frame.data = bytes.data();
+      counter_ += 40000;
+      fake::SetCounter(counter_);
+      view_->DrawFrame(&frame);
+    }
+    view_->RemoveSubview("liveness", 12345, true);
+    CountAndClearJournal();
+    for (const Subview& entry : impl().subviews().entries()) {
+      CHECK(entry.surface_width == 16 && entry.surface_height == 8,
+            "a sub-view did not take its frame");
+    }
+    CheckNewestFramesShow("after a frame each and a refresh");
+    CheckInvariants(true);
   }
 
   // Keeps the per-method call counts (for scheduling "the next n-th call"

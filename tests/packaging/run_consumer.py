@@ -10,7 +10,8 @@ Steps, each failing the run with the step's output:
   2. the package's version rule: a probe project asking for each version of
      --accept-version finds it, for each of --refuse-version does not, nor
      for a project of --other-pointer-size or a Windows one built by MSVC;
-  3. the consumer is configured (with --toolchain and the -D settings given)
+  3. the consumer is configured with CMAKE_PREFIX_PATH=WORK/prefix (and with
+     --toolchain and the -D settings given), as a host finds the package,
      and built in WORK/consumer;
   4. unless --no-run, the consumer runs, natively or, with --wine HARNESS,
      under Wine on an Xvfb display and a WINEPREFIX under WORK, started and
@@ -18,8 +19,7 @@ Steps, each failing the run with the step's output:
      exit 0.
 
 Usage: run_consumer.py --cmake CMAKE --build BUILD --source CONSUMER_DIR
-           --work WORK --expect FILE... [--find-by prefix|dir]
-           [--toolchain FILE] [--generator G] [--config C] [-D VAR=VALUE]...
+           --work WORK --expect FILE... [--toolchain FILE] [--generator G] [--config C] [-D VAR=VALUE]...
            [--accept-version V...] [--refuse-version V...]
            [--other-pointer-size N] [--wine HARNESS.py | --no-run]
 """
@@ -100,7 +100,7 @@ def check_versions(cmake, prefix, work, accept, refuse, other_pointer_size):
     with open(os.path.join(probe, "CMakeLists.txt"), "w") as out:
         out.write("cmake_minimum_required(VERSION 3.21)\n"
                   "project(vurozizi3r_version_probe LANGUAGES NONE)\n"
-                  "find_package(vurozizi3r ${WANTED} CONFIG QUIET)\n"
+                  "find_package(vurozizi3r ${WANTED} CONFIG QUIET ${ASK})\n"
                   "message(STATUS \"probe: ${WANTED} found=${vurozizi3r_FOUND}"
                   " version=${vurozizi3r_VERSION}\")\n")
     probes = [(v, v, [], True) for v in accept]
@@ -116,6 +116,10 @@ def check_versions(cmake, prefix, work, accept, refuse, other_pointer_size):
         # compiler is refused.
         probes.append(("%s from an MSVC host" % accept[0], accept[0],
                        ["-DWIN32=1", "-DCMAKE_CXX_COMPILER_ID=MSVC"], False))
+        # The C interface alone suits any compiler.
+        probes.append(("%s COMPONENTS c from an MSVC host" % accept[0],
+                       accept[0], ["-DWIN32=1", "-DCMAKE_CXX_COMPILER_ID=MSVC",
+                                   "-DASK=COMPONENTS;c"], True))
         probes.append(("%s from a MinGW g++ host" % accept[0], accept[0],
                        ["-DWIN32=1", "-DMINGW=1",
                         "-DCMAKE_CXX_COMPILER_ID=GNU"], True))
@@ -175,8 +179,6 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--expect", nargs="+", required=True)
-    parser.add_argument("--find-by", choices=("prefix", "dir"),
-                        default="prefix")
     parser.add_argument("--toolchain")
     parser.add_argument("--generator")
     parser.add_argument("--config", default="")
@@ -214,11 +216,7 @@ def main():
             configure += ["-G", args.generator]
         if args.toolchain:
             configure += ["--toolchain", args.toolchain]
-        if args.find_by == "prefix":
-            configure.append("-DCMAKE_PREFIX_PATH=" + prefix)
-        else:
-            configure.append("-Dvurozizi3r_DIR=" + os.path.join(
-                prefix, "lib", "cmake", "vurozizi3r"))
+        configure.append("-DCMAKE_PREFIX_PATH=" + prefix)
         configure += ["-D" + define for define in args.defines]
         run("consumer configure", configure)
         run("consumer build", [args.cmake, "--build", consumer, "-j4"])

@@ -22,6 +22,7 @@ TEST(BackBufferClipTest, ClipsOnlyWhatReachesOutside) {
     std::uint32_t surface_width, surface_height;
     const char* source;       // nullptr: not clipped
     const char* destination_after;
+    std::int32_t width = 4096, height = 4096;  // of the back buffer
   };
   const Case cases[] = {
       // Wholly inside, touching the edges: unchanged.
@@ -43,12 +44,16 @@ TEST(BackBufferClipTest, ClipsOnlyWhatReachesOutside) {
       {{-1, 0, 2, 3}, 2, 2, "{0,0,2,2}", "{0,0,2,3}"},
       // A sliver keeps one source pixel.
       {{-999, 0, 1, 10}, 10, 10, "{9,0,10,10}", "{0,0,1,10}"},
+      // A wider back buffer: inside it is left alone, past its own edges clipped.
+      {{4000, 0, 5000, 100}, 100, 10, nullptr, nullptr, 5120, 4096},
+      {{5000, 4000, 5240, 4196}, 240, 196, "{0,0,120,96}", "{5000,4000,5120,4096}", 5120,
+       4096},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Text(c.destination));
     ClippedStretch clipped{{7, 7, 7, 7}, {7, 7, 7, 7}};
     const bool changed = ClipToBackBuffer(c.destination, c.surface_width,
-                                          c.surface_height, 4096, &clipped);
+                                          c.surface_height, c.width, c.height, &clipped);
     ASSERT_EQ(changed, c.source != nullptr);
     if (!changed) {
       EXPECT_EQ(Text(clipped.source), "{7,7,7,7}");

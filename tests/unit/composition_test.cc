@@ -108,6 +108,104 @@ TEST_F(CompositionTest, SubviewPartlyOutsideTheBackBufferIsClipped) {
   EXPECT_EQ(stretches[2], "StretchRect(surface#6,null,backbuffer#3,{-900,10,-500,210},2)");
 }
 
+// A client area past 4096 (a wide monitor, a window across two): the pass
+// that measures it makes the device anew with a back buffer that covers it,
+// rounded up to 1024, and draws again on it, every picture rebuilt from its
+// kept frame; smaller windows and drags within the size keep that device;
+// only ReleaseResources goes back to 4096.
+TEST_F(CompositionTest, ClientAreaLargerThanTheBackBufferGetsALargerOne) {
+  Add("left", Layout(0, 0, 640, 360, 1));
+  Add("far", Layout(4600, 100, 400, 200, 2));
+  Feed("left", 8, 4, 0, 1);
+  Feed("far", 8, 4, 0, 2);
+  fake::SetClientSize(window, 5000, 1200);
+  fake::ClearJournal();
+  Refresh();
+  const std::vector<std::string> expected = {
+      "TestCooperativeLevel()", "Clear(0,null,0x1,0xff000000,1,0)", "BeginScene()",
+      "GetBackBuffer(0,0,0)", "GetClientRect(hwnd#1)", "EndScene()",
+      // made anew, as for a device that must be reset
+      "Direct3DCreate9(32) -> d3d#6", "GetAdapterDisplayMode(0)",
+      "CheckDeviceFormatConversion(0,1,YV12,22)", "GetDeviceCaps(0,1)",
+      "CreateDevice(0,1,hwnd#1,0x40,{5120,4096,0,0,0,0,1,hwnd#1,1,0,0,0x10,0,0}) -> device#7",
+      "Clear(0,null,0x1,0xff000000,1,0)",
+      // and the pass again, on the new device
+      "TestCooperativeLevel()", "Clear(0,null,0x1,0xff000000,1,0)", "BeginScene()",
+      "GetBackBuffer(0,0,0)", "GetClientRect(hwnd#1)",
+      "CreateOffscreenPlainSurface(8,4,YV12,0,null) -> surface#9",
+      "LockRect(surface#9,null,0x4000)", "UnlockRect(surface#9)",
+      "StretchRect(surface#9,null,backbuffer#8,{0,0,640,360},2)",
+      "CreateOffscreenPlainSurface(8,4,YV12,0,null) -> surface#10",
+      "LockRect(surface#10,null,0x4000)", "UnlockRect(surface#10)",
+      "StretchRect(surface#10,null,backbuffer#8,{4600,100,5000,300},2)",
+      "GetClientRect(hwnd#1)", "EndScene()", "Present({0,0,5000,1200},null,null,null)"};
+  EXPECT_EQ(fake::Calls(), expected);
+  EXPECT_EQ(impl().back_buffer_width(), 5120u);
+  EXPECT_EQ(impl().back_buffer_height(), 4096u);
+  ExpectSurfaceHoldsFrame(Entry(0));
+  ExpectSurfaceHoldsFrame(Entry(1));
+  EXPECT_TRUE(fake::AllGuardsIntact());
+
+  // Dragging the edge within 5120, or back below 4096: the same device.
+  for (LONG width : {5100, 4200, 800}) {
+    fake::SetClientSize(window, width, 1200);
+    fake::ClearJournal();
+    Refresh();
+    EXPECT_EQ(fake::CountOf("CreateDevice"), 0u) << width;
+    EXPECT_EQ(fake::CountOf("Present"), 1u) << width;
+  }
+  // Taller than 4096 as well: one more step, both ways.
+  fake::SetClientSize(window, 6000, 4500);
+  fake::ClearJournal();
+  Refresh();
+  ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
+  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("{6144,5120,"), std::string::npos);
+  EXPECT_EQ(fake::CallsOf("Present")[0], "Present({0,0,6000,4500},null,null,null)");
+
+  view->ReleaseResources();
+  fake::SetClientSize(window, 640, 480);
+  fake::ClearJournal();
+  Refresh();
+  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("{4096,4096,"), std::string::npos);
+}
+
+// Within what the device can make: a back buffer as large as its largest
+// texture, then what fits is drawn, as for 4096; a larger one that cannot be
+// made falls back to 4096 at once and is not asked for again until
+// ReleaseResources.
+TEST_F(CompositionTest, ALargerBackBufferStaysWithinTheDevice) {
+  Add("far", Layout(4600, 100, 400, 200, 2));
+  Feed("far", 8, 4, 0, 2);
+  fake::SetMaxTextureSize(4608, 8192);
+  view->ReleaseResources();
+  fake::SetClientSize(window, 5000, 1200);
+  fake::ClearJournal();
+  Refresh();
+  ASSERT_EQ(fake::CountOf("CreateDevice"), 2u);
+  EXPECT_NE(fake::CallsOf("CreateDevice")[1].find("{4608,4096,"), std::string::npos);
+  // The sub-view reaches past 4608: its visible part, from the matching part
+  // of the surface.
+  EXPECT_EQ(fake::CallsOf("StretchRect").back(),
+            "StretchRect(surface#11,{0,0,1,4},backbuffer#10,{4600,100,4608,300},2)");
+  EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+
+  view->ReleaseResources();
+  fake::SetMaxTextureSize(16384, 16384);
+  fake::RestartScript();
+  fake::FailCall("CreateDevice", 2, E_OUTOFMEMORY);
+  Refresh();
+  const auto creations = fake::CallsOf("CreateDevice");
+  ASSERT_EQ(creations.size(), 3u);
+  EXPECT_NE(creations[0].find("{4096,4096,"), std::string::npos) << "the first measure";
+  EXPECT_NE(creations[1].find("{5120,4096,"), std::string::npos);
+  EXPECT_NE(creations[2].find("{4096,4096,"), std::string::npos) << "at once, what fits";
+  EXPECT_EQ(fake::CountOf("Present"), 1u);
+  EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+  fake::ClearJournal();
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 0u) << "not asked for again";
+}
+
 TEST_F(CompositionTest, RefreshAloneBringsEveryPictureBackAfterRelease) {
   Add("a", Layout(0, 0, 100, 100, 1));
   Add("b", Layout(100, 0, 100, 100, 2));

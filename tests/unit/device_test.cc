@@ -63,8 +63,9 @@ TEST_F(DeviceTest, ReadyDeviceCostsOneTestPerOperation) {
   EXPECT_EQ(fake::Calls().front(), "TestCooperativeLevel()");
 }
 
-// Each failing step and what is left: the object kept (stuck, no retry until
-// ReleaseResources) or nothing (retried by the next operation).
+// Each failing step and what is left: the object kept (stuck: only the clock
+// is read until the retry delay has passed) or nothing (retried by the next
+// operation). ReleaseResources lets the next operation try at once.
 TEST_F(DeviceTest, FailingCreationStepsLeaveTheTabledState) {
   struct Case {
     const char* method;
@@ -87,12 +88,12 @@ TEST_F(DeviceTest, FailingCreationStepsLeaveTheTabledState) {
     fake::ClearJournal();
     Refresh();
     if (c.object_kept) {
-      EXPECT_TRUE(fake::Calls().empty()) << "stuck: nothing is retried";
+      EXPECT_EQ(fake::Calls(), std::vector<std::string>{"QueryPerformanceCounter()"})
+          << "stuck: only the clock is read before the retry delay";
     } else {
       EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 1u);
       EXPECT_EQ(fake::CountOf("Present"), 1u);
     }
-    // ReleaseResources lets the next operation try again.
     view->ReleaseResources();
     fake::ClearJournal();
     Refresh();
@@ -100,7 +101,98 @@ TEST_F(DeviceTest, FailingCreationStepsLeaveTheTabledState) {
   }
 }
 
-TEST_F(DeviceTest, WithoutAWindowTheViewIsStuckUntilReleaseResources) {
+// A rebuild after a reset in which one step fails once (the screen locked, a
+// mode change under way): the view tries again by itself, first 1 s after
+// the failure, and shows the newest frame without ReleaseResources.
+TEST_F(DeviceTest, OneFailedStepOfARebuildIsRetriedAfterOneSecond) {
+  struct Case {
+    const char* method;
+    HRESULT result;
+  };
+  const Case cases[] = {{"CreateDevice", D3DERR_DEVICELOST},
+                        {"CreateDevice", D3DERR_NOTAVAILABLE},
+                        {"GetAdapterDisplayMode", E_FAIL},
+                        {"CheckDeviceFormatConversion", D3DERR_NOTAVAILABLE},
+                        {"GetDeviceCaps", E_FAIL}};
+  const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
+  view->SetSubview("cam", 1, &layout, false);
+  std::uint64_t ms = 100000;
+  std::uint8_t seed = 0;
+  const auto frame_at = [&](std::uint64_t at) {
+    fake::SetMilliseconds(at);
+    const auto bytes = Picture(8, 4, ++seed);
+    const VideoFrame frame = Frame("cam", 1, 8, 4, bytes);
+    view->DrawFrame(&frame);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + std::string(" ") + std::to_string(c.result));
+    frame_at(ms += 1000);
+    ASSERT_NE(impl().device(), nullptr);
+    fake::RestartScript();
+    fake::QueueCooperativeLevel(D3DERR_DEVICENOTRESET);
+    fake::FailCall(c.method, 1, c.result);
+    const std::uint64_t failed_at = ms += 40;
+    frame_at(failed_at);
+    ASSERT_EQ(impl().device(), nullptr);
+    ASSERT_NE(impl().d3d(), nullptr);
+    fake::ClearJournal();
+    for (int i = 0; i < 29; ++i) frame_at(ms += 33);  // 957 ms of frames
+    view->RemoveSubview("nobody", 0, true);
+    EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 0u) << "no retry before 1 s";
+    EXPECT_EQ(fake::CountOf("Present"), 0u);
+    fake::ClearJournal();
+    frame_at(failed_at + 1000);
+    const auto calls = fake::Calls();
+    ASSERT_GE(calls.size(), 8u);
+    EXPECT_EQ(calls[0], "QueryPerformanceCounter()");
+    EXPECT_EQ(calls[1].rfind("Direct3DCreate9(32) -> d3d#", 0), 0u);
+    EXPECT_EQ(calls[5].rfind("CreateDevice(", 0), 0u);
+    EXPECT_EQ(fake::CountOf("Present"), 1u) << "the retrying frame is drawn";
+    EXPECT_EQ(fake::LiveCount(), 4u) << "one object, device, surface, back buffer";
+    EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+    ms = failed_at + 1000;
+  }
+}
+
+// While creation keeps failing the wait doubles up to 30 s; an attached
+// window lets the next operation try at once; ReleaseResources starts over.
+TEST_F(DeviceTest, RetriesBackOffAndAttachWindowTriesAtOnce) {
+  fake::FailAlways("CreateDevice", D3DERR_NOTAVAILABLE);
+  std::vector<std::uint64_t> attempts;
+  for (std::uint64_t ms = 100000; ms <= 200000; ms += 100) {
+    fake::SetMilliseconds(ms);
+    fake::ClearJournal();
+    Refresh();
+    if (fake::CountOf("CreateDevice") != 0) attempts.push_back(ms);
+  }
+  std::vector<std::uint64_t> waits;
+  for (std::size_t i = 1; i < attempts.size(); ++i) waits.push_back(attempts[i] - attempts[i - 1]);
+  EXPECT_EQ(waits, (std::vector<std::uint64_t>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
+
+  fake::ClearJournal();
+  ASSERT_TRUE(view->AttachWindow(window));
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 1u) << "at once after AttachWindow";
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 1u) << "then waiting again";
+
+  view->ReleaseResources();
+  fake::RestartScript();
+  fake::FailCall("CreateDevice", 1, D3DERR_NOTAVAILABLE);
+  fake::SetMilliseconds(300000);
+  Refresh();
+  fake::SetMilliseconds(300999);
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 1u);
+  fake::SetMilliseconds(301000);
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 2u) << "1 s again after ReleaseResources";
+  EXPECT_EQ(fake::CountOf("Present"), 1u);
+}
+
+// Drawing before AttachWindow, on a platform that refuses a device without a
+// window: the view is stuck until AttachWindow lets it try again at once.
+TEST_F(DeviceTest, WithoutAWindowTheViewTriesAgainOnceAWindowIsAttached) {
   ASSERT_FALSE(view->AttachWindow(nullptr));
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
@@ -108,13 +200,39 @@ TEST_F(DeviceTest, WithoutAWindowTheViewIsStuckUntilReleaseResources) {
             std::string::npos);
   EXPECT_NE(fake::CallsOf("CreateDevice")[0].find(",null,1,0,"), std::string::npos)
       << "no device window either";
+  fake::ClearJournal();
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 0u) << "a failed attach changes nothing";
   ASSERT_TRUE(view->AttachWindow(window));
   fake::ClearJournal();
   Refresh();
-  EXPECT_TRUE(fake::Calls().empty());
-  view->ReleaseResources();
-  Refresh();
+  const auto calls = fake::Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].rfind("Direct3DCreate9(32)", 0), 0u) << "no clock read: at once";
+  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("CreateDevice(0,1,hwnd#1,"),
+            std::string::npos);
   EXPECT_EQ(fake::CountOf("Present"), 1u);
+}
+
+// Where the renderer can never work (no YV12 conversion), a stuck view costs
+// one clock read per frame and a three-call probe per retry.
+TEST_F(DeviceTest, APlatformThatCanNeverDrawCostsAClockReadPerFrame) {
+  fake::SetConvertibleFormats({});
+  const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
+  view->SetSubview("cam", 1, &layout, false);
+  const auto bytes = Picture(640, 480);
+  const VideoFrame frame = Frame("cam", 1, 640, 480, bytes);
+  fake::ClearJournal();
+  for (int i = 0; i < 1000; ++i) {  // 30 fps for 33 s
+    fake::SetMilliseconds(100000 + i * 100 / 3);
+    view->DrawFrame(&frame);
+  }
+  // Tries at 0 s, then 1, 3, 7, 15 and 31 s.
+  EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 6u);
+  EXPECT_EQ(fake::CountOf("CheckDeviceFormatConversion"), 6u);
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 0u);
+  EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 999u + 6u);
+  EXPECT_EQ(fake::Calls().size(), 999u + 6u * 4u + 1u) << "and the counter frequency once";
 }
 
 TEST_F(DeviceTest, LostDeviceDrawsNothingKeepsEverythingAndIsTestedAgain) {

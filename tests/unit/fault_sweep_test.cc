@@ -1,6 +1,8 @@
 // One realistic scenario run once per failable platform call, with that call
 // failing: nothing crashes, no guard byte is touched, no reference leaks, and
-// once the fault is gone the view draws every sub-view again.
+// once the fault is gone every sub-view's newest frame shows within a few
+// operations (a frame each and a refresh, after the retry delay), without
+// ReleaseResources.
 #include "test_support.h"
 
 namespace {
@@ -77,31 +79,26 @@ TEST(FaultSweepTest, EveryFailingCallLeavesAConsistentViewThatRecovers) {
       ASSERT_EQ(object.references, 1u) << object.name;
     }
     fake::FailNthFailableCall(0);
-    view->AttachWindow(window);  // the attach itself may have been the fault
-    std::size_t drawn = StretchesOfOneRefresh(view);
-    if (drawn != 3) {
-      // A failed creation step leaves the view stuck until ReleaseResources.
-      auto* impl = static_cast<D3DVideoRootView*>(view);
-      ASSERT_NE(impl->d3d(), nullptr);
-      ASSERT_EQ(impl->device(), nullptr);
-      view->ReleaseResources();
-      drawn = StretchesOfOneRefresh(view);
+    // A host whose attach failed attaches again.
+    if (static_cast<D3DVideoRootView*>(view)->window() == nullptr) {
+      view->AttachWindow(window);
     }
-    // Every sub-view that ever accepted a frame is drawn again. Only a fault
-    // that kept the view from a device for the whole scenario (the attach or
-    // a creation step) leaves sub-views that never had a frame.
-    std::size_t with_frames = 0;
+    std::uint64_t ms = 40000;  // past any retry delay of a single failure
+    Feed(view, "full", 32, 18, 0, ms += 40);
+    Feed(view, "left", 16, 12, 1, ms += 40);
+    Feed(view, "right", 12, 8, 2, ms += 40);
+    const std::size_t drawn = StretchesOfOneRefresh(view);
+    EXPECT_EQ(drawn, 3u);
     for (const auto& entry : static_cast<D3DVideoRootView*>(view)->subviews().entries()) {
-      with_frames += entry.frame_bytes.empty() ? 0 : 1;
+      EXPECT_TRUE(ShowsNewestFrame(entry)) << entry.identifier;
     }
-    EXPECT_EQ(drawn, with_frames);
     fully_recovered += drawn == 3 ? 1 : 0;
     view->Destroy();
     ASSERT_EQ(fake::LiveCount(), 0u);
   }
   RecordProperty("failable_calls", static_cast<int>(calls));
   RecordProperty("fully_recovered", static_cast<int>(fully_recovered));
-  EXPECT_GE(fully_recovered, calls - 12);
+  EXPECT_EQ(fully_recovered, calls);
 }
 
 }  // namespace

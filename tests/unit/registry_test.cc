@@ -2,6 +2,7 @@
 // keys, exclusive full view, reading back, and the references it holds.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_support.h"
@@ -58,6 +59,23 @@ TEST_F(RegistryTest, SortsByZOrderStablyAsUnsigned) {
   Set("zero", 0);
   EXPECT_EQ(Order(), (std::vector<std::string>{"zero/0", "one/0", "first5/0",
                                                "second5/0", "top/0"}));
+}
+
+// Past 16 entries std::sort stops being an insertion sort and would reorder
+// ties: 40 entries on three z_orders keep their order of arrival within each.
+TEST_F(RegistryTest, ManyTiedEntriesKeepTheirOrder) {
+  std::vector<std::string> expected[3];
+  for (int i = 0; i < 40; ++i) {
+    const std::uint32_t z = static_cast<std::uint32_t>((i * 7) % 3);
+    const std::string id = "s" + std::to_string(i);
+    Set(id, z);
+    expected[z].push_back(id + "/0");
+  }
+  // An update that keeps its z_order keeps its place among 13 or 14 ties.
+  Set("s20", (20 * 7) % 3);
+  std::vector<std::string> all;
+  for (const auto& group : expected) all.insert(all.end(), group.begin(), group.end());
+  EXPECT_EQ(Order(), all);
 }
 
 TEST_F(RegistryTest, UpdatePlacesEntryByItsFormerPosition) {
@@ -126,6 +144,18 @@ TEST_F(RegistryTest, KeysCompareByLengthBytesAndSourceType) {
   EXPECT_FALSE(view->HasSubview(with_zero, 1));
   EXPECT_TRUE(view->HasSubview("ab", 1));
   EXPECT_TRUE(view->HasSubview(std::string("ab\0d", 4), 1));
+}
+
+// The identifier passed by value stays the host's: the entry keeps its own
+// copy, so the library never frees a block the host allocated.
+TEST_F(RegistryTest, TheEntryCopiesTheIdentifierItIsGiven) {
+  std::string identifier = "an identifier longer than any small-string buffer";
+  const char* host_block = identifier.data();
+  const SubviewLayout layout = Layout(0, 0, 10, 10);
+  view->SetSubview(std::move(identifier), 0, &layout, false);
+  ASSERT_EQ(view->GetSubviewCount(), 1);
+  EXPECT_EQ(Entry(0).identifier, "an identifier longer than any small-string buffer");
+  EXPECT_NE(Entry(0).identifier.data(), host_block);
 }
 
 TEST_F(RegistryTest, EmptyIdentifierAndNullLayoutDoNothing) {

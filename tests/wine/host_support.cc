@@ -49,7 +49,7 @@ Rgb ShownAs(D3DCOLOR colour) {
           static_cast<int>(colour & 0xff)};
 }
 
-HWND OpenWindow(const wchar_t* title) {
+HWND OpenWindow(const wchar_t* title, int width, int height) {
   static const wchar_t kClassName[] = L"vurozizi3r-wine-host";
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = WindowProc;
@@ -58,7 +58,7 @@ HWND OpenWindow(const wchar_t* title) {
   window_class.lpszClassName = kClassName;
   RegisterClassW(&window_class);
   HWND window = CreateWindowExW(0, kClassName, title, WS_POPUP | WS_VISIBLE,
-                                kWindowX, kWindowY, kWindowWidth, kWindowHeight,
+                                kWindowX, kWindowY, width, height,
                                 nullptr, nullptr, window_class.hInstance,
                                 nullptr);
   if (window == nullptr) return nullptr;

@@ -44,7 +44,8 @@ Rgb ShownAs(Yuv colour);
 Rgb ShownAs(D3DCOLOR colour);
 
 // Opens the visible borderless window at kWindowX, kWindowY; null on failure.
-HWND OpenWindow(const wchar_t* title);
+HWND OpenWindow(const wchar_t* title, int width = kWindowWidth,
+                int height = kWindowHeight);
 
 // Handles every queued message. False once the window has been closed.
 bool PumpMessages();

@@ -40,8 +40,22 @@ read -r -t 30 display <&3 || { echo "Xvfb gave no display number" >&2; exit 1; }
 rm -f "$fifo"
 export DISPLAY=":$display"
 
-wineserver --foreground --persistent &
-wineserver_pid=$!
-WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$work/wineboot.log" 2>&1
+boot() {
+  wineserver --foreground --persistent &
+  wineserver_pid=$!
+  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$work/wineboot.log" 2>&1
+}
+if ! boot; then
+  # A prefix made before Wine's 32-bit side was installed no longer starts,
+  # not even wineboot: it is made anew.
+  grep -q "could not load kernel32.dll" "$work/wineboot.log" ||
+    { cat "$work/wineboot.log" >&2; exit 1; }
+  echo "wine prefix $WINEPREFIX does not start: making it anew" >&2
+  wineserver -k 2>/dev/null || true
+  wait "$wineserver_pid" 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  boot || { cat "$work/wineboot.log" >&2; exit 1; }
+fi
 
 wine "$bench" "$@"

@@ -10,7 +10,10 @@ the host's window, and every expected point is compared with a tolerance. A
 failing checkpoint saves its screenshot beside the scene's log and names each
 point that had the wrong colour.
 
-Usage: run_scenes.py --host HOST.exe --work FOLDER [SCENE ...]
+Usage: run_scenes.py --host HOST.exe --work FOLDER [--screen WxH]
+                     [--dll-overrides OVERRIDES] [SCENE ...]
+--dll-overrides is the hosts' WINEDLLOVERRIDES (the fault scenes load the
+tests' own d3d9.dll with d3d9=n,b); wineboot runs without it.
 """
 
 import argparse
@@ -32,6 +35,8 @@ TOLERANCE = 24          # per channel; test colours are ~200 apart
 SCREENSHOT_TRIES = 4    # a picture may reach X a little after Present
 SCENE_TIMEOUT_S = {"soak": 120}
 DEFAULT_SCENE_TIMEOUT_S = 60
+# What Wine prints in a prefix made before its 32-bit side was installed.
+STALE_PREFIX_SIGN = "could not load kernel32.dll"
 
 
 def die_with_parent():
@@ -46,9 +51,11 @@ def die_with_parent():
 class Platform:
     """Xvfb and a persistent wineserver, stopped by the PIDs started here."""
 
-    def __init__(self, work):
+    def __init__(self, work, screen=SCREEN):
         self.work = work
+        self.screen = screen
         self.prefix = os.path.join(work, "wineprefix")
+        self.boot_log = os.path.join(work, "wineboot.log")
         self.xvfb = None
         self.wineserver = None
         self.env = None
@@ -57,7 +64,7 @@ class Platform:
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"],
+             "%dx%dx24" % self.screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.work, "xvfb.log"), "w"),
             preexec_fn=die_with_parent)
@@ -79,22 +86,47 @@ class Platform:
         number = text.decode().strip()
         if not number.isdigit():
             raise RuntimeError("Xvfb gave no display number")
-        os.makedirs(self.prefix, exist_ok=True)
         self.env = dict(os.environ, DISPLAY=":" + number,
                         WINEPREFIX=self.prefix, WINEDEBUG="-all")
         self.env.pop("WINEDLLOVERRIDES", None)
+        started = time.monotonic()
+        if not self.boot():
+            # A prefix made before Wine's 32-bit side was installed no longer
+            # starts, not even wineboot: it is made anew.
+            print("wine prefix %s does not start (%s): making it anew" % (
+                self.prefix, STALE_PREFIX_SIGN), flush=True)
+            self.stop_wineserver()
+            shutil.rmtree(self.prefix)
+            if not self.boot():
+                raise RuntimeError("a new wine prefix does not start either:"
+                                   " see %s" % self.boot_log)
+        return number, time.monotonic() - started
+
+    def boot(self):
+        """Starts the wineserver and runs wineboot -i. False when the prefix
+        is one that cannot start; raises on any other failure."""
+        os.makedirs(self.prefix, exist_ok=True)
         self.wineserver = subprocess.Popen(
             ["wineserver", "--foreground", "--persistent"], env=self.env,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=die_with_parent)
-        started = time.monotonic()
         boot_env = dict(self.env, WINEDLLOVERRIDES="mscoree,mshtml=")
-        with open(os.path.join(self.work, "wineboot.log"), "w") as log:
-            subprocess.run(["wineboot", "-i"], env=boot_env, stdout=log,
-                           stderr=log, timeout=300, check=True)
-        return number, time.monotonic() - started
+        with open(self.boot_log, "w") as log:
+            result = subprocess.run(["wineboot", "-i"], env=boot_env,
+                                    stdout=log, stderr=log, timeout=300)
+        if result.returncode == 0:
+            return True
+        with open(self.boot_log, errors="replace") as log:
+            if STALE_PREFIX_SIGN in log.read():
+                return False
+        raise RuntimeError("wineboot -i failed (exit %d): see %s" % (
+            result.returncode, self.boot_log))
 
     def stop(self):
+        self.stop_wineserver()
+        self.stop_xvfb()
+
+    def stop_wineserver(self):
         if self.wineserver is not None:
             if self.wineserver.poll() is None:
                 subprocess.run(["wineserver", "-k"], env=self.env,
@@ -106,6 +138,8 @@ class Platform:
                     self.wineserver.kill()
                     self.wineserver.wait()
             self.wineserver = None
+
+    def stop_xvfb(self):
         if self.xvfb is not None:
             if self.xvfb.poll() is None:
                 self.xvfb.terminate()
@@ -305,6 +339,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--screen", default="%dx%d" % SCREEN,
+                        help="the Xvfb screen, WIDTHxHEIGHT")
+    parser.add_argument("--dll-overrides", default="",
+                        help="WINEDLLOVERRIDES for the hosts")
     parser.add_argument("scenes", nargs="*")
     args = parser.parse_args()
     work = os.path.abspath(args.work)
@@ -317,13 +355,16 @@ def main():
     signal.signal(signal.SIGHUP, stop_on_signal)
 
     suite_started = time.monotonic()
-    platform = Platform(work)
+    screen = tuple(int(v) for v in args.screen.split("x"))
+    platform = Platform(work, screen)
     failed = []
     scenes = []
     try:
         display, boot_seconds = platform.start()
         print("Xvfb on :%s, wineboot -i took %.1f s" % (display, boot_seconds),
               flush=True)
+        if args.dll_overrides:
+            platform.env["WINEDLLOVERRIDES"] = args.dll_overrides
         scenes = args.scenes or list_scenes(platform, args.host)
         for name in scenes:
             started = time.monotonic()

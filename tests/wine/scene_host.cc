@@ -1,28 +1,15 @@
-// Plays one named scene through the real DLL into a borderless window and
-// tells the harness, line by line on stdout, what the screen must show:
-//
-//   window X Y W H              the window's place on the screen
-//   expect X Y R G B LABEL      a point of the window and its colour
-//   checkpoint N NAME           the picture is ready: check the points
-//                               expected since the last checkpoint, then
-//                               create the file go-N in the control folder
-//   figure NAME VALUE           a measured value
-//   note TEXT                   something worth printing
-//   fail MESSAGE                a check made inside the host failed
-//
-// Usage: vurozizi3r-wine-host SCENE CONTROL_FOLDER
-//        vurozizi3r-wine-host --list
-// Messages are pumped all the time; every wait is a loop of PeekMessage and
-// short sleeps.
+// The scenes of the Wine suite: layouts, render modes, rotations, frame
+// streams, ReleaseResources and a soak, each checked by what reaches the
+// screen (the line protocol is in scene.h).
 #include <windows.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host_support.h"
+#include "scene.h"
 #include "vurozizi3r/vurozizi3r.h"
 
 namespace {
@@ -32,44 +19,6 @@ using quillon::av::RenderMode;
 using quillon::av::SubviewLayout;
 using quillon::av::VideoFrame;
 using namespace wine_host;
-
-constexpr D3DCOLOR kBackground = 0xFF604020;
-constexpr D3DCOLOR kOtherBackground = 0xFF206080;
-constexpr int kCheckpointTimeoutMs = 120000;
-
-void Line(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  std::vprintf(format, arguments);
-  va_end(arguments);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-struct Key {
-  const char* identifier;
-  std::int32_t source_type;
-};
-constexpr Key kAlice{"alice", 1};
-constexpr Key kBob{"bob", 1};
-constexpr Key kCarol{"carol", 2};
-constexpr Key kDave{"dave", 3};
-
-SubviewLayout Own(RenderMode mode, int x, int y, int width, int height,
-                  int z_order) {
-  return SubviewLayout{mode,
-                       false,
-                       x,
-                       y,
-                       static_cast<std::uint32_t>(width),
-                       static_cast<std::uint32_t>(height),
-                       static_cast<std::uint32_t>(z_order)};
-}
-
-SubviewLayout Full(RenderMode mode, int z_order) {
-  return SubviewLayout{mode, true, 0, 0, 0, 0,
-                       static_cast<std::uint32_t>(z_order)};
-}
 
 // A picture in four quadrants: red top left, green top right, blue bottom
 // left, yellow bottom right.
@@ -82,128 +31,12 @@ std::vector<std::uint8_t> QuadrantPicture(int width, int height) {
   });
 }
 
-class Scene {
- public:
-  Scene(const std::string& control_folder, HWND window)
-      : control_folder_(control_folder), window_(window) {}
-
-  ~Scene() {
-    if (view_ != nullptr) view_->Destroy();
-  }
-
-  AVVideoRootView* view() {
-    if (view_ == nullptr) {
-      view_ = AVAPI_CreateInstance();
-      if (!view_->AttachWindow(window_)) Fail("AttachWindow answered false");
-      view_->SetBackgroundColor(kBackground);
-    }
-    return view_;
-  }
-
-  void Set(Key key, const SubviewLayout& layout, bool refresh) {
-    view()->SetSubview(key.identifier, key.source_type, &layout, refresh);
-  }
-
-  void Frame(Key key, const std::vector<std::uint8_t>& picture, int width,
-             int height, std::uint32_t rotation = 0) {
-    VideoFrame frame{};
-    frame.identifier = key.identifier;
-    frame.source_type = key.source_type;
-    frame.color_format = 0;
-    frame.width = width;
-    frame.height = height;
-    frame.rotation = rotation;
-    frame.data_size = static_cast<std::uint32_t>(picture.size());
-    frame.data = picture.data();
-    view()->DrawFrame(&frame);
-  }
-
-  // A frame that the frame path composes at once: more than 33 ms after the
-  // last pass that a frame caused.
-  void ComposedFrame(Key key, const std::vector<std::uint8_t>& picture,
-                     int width, int height, std::uint32_t rotation = 0) {
-    PumpFor(40);
-    Frame(key, picture, width, height, rotation);
-  }
-
-  void Expect(int x, int y, Rgb colour, const std::string& label) {
-    Line("expect %d %d %d %d %d %s", x, y, colour.r, colour.g, colour.b,
-         label.c_str());
-  }
-  void Expect(int x, int y, Yuv colour, const std::string& label) {
-    Expect(x, y, ShownAs(colour), label);
-  }
-  void Expect(int x, int y, D3DCOLOR colour, const std::string& label) {
-    Expect(x, y, ShownAs(colour), label);
-  }
-
-  // Five points of a rectangle: its centre and a point 3 pixels inside each
-  // corner.
-  template <typename Colour>
-  void ExpectArea(int x, int y, int width, int height, Colour colour,
-                  const std::string& label) {
-    Expect(x + width / 2, y + height / 2, colour, label + "/centre");
-    Expect(x + 3, y + 3, colour, label + "/top-left");
-    Expect(x + width - 4, y + 3, colour, label + "/top-right");
-    Expect(x + 3, y + height - 4, colour, label + "/bottom-left");
-    Expect(x + width - 4, y + height - 4, colour, label + "/bottom-right");
-  }
-
-  void Figure(const char* name, double value) {
-    Line("figure %s %.0f", name, value);
-  }
-
-  void Fail(const std::string& message) {
-    failed_ = true;
-    Line("fail %s", message.c_str());
-  }
-
-  // Lets the picture reach the screen, hands it to the harness and waits,
-  // pumping messages, until the harness has checked it.
-  void Checkpoint(const char* name) {
-    PumpFor(150);
-    ++checkpoints_;
-    Line("checkpoint %d %s", checkpoints_, name);
-    const std::string go = control_folder_ + "\\go-" +
-                           std::to_string(checkpoints_);
-    const double give_up = NowMs() + kCheckpointTimeoutMs;
-    while (GetFileAttributesA(go.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      if (!PumpMessages()) {
-        Fail("the window was closed");
-        return;
-      }
-      if (NowMs() > give_up) {
-        Fail(std::string("no answer for checkpoint ") + name);
-        return;
-      }
-      Sleep(5);
-    }
-  }
-
-  bool failed() const { return failed_; }
-
- private:
-  std::string control_folder_;
-  HWND window_;
-  AVVideoRootView* view_ = nullptr;
-  int checkpoints_ = 0;
-  bool failed_ = false;
-};
-
-void ExpectBackgroundEverywhere(Scene& s, D3DCOLOR colour) {
-  for (int y : {4, kWindowHeight / 2, kWindowHeight - 5}) {
-    for (int x : {4, kWindowWidth / 4, kWindowWidth / 2, kWindowWidth - 5}) {
-      s.Expect(x, y, colour, "background");
-    }
-  }
-}
-
 void PlayBackground(Scene& s) {
   const auto red = SolidPicture(64, 48, kRed);
   s.Set(kAlice, Full(RenderMode::Fill, 1), false);
   s.Frame(kAlice, red, 64, 48);
   s.view()->RemoveAllSubviews(true);
-  ExpectBackgroundEverywhere(s, kBackground);
+  s.ExpectBackgroundEverywhere(kBackground);
   s.Checkpoint("background-only");
 }
 
@@ -427,6 +260,38 @@ void PlayCheckD3D(Scene& s) {
   s.Checkpoint("check-d3d");
 }
 
+// In a 32-bit process a data_size of 2 GiB or more cannot be kept:
+// std::length_error leaves DrawFrame, reaches this catch, and the picture
+// shown stays until the next frame replaces it. (A 64-bit process holds any
+// data_size; there the scene shows the two pictures only.)
+void PlayLengthError(Scene& s) {
+  const auto red = SolidPicture(64, 48, kRed);
+  s.Set(kAlice, Full(RenderMode::Fill, 1), false);
+  s.ComposedFrame(kAlice, red, 64, 48);
+  if (sizeof(void*) == 4) {
+    VideoFrame frame{};
+    frame.identifier = kAlice.identifier;
+    frame.source_type = kAlice.source_type;
+    frame.width = 64;
+    frame.height = 48;
+    frame.data_size = 0xFFFFFFF0u;
+    frame.data = red.data();
+    PumpFor(40);
+    bool caught = false;
+    try {
+      s.view()->DrawFrame(&frame);
+    } catch (const std::length_error&) {
+      caught = true;
+    }
+    if (!caught) s.Fail("DrawFrame of 4 GiB did not throw std::length_error");
+  }
+  s.ExpectArea(0, 0, 640, 360, kRed, "the last picture");
+  s.Checkpoint("after-the-exception");
+  s.ComposedFrame(kAlice, SolidPicture(64, 48, kGreen), 64, 48);
+  s.ExpectArea(0, 0, 640, 360, kGreen, "the next picture");
+  s.Checkpoint("next-frame");
+}
+
 void PlayClip(Scene& s) {
   // Left half red, right half blue, 320 wide at x = -100: red shows in
   // columns 0..59, blue in 60..219.
@@ -532,11 +397,6 @@ void PlaySoak(Scene& s) {
   s.Checkpoint("after-soak");
 }
 
-struct SceneEntry {
-  const char* name;
-  void (*play)(Scene&);
-};
-
 const SceneEntry kScenes[] = {
     {"background-only", PlayBackground},
     {"fill", PlayFill},
@@ -554,47 +414,13 @@ const SceneEntry kScenes[] = {
     {"move-subview", PlayMove},
     {"check-d3d-ok", PlayCheckD3D},
     {"clip-outside-back-buffer", PlayClip},
+    {"length-error", PlayLengthError},
     {"soak", PlaySoak},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
-    for (const SceneEntry& scene : kScenes) Line("%s", scene.name);
-    return 0;
-  }
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s SCENE CONTROL_FOLDER | --list\n", argv[0]);
-    return 2;
-  }
-  const SceneEntry* chosen = nullptr;
-  for (const SceneEntry& scene : kScenes) {
-    if (std::strcmp(scene.name, argv[1]) == 0) chosen = &scene;
-  }
-  if (chosen == nullptr) {
-    std::fprintf(stderr, "unknown scene %s\n", argv[1]);
-    return 2;
-  }
-  HWND window = OpenWindow(L"vurozizi3r scene");
-  if (window == nullptr) {
-    Line("fail CreateWindowEx failed");
-    return 1;
-  }
-  POINT origin{0, 0};
-  ClientToScreen(window, &origin);
-  RECT client{};
-  GetClientRect(window, &client);
-  Line("window %ld %ld %ld %ld", origin.x, origin.y, client.right,
-       client.bottom);
-  bool failed;
-  {
-    Scene scene(argv[2], window);
-    chosen->play(scene);
-    failed = scene.failed();
-  }
-  DestroyWindow(window);
-  PumpMessages();
-  Line("done");
-  return failed ? 1 : 0;
+  return wine_host::RunSceneHost(argc, argv, kScenes,
+                                 sizeof(kScenes) / sizeof(kScenes[0]));
 }

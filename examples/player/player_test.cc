@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "../../examples/player/player_core.h"
+#include "player_core.h"
 
 namespace {
 
@@ -37,8 +39,9 @@ TEST(PlayerArguments, DefaultsWithoutArguments) {
   EXPECT_EQ(options.window_height, 720);
   EXPECT_EQ(options.layout, Layout::kGrid);
   EXPECT_EQ(options.streams, 4);
-  EXPECT_EQ(options.rotation, 0u);
-  EXPECT_EQ(options.mode, RenderMode::Fit);
+  EXPECT_EQ(player::RotationOf(options, 0), 0u);
+  EXPECT_EQ(player::ModeOf(options, 3), RenderMode::Fit);
+  EXPECT_DOUBLE_EQ(options.seconds, 10.0);
   EXPECT_EQ(options.background, 0xFF202020u);
   EXPECT_DOUBLE_EQ(options.fps, 30.0);
   EXPECT_TRUE(options.files.empty());
@@ -70,9 +73,51 @@ TEST(PlayerArguments, AcceptedCommandLines) {
        [](const Options& o) { EXPECT_EQ(o.layout, Layout::kFull); }},
       {"--layout=full one.y4m",
        [](const Options& o) { EXPECT_EQ(o.streams, 1); }},
-      {"--rotate 3", [](const Options& o) { EXPECT_EQ(o.rotation, 3u); }},
+      {"--rotate 3",
+       [](const Options& o) {
+         EXPECT_EQ(player::RotationOf(o, 0), 3u);
+         EXPECT_EQ(player::RotationOf(o, 3), 3u);
+       }},
       {"--mode fill",
-       [](const Options& o) { EXPECT_EQ(o.mode, RenderMode::Fill); }},
+       [](const Options& o) {
+         EXPECT_EQ(player::ModeOf(o, 0), RenderMode::Fill);
+         EXPECT_EQ(player::ModeOf(o, 3), RenderMode::Fill);
+       }},
+      // Lists: one value per stream, the last one repeating.
+      {"--rotate 0,2,1",
+       [](const Options& o) {
+         EXPECT_EQ(player::RotationOf(o, 0), 0u);
+         EXPECT_EQ(player::RotationOf(o, 1), 2u);
+         EXPECT_EQ(player::RotationOf(o, 2), 1u);
+         EXPECT_EQ(player::RotationOf(o, 3), 1u);
+       }},
+      {"--mode=fill,fit",
+       [](const Options& o) {
+         EXPECT_EQ(player::ModeOf(o, 0), RenderMode::Fill);
+         EXPECT_EQ(player::ModeOf(o, 1), RenderMode::Fit);
+         EXPECT_EQ(player::ModeOf(o, 15), RenderMode::Fit);
+       }},
+      {"--layout showcase",
+       [](const Options& o) {
+         EXPECT_EQ(o.layout, Layout::kShowcase);
+         EXPECT_EQ(o.streams, 4);
+       }},
+      {"--layout showcase a.y4m b.y4m c.y4m d.y4m",
+       [](const Options& o) { EXPECT_EQ(o.streams, 4); }},
+      // Standard input: one stream, played until it ends.
+      {"-",
+       [](const Options& o) {
+         EXPECT_EQ(o.files, (std::vector<std::string>{"-"}));
+         EXPECT_EQ(o.streams, 1);
+         EXPECT_EQ(o.seconds, 0.0);
+       }},
+      {"--seconds 5 --layout full -",
+       [](const Options& o) { EXPECT_EQ(o.seconds, 5.0); }},
+      {"a.y4m - --layout pip",
+       [](const Options& o) {
+         EXPECT_EQ(o.streams, 2);
+         EXPECT_EQ(o.seconds, 0.0);
+       }},
       {"--background 0xFF112233",
        [](const Options& o) { EXPECT_EQ(o.background, 0xFF112233u); }},
       {"--background ff00",
@@ -125,7 +170,9 @@ TEST(PlayerArguments, RejectedCommandLinesNameTheProblem) {
       {"--size 640x480x", "for --size"},
       {"--size 20000x480", "for --size"},
       {"--size", "--size needs a value"},
-      {"--layout diagonal", "grid, pip or full"},
+      {"--layout diagonal", "grid, pip, full or showcase"},
+      {"--layout showcase --streams 3", "showcase shows 4 streams; got 3"},
+      {"--layout showcase a.y4m", "showcase shows 4 streams; got 1"},
       {"--streams 0", "'0' for --streams"},
       {"--streams 17", "1 to 16"},
       {"--streams 3x", "for --streams"},
@@ -133,6 +180,12 @@ TEST(PlayerArguments, RejectedCommandLinesNameTheProblem) {
       {"--rotate 4", "0, 1, 2 or 3"},
       {"--rotate -1", "0, 1, 2 or 3"},
       {"--mode stretch", "fill or fit"},
+      {"--mode fill,stretch", "'fill,stretch' for --mode"},
+      {"--mode fill,", "comma list"},
+      {"--rotate 0,4", "'0,4' for --rotate"},
+      {"--rotate 0,,1", "comma list"},
+      {"- -", "standard input ('-') can feed one stream only"},
+      {"--streams 3 -", "standard input ('-') can feed one stream only"},
       {"--background 0xGG", "hex colour"},
       {"--background 0x123456789", "hex colour"},
       {"--background 0x", "hex colour"},
@@ -158,6 +211,32 @@ TEST(PlayerArguments, RejectedCommandLinesNameTheProblem) {
     EXPECT_FALSE(player::ParseArguments(Split(c.args), &options, &error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_EQ(options.streams, 99);
+  }
+}
+
+TEST(PlayerArguments, PlaybackRateIsTheGivenOneOrTheFirstFilesOrThirty) {
+  Options defaults;
+  std::string error;
+  ASSERT_TRUE(player::ParseArguments(Split("a.y4m"), &defaults, &error));
+  EXPECT_FALSE(defaults.fps_given);
+  Options given;
+  ASSERT_TRUE(player::ParseArguments(Split("--fps 12 a.y4m"), &given, &error));
+  EXPECT_TRUE(given.fps_given);
+  struct Case {
+    const Options* options;
+    int numerator, denominator;
+    double rate;
+  };
+  const Case cases[] = {
+      {&defaults, 25, 1, 25.0},          {&defaults, 30000, 1001, 30000.0 / 1001},
+      {&defaults, 0, 0, 30.0},           {&defaults, 25, 0, 30.0},
+      {&defaults, 1000000, 1, 30.0},     {&defaults, 1, 1000, 30.0},
+      {&given, 25, 1, 12.0},             {&given, 0, 0, 12.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.numerator) + ":" + std::to_string(c.denominator));
+    EXPECT_DOUBLE_EQ(player::PlaybackRate(*c.options, c.numerator, c.denominator),
+                     c.rate);
   }
 }
 
@@ -358,6 +437,79 @@ TEST(Y4mReaderTest, OpenRejectsWhatIsNotAStream) {
   }
 }
 
+// A pipe as standard input is: bytes handed out a few at a time, and no
+// position to tell or seek to.
+class PipeBuffer : public std::streambuf {
+ public:
+  PipeBuffer(std::string data, std::size_t chunk)
+      : data_(std::move(data)), chunk_(chunk) {}
+
+ protected:
+  int_type underflow() override {
+    if (offset_ >= data_.size()) return traits_type::eof();
+    const std::size_t count = std::min(chunk_, data_.size() - offset_);
+    window_.assign(data_, offset_, count);
+    offset_ += count;
+    setg(&window_[0], &window_[0], &window_[0] + count);
+    return traits_type::to_int_type(window_[0]);
+  }
+  // seekoff and seekpos keep the base's answer: -1, cannot seek.
+
+ private:
+  std::string data_;
+  std::size_t chunk_;
+  std::size_t offset_ = 0;
+  std::string window_;
+};
+
+TEST(Y4mReaderTest, ReadsAPipeOnceThenEnds) {
+  // Three 64x36 frames, each byte its frame's letter and position, handed out
+  // in chunks that split markers and pictures alike.
+  const std::size_t bytes = player::Y4mFrameBytes(64, 36);
+  std::string data = "YUV4MPEG2 W64 H36 F25:1 Ip A1:1 C420mpeg2 XYSCSS=420MPEG2\n";
+  std::vector<std::vector<std::uint8_t>> expected;
+  for (int f = 0; f < 3; ++f) {
+    std::vector<std::uint8_t> picture(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) {
+      picture[i] = static_cast<std::uint8_t>(f * 64 + i % 61);
+    }
+    data += "FRAME\n";
+    data.append(picture.begin(), picture.end());
+    expected.push_back(picture);
+  }
+  for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    SCOPED_TRACE(chunk);
+    PipeBuffer buffer(data, chunk);
+    std::istream in(&buffer);
+    Y4mReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(&in, &error)) << error;
+    EXPECT_FALSE(reader.CanRewind());
+    EXPECT_EQ(reader.header().rate_numerator, 25);
+    std::vector<std::uint8_t> frame;
+    for (int f = 0; f < 3; ++f) {
+      ASSERT_EQ(reader.ReadFrame(&frame, &error), Y4mReader::Result::kFrame)
+          << "frame " << f << ": " << error;
+      ASSERT_TRUE(frame == expected[static_cast<std::size_t>(f)]) << "frame " << f;
+    }
+    EXPECT_EQ(reader.ReadFrame(&frame, &error), Y4mReader::Result::kEnd);
+    EXPECT_FALSE(reader.Rewind());  // a pipe plays once
+  }
+
+  // A pipe cut inside a picture is truncated, not an error, and cannot loop.
+  PipeBuffer cut(data.substr(0, data.size() - 100), 512);
+  std::istream in(&cut);
+  Y4mReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open(&in, &error)) << error;
+  std::vector<std::uint8_t> frame;
+  ASSERT_EQ(reader.ReadFrame(&frame, &error), Y4mReader::Result::kFrame);
+  ASSERT_EQ(reader.ReadFrame(&frame, &error), Y4mReader::Result::kFrame);
+  EXPECT_EQ(reader.ReadFrame(&frame, &error), Y4mReader::Result::kTruncated);
+  EXPECT_NE(error.find("frame 3 is truncated"), std::string::npos) << error;
+  EXPECT_FALSE(reader.Rewind());
+}
+
 // --- layouts ----------------------------------------------------------------
 
 struct Box {
@@ -479,6 +631,50 @@ TEST(PlayerLayout, PictureInPictureInsetsStayInsideTheWindow) {
           EXPECT_GT(Separation(BoxOf(layouts[j]), box), 0)
               << "insets " << j << " and " << i;
         }
+      }
+    }
+  }
+}
+
+TEST(PlayerLayout, ShowcaseFullViewTwoInsetsSideBySideAndAPortraitOne) {
+  const std::vector<SubviewLayout> layouts = player::ComputeLayouts(
+      Layout::kShowcase, 4, RenderMode::Fill, 1280, 720);
+  ASSERT_EQ(layouts.size(), 4u);
+  EXPECT_TRUE(layouts[0].full_view);
+  struct Expected {
+    std::int32_t x, y;
+    std::uint32_t width, height;
+  };
+  const Expected insets[] = {
+      {16, 488, 384, 216}, {416, 488, 384, 216}, {1021, 16, 243, 432}};
+  for (int i = 1; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const SubviewLayout& entry = layouts[static_cast<std::size_t>(i)];
+    const Expected& want = insets[i - 1];
+    EXPECT_FALSE(entry.full_view);
+    EXPECT_EQ(entry.x, want.x);
+    EXPECT_EQ(entry.y, want.y);
+    EXPECT_EQ(entry.width, want.width);
+    EXPECT_EQ(entry.height, want.height);
+    EXPECT_EQ(entry.z_order, static_cast<std::uint32_t>(i));
+  }
+  // At other sizes too the insets stay apart and inside the window.
+  for (const auto& size : {std::pair<int, int>{640, 480},
+                           std::pair<int, int>{1920, 1080},
+                           std::pair<int, int>{800, 800}}) {
+    SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+    const std::vector<SubviewLayout> other = player::ComputeLayouts(
+        Layout::kShowcase, 4, RenderMode::Fit, size.first, size.second);
+    ASSERT_EQ(other.size(), 4u);
+    for (int i = 1; i < 4; ++i) {
+      const Box box = BoxOf(other[static_cast<std::size_t>(i)]);
+      EXPECT_GE(box.left, 0);
+      EXPECT_GE(box.top, 0);
+      EXPECT_LE(box.right, size.first);
+      EXPECT_LE(box.bottom, size.second);
+      for (int j = 1; j < i; ++j) {
+        EXPECT_GT(Separation(box, BoxOf(other[static_cast<std::size_t>(j)])), 0)
+            << i << " and " << j;
       }
     }
   }

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""The player reading Y4M from standard input under Wine: ffmpeg's output
+piped into `vurozizi3r-player.exe -`, on a private Xvfb and WINEPREFIX (the
+Wine scene suite's Platform).
+
+1. A 2 s testsrc2 clip at 25 fps: the player must play it at the stream's
+   rate, take all 50 frames, end when the pipe ends and exit 0.
+2. A still picture of four known YUV quadrants (studio black, studio white,
+   studio red, the same red expanded to full range), re-encoded by ffmpeg into
+   the pipe: the colours on the screen must be those of a full-range BT.601
+   conversion, which is what Wine's Direct3D 9 does with YV12. The measured
+   colours are printed.
+
+Usage: test_stdin_pipe.py --player PLAYER.exe --work FOLDER
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "tests", "wine"))
+import run_scenes  # noqa: E402  (Platform, crop, pixel, write_png)
+
+WINDOW_TITLE = "vurozizi3r player"
+SIZE = (320, 240)
+TOLERANCE = 8  # full and studio range differ by 19 or more in these colours
+
+# (label, Y, U, V) of the quadrants, top-left, top-right, bottom-left,
+# bottom-right.
+QUADRANTS = [
+    ("studio black", 16, 128, 128),
+    ("studio white", 235, 128, 128),
+    ("studio red", 81, 90, 240),
+    # (Y-16)*255/219, (C-128)*255/224+128, rounded and clamped
+    ("red expanded to full range", 76, 85, 255),
+]
+
+
+def full_range_bt601(y, u, v):
+    """RGB from Y'CbCr as a full-range BT.601 conversion gives it."""
+    r = y + 1.402 * (v - 128)
+    g = y - 0.344136 * (u - 128) - 0.714136 * (v - 128)
+    b = y + 1.772 * (u - 128)
+    return tuple(max(0, min(255, int(round(c)))) for c in (r, g, b))
+
+
+def studio_range_bt601(y, u, v):
+    """RGB from Y'CbCr as most hardware converts it (studio range)."""
+    yy = (y - 16) * 255 / 219
+    r = yy + 1.596 * (v - 128)
+    g = yy - 0.392 * (u - 128) - 0.813 * (v - 128)
+    b = yy + 2.017 * (u - 128)
+    return tuple(max(0, min(255, int(round(c)))) for c in (r, g, b))
+
+
+def quadrant_y4m(path, frames):
+    width, height = SIZE
+    header = "YUV4MPEG2 W%d H%d F30:1 Ip A1:1 C420jpeg\n" % (width, height)
+    planes = [bytearray(width * height), bytearray(width * height // 4),
+              bytearray(width * height // 4)]
+    for row in range(height):
+        for column in range(width):
+            _, y, u, v = QUADRANTS[(row >= height // 2) * 2 + (column >= width // 2)]
+            planes[0][row * width + column] = y
+            if row % 2 == 0 and column % 2 == 0:
+                index = (row // 2) * (width // 2) + column // 2
+                planes[1][index] = u
+                planes[2][index] = v
+    picture = b"".join(bytes(p) for p in planes)
+    with open(path, "wb") as out:
+        out.write(header.encode())
+        for _ in range(frames):
+            out.write(b"FRAME\n" + picture)
+
+
+class PlayerRun:
+    """ffmpeg | wine player -, with the player's output read as it comes."""
+
+    def __init__(self, platform, player, ffmpeg_input, log_path, extra=()):
+        self.lines = []
+        self.log_path = log_path
+        self.ffmpeg = subprocess.Popen(
+            ["ffmpeg", "-nostdin", "-loglevel", "error"] + ffmpeg_input +
+            ["-f", "yuv4mpegpipe", "-pix_fmt", "yuv420p", "-"],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            preexec_fn=run_scenes.die_with_parent)
+        self.player = subprocess.Popen(
+            ["wine", player, "-", "--layout", "full", "--size",
+             "%dx%d" % SIZE] + list(extra),
+            stdin=self.ffmpeg.stdout, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, env=platform.env,
+            preexec_fn=run_scenes.die_with_parent)
+        self.ffmpeg.stdout.close()  # the player holds the read end now
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.player.stdout:
+            self.lines.append(raw.decode(errors="replace").rstrip("\r\n"))
+
+    def wait_for(self, pattern, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if any(re.search(pattern, line) for line in self.lines):
+                return True
+            if self.player.poll() is not None and not self.reader.is_alive():
+                return False
+            time.sleep(0.05)
+        return False
+
+    def finish(self, timeout):
+        try:
+            status = self.player.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.player.kill()
+            status = self.player.wait()
+        self.reader.join(timeout=10)
+        ffmpeg_errors = self.ffmpeg.stderr.read().decode(errors="replace")
+        self.ffmpeg.wait(timeout=30)
+        with open(self.log_path, "w") as log:
+            log.write("\n".join(self.lines) + "\n" + ffmpeg_errors)
+        return status, ffmpeg_errors
+
+
+def window_image(platform):
+    geometry = subprocess.run(
+        ["xwininfo", "-display", platform.env["DISPLAY"], "-name", WINDOW_TITLE],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout.decode()
+    values = {}
+    for key, label in (("x", "Absolute upper-left X"),
+                       ("y", "Absolute upper-left Y"),
+                       ("w", "Width"), ("h", "Height")):
+        match = re.search(r"%s:\s+(-?\d+)" % label, geometry)
+        if not match:
+            return None
+        values[key] = int(match.group(1))
+    return run_scenes.crop(platform.screenshot(), values["x"], values["y"],
+                           values["w"], values["h"])
+
+
+def whole_clip_plays(platform, player, work):
+    run = PlayerRun(platform, player,
+                    ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25",
+                     "-t", "2"],
+                    os.path.join(work, "clip.log"))
+    status, errors = run.finish(timeout=120)
+    failures = []
+    if status != 0:
+        failures.append("player exit %d" % status)
+    if not any(" 25 fps per stream" in line for line in run.lines):
+        failures.append("expected the stream's rate, 25 fps")
+    if not any(line.startswith("frames taken: 50 ") for line in run.lines):
+        failures.append("expected 'frames taken: 50 ...'")
+    if errors.strip():
+        failures.append("ffmpeg: " + errors.strip())
+    return failures, run.lines
+
+
+def colours_are_full_range_bt601(platform, player, work):
+    source = os.path.join(work, "quadrants.y4m")
+    quadrant_y4m(source, frames=90)  # 3 s at 30 fps
+    run = PlayerRun(platform, player, ["-i", source],
+                    os.path.join(work, "colours.log"), ["--fps", "30"])
+    failures = []
+    image = None
+    if run.wait_for(r"^\s*1 s:", timeout=60):
+        time.sleep(0.3)
+        image = window_image(platform)
+    status, errors = run.finish(timeout=60)
+    if status != 0:
+        failures.append("player exit %d" % status)
+    if errors.strip():
+        failures.append("ffmpeg: " + errors.strip())
+    if image is None:
+        failures.append("no screenshot of the player's window")
+        return failures, []
+    run_scenes.write_png(os.path.join(work, "colours.png"), image)
+    width, height, _ = image
+    notes = []
+    for index, (label, y, u, v) in enumerate(QUADRANTS):
+        x = width // 4 + (index % 2) * width // 2
+        row = height // 4 + (index // 2) * height // 2
+        seen = run_scenes.pixel(image, x, row)
+        want = full_range_bt601(y, u, v)
+        notes.append("%s: Y %d U %d V %d shows %s; full-range BT.601 %s, "
+                     "studio-range %s" % (label, y, u, v, seen, want,
+                                          studio_range_bt601(y, u, v)))
+        if seen is None or max(abs(a - b) for a, b in zip(seen, want)) > TOLERANCE:
+            failures.append("%s: expected about %s, saw %s" % (label, want, seen))
+    return failures, notes
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--player", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    platform = run_scenes.Platform(work)
+    failed = 0
+    try:
+        display, boot_seconds = platform.start()
+        print("Xvfb on :%s, wineboot -i took %.1f s" % (display, boot_seconds),
+              flush=True)
+        for name, case in (("whole clip from the pipe", whole_clip_plays),
+                           ("colours", colours_are_full_range_bt601)):
+            failures, notes = case(platform, args.player, work)
+            print("%s %s" % ("FAIL" if failures else "PASS", name), flush=True)
+            for line in notes:
+                print("     " + line, flush=True)
+            for failure in failures:
+                print("     " + failure, flush=True)
+            failed += bool(failures)
+    finally:
+        platform.stop()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

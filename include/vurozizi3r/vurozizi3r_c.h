@@ -1,0 +1,353 @@
+/* vurozizi3r C interface: live video drawn into a window with Direct3D 9,
+ * for hosts built with any compiler or written in any language.
+ *
+ * This header is C99 and C++ alike. Everything crossing it is a fixed-width
+ * integer, a pointer or a plain struct; every function is extern "C", named
+ * vz_..., and uses the C calling convention (__cdecl, written out as VZ_CALL).
+ * The functions live in vurozizi3r_c.dll (import libraries: libvurozizi3r_c.dll.a
+ * for GNU linkers, vurozizi3r_c.lib for the Visual C++ linker), which carries
+ * the whole renderer and its C++ runtime inside it: it needs no other DLL of
+ * the project, and nothing of its C++ runtime reaches the host. Its memory is
+ * allocated and freed inside the DLL.
+ *
+ * Usage:
+ *
+ *   vz_view* view = NULL;
+ *   if (!vz_check_d3d()) { ... use another renderer ... }
+ *   if (vz_create(&view) != VZ_OK) { ... out of memory ... }
+ *   vz_attach_window(view, hwnd);
+ *   vz_layout layout = {VZ_RENDER_FIT, 0, 0, 0, 640, 360, 1};
+ *   vz_set_subview(view, "alice", 5, 1, &layout, 1);
+ *   vz_frame frame = {0};                  for every decoded frame:
+ *   frame.format = VZ_FORMAT_NV12;
+ *   frame.width = 640; frame.height = 480;
+ *   frame.planes[0] = y; frame.strides[0] = y_stride;
+ *   frame.planes[1] = uv; frame.strides[1] = uv_stride;
+ *   vz_draw_frame(view, "alice", 5, 1, &frame);
+ *   ...
+ *   vz_refresh(view);                      on WM_PAINT, after a resize, when
+ *                                          a stream pauses or ends
+ *   vz_destroy(view);
+ *
+ * Sub-views: a view draws the last picture of each of its sub-views into one
+ * window. A sub-view is named by a key: bytes given as pointer and length
+ * (compared by length and bytes; case-sensitive; a zero byte counts like any
+ * other, no terminator is read) together with a 32-bit source type. A key of
+ * length 0 names no sub-view. Sub-views are drawn in ascending z_order (ties
+ * keep the order they were given in): a later one covers an earlier one.
+ *
+ * Passes: a pass clears the window's client area to the background colour,
+ * stretches every sub-view's last picture into its rectangle and presents.
+ * Passes run on the calling thread: inside vz_draw_frame at most once per
+ * 33 ms, inside vz_refresh, and inside the sub-view operations whose refresh
+ * argument is non-zero. A picture not yet shown by a pass shows with the next
+ * one. Nothing is drawn and no Direct3D object exists until the first frame
+ * or refresh; the device is made then for the window attached at that moment.
+ *
+ * Results: every function that can fail answers a vz_result: VZ_OK (0) or
+ * one of the VZ_ERROR_ codes below. A call that answers an argument error
+ * changed nothing. Nothing is thrown across this interface and nothing is
+ * logged; a view whose call ran out of memory stays whole and usable.
+ *
+ * Threads: the library starts no thread and takes no lock. Calls on one view
+ * must come one at a time (from one thread, or serialised by the host); the
+ * device is made without multithreading protection, so making the calls on
+ * the thread that owns the window is simplest. Different views may be used
+ * from different threads. vz_check_d3d, vz_version and vz_result_text may be
+ * called from any thread at any time.
+ *
+ * Ownership: a vz_view is the host's from vz_create until vz_destroy. Keys,
+ * layouts, frames and plane bytes stay the host's: they are read during the
+ * call only, and the view keeps no pointer to them.
+ */
+#ifndef VUROZIZI3R_VUROZIZI3R_C_H_
+#define VUROZIZI3R_VUROZIZI3R_C_H_
+
+#include <stdint.h>
+
+/* The calling convention of every function: cdecl (the default of C on
+ * 32-bit Windows; on x64 there is one convention and it means nothing). */
+#if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
+#define VZ_CALL __cdecl
+#else
+#define VZ_CALL
+#endif
+
+#if defined(_WIN32)
+#if defined(VUROZIZI3R_C_BUILDING)
+#define VZ_API __declspec(dllexport)
+#else
+#define VZ_API __declspec(dllimport)
+#endif
+#elif defined(VUROZIZI3R_C_BUILDING)
+#define VZ_API __attribute__((visibility("default")))
+#else
+#define VZ_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The version of the library that this header describes; vz_version()
+ * answers the one of the DLL actually loaded. */
+#define VZ_VERSION_MAJOR 1
+#define VZ_VERSION_MINOR 0
+#define VZ_VERSION_PATCH 0
+#define VZ_MAKE_VERSION(major, minor, patch) \
+  (((uint32_t)(major) << 16) | ((uint32_t)(minor) << 8) | (uint32_t)(patch))
+
+/* The result of every function that can fail. 32-bit; the values are fixed. */
+typedef int32_t vz_result;
+enum {
+  VZ_OK = 0,
+  /* A null view, out-pointer, layout or frame pointer; or a key pointer that
+   * is null with a length above 0. */
+  VZ_ERROR_NULL_ARGUMENT = 1,
+  /* The key's length is 0: it names no sub-view. */
+  VZ_ERROR_EMPTY_KEY = 2,
+  /* No sub-view has this key (vz_draw_frame). */
+  VZ_ERROR_NO_SUCH_SUBVIEW = 3,
+  /* vz_draw_frame: width or height not positive, or odd. */
+  VZ_ERROR_BAD_SIZE = 4,
+  /* vz_draw_frame: a plane pointer that the format uses is null. */
+  VZ_ERROR_NULL_PLANE = 5,
+  /* vz_draw_frame: a stride below the row's width in bytes. */
+  VZ_ERROR_BAD_STRIDE = 6,
+  /* vz_draw_frame: a rotation other than the four VZ_ROTATE_ codes. */
+  VZ_ERROR_BAD_ROTATION = 7,
+  /* vz_draw_frame: a format other than VZ_FORMAT_I420 and VZ_FORMAT_NV12. */
+  VZ_ERROR_BAD_FORMAT = 8,
+  /* The picture is larger than the view takes (its packed I420 size is
+   * above 4 GiB - 1, or above what one buffer of the process may hold), or
+   * a key is longer than a string of the process may be. Nothing changed. */
+  VZ_ERROR_TOO_LARGE = 9,
+  /* Memory ran out inside the call. What the call changes stays unchanged
+   * (a sub-view not added, a frame not taken: the sub-view keeps its last
+   * picture); only a pass that ran out of memory after its change (a
+   * refresh argument) leaves the change made and draws on a later call. */
+  VZ_ERROR_OUT_OF_MEMORY = 10,
+  /* The call was carried out, but the view has no Direct3D device, so
+   * nothing was drawn: no window or a dead one was attached when the device
+   * was to be made, or Direct3D 9 failed. The view tries again after
+   * vz_release_resources. A frame given to vz_draw_frame is not kept. */
+  VZ_ERROR_NO_DEVICE = 11,
+  /* vz_attach_window: the handle is null or names no existing window. */
+  VZ_ERROR_NO_WINDOW = 12,
+  /* vz_get_subview: the index is at or past the count. */
+  VZ_ERROR_BAD_INDEX = 13,
+  /* vz_get_subview: the key does not fit in the caller's buffer;
+   * *key_length receives the length it needs. */
+  VZ_ERROR_BUFFER_TOO_SMALL = 14,
+  /* Something the library did not expect failed inside the call. */
+  VZ_ERROR_INTERNAL = 15
+};
+
+/* How a sub-view's picture fills its area (vz_layout.render_mode). Any other
+ * value is stored and answered back, but the sub-view is never drawn. */
+enum {
+  VZ_RENDER_FILL = 1, /* stretched to the area exactly */
+  VZ_RENDER_FIT = 2   /* the largest centred rectangle of the picture's
+                         aspect ratio; the rest shows the background */
+};
+
+/* Pixel formats of vz_frame.format. */
+enum {
+  /* Three planes: Y (width x height), then U and V (width/2 x height/2). */
+  VZ_FORMAT_I420 = 0,
+  /* Two planes: Y (width x height), then interleaved U,V pairs
+   * (width/2 pairs per row, height/2 rows), as hardware decoders give. */
+  VZ_FORMAT_NV12 = 1
+};
+
+/* Rotations of vz_frame.rotation, applied while the frame is taken. */
+enum {
+  VZ_ROTATE_0 = 0,       /* as sent */
+  VZ_ROTATE_90 = 1,      /* a quarter turn clockwise (width, height swap) */
+  VZ_ROTATE_FLIP = 2,    /* a vertical flip: rows in reverse order */
+  VZ_ROTATE_270 = 3      /* a quarter turn counter-clockwise */
+};
+
+/* Where and how one sub-view is drawn, in pixels of the window's client
+ * coordinates. 28 bytes, no padding. */
+typedef struct vz_layout {
+  int32_t render_mode; /* VZ_RENDER_FILL, VZ_RENDER_FIT, or any other value */
+  int32_t full_view;   /* non-zero: cover the whole client area instead of
+                          x, y, width, height; at most one sub-view of a view
+                          has it (setting it clears it on every other one).
+                          Answered back as 0 or 1. */
+  int32_t x;           /* left edge */
+  int32_t y;           /* top edge */
+  uint32_t width;
+  uint32_t height;
+  uint32_t z_order;    /* drawing order, ascending: higher lies on top */
+} vz_layout;
+
+/* One decoded frame, described by plane pointers and strides. */
+typedef struct vz_frame {
+  int32_t format;            /* VZ_FORMAT_I420 or VZ_FORMAT_NV12 */
+  int32_t width;             /* picture size as sent, before rotation: */
+  int32_t height;            /* both positive and even */
+  int32_t rotation;          /* a VZ_ROTATE_ code */
+  /* I420: Y, U, V. NV12: Y, UV; planes[2] is not read. */
+  const uint8_t* planes[3];
+  /* Bytes from the start of one row of a plane to the start of the next.
+   * I420: strides[0] >= width, strides[1] and strides[2] >= width / 2.
+   * NV12: strides[0] >= width, strides[1] >= width (a UV row is width bytes);
+   * strides[2] is not read. Each plane must hold its rows at that stride:
+   * (rows - 1) * stride + row width bytes. */
+  int32_t strides[3];
+} vz_frame;
+
+/* An opaque view: the sub-views of one window and their last pictures. */
+typedef struct vz_view vz_view;
+
+/* The version of the loaded library, as VZ_MAKE_VERSION(major, minor, patch).
+ * A host built against this header works with any library of the same major
+ * version whose minor version is at least VZ_VERSION_MINOR. */
+VZ_API uint32_t VZ_CALL vz_version(void);
+
+/* Whether Direct3D 9 on this machine can convert YV12 to the format of the
+ * current display mode on the default adapter's hardware device, that is,
+ * whether this renderer works here: 1 if so, 0 if not. Needs no view or
+ * window. A success is remembered for the life of the process; a failure is
+ * checked again on the next call. */
+VZ_API int32_t VZ_CALL vz_check_d3d(void);
+
+/* A short English name of a result code, such as "VZ_ERROR_BAD_STRIDE"; a
+ * static string, never null ("unknown result" for other values). */
+VZ_API const char* VZ_CALL vz_result_text(vz_result result);
+
+/* Makes a new view: no window, no sub-views, opaque black background
+ * (0xFF000000), no Direct3D object yet.
+ *   out_view: receives the view, or null when the call fails.
+ *   Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_OUT_OF_MEMORY. */
+VZ_API vz_result VZ_CALL vz_create(vz_view** out_view);
+
+/* Ends a view's life: releases its Direct3D objects and frees its memory.
+ * The pointer is invalid afterwards. A null view is ignored. */
+VZ_API void VZ_CALL vz_destroy(vz_view* view);
+
+/* Stores the window that the view draws into.
+ *   window: a window handle (HWND), or null.
+ *   Result: VZ_OK when it names an existing window; VZ_ERROR_NO_WINDOW for a
+ *   null or dead handle, and then the view keeps no window;
+ *   VZ_ERROR_NULL_ARGUMENT for a null view.
+ * A device that already exists keeps presenting into the window it was made
+ * for until vz_release_resources: call that after attaching another window.
+ * A resize needs nothing but a refresh. */
+VZ_API vz_result VZ_CALL vz_attach_window(vz_view* view, void* window);
+
+/* Gives back every Direct3D object (surfaces, device, Direct3D object).
+ * Sub-views, their layouts and last pictures, the window and the colour stay;
+ * the next frame or refresh makes a new device and shows every last picture.
+ * Also lets a view that could not make a device (VZ_ERROR_NO_DEVICE) try
+ * again. Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT. */
+VZ_API vz_result VZ_CALL vz_release_resources(vz_view* view);
+
+/* Stores the colour of every later clear (what no sub-view covers).
+ *   argb: alpha in the top byte, then red, green, blue; stored as given.
+ * Draws nothing by itself. Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT. */
+VZ_API vz_result VZ_CALL vz_set_background_color(vz_view* view, uint32_t argb);
+
+/* Adds the sub-view of this key, or changes the layout of the existing one
+ * (which keeps its last picture, so it moves at once on a refresh).
+ *   key, key_length, source_type: the key; the bytes are copied.
+ *   layout: read during the call only.
+ *   refresh: non-zero runs a pass before the call returns.
+ * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT (view, layout, or a null key with a
+ * length); VZ_ERROR_EMPTY_KEY (nothing done, no pass); VZ_ERROR_TOO_LARGE;
+ * VZ_ERROR_OUT_OF_MEMORY (the sub-view is not set; or, with refresh, it is
+ * set and the pass could not run); VZ_ERROR_NO_DEVICE (refresh asked: the
+ * sub-view is set, but nothing could be drawn). */
+VZ_API vz_result VZ_CALL vz_set_subview(vz_view* view, const char* key,
+                                        uint32_t key_length,
+                                        int32_t source_type,
+                                        const vz_layout* layout,
+                                        int32_t refresh);
+
+/* Removes the sub-view of this key with its last picture, if there is one;
+ * the others keep their order. Removing a key that no sub-view has is not an
+ * error.
+ *   refresh: non-zero runs a pass before the call returns.
+ * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_EMPTY_KEY (nothing done);
+ * VZ_ERROR_TOO_LARGE; VZ_ERROR_OUT_OF_MEMORY; VZ_ERROR_NO_DEVICE (refresh
+ * asked). */
+VZ_API vz_result VZ_CALL vz_remove_subview(vz_view* view, const char* key,
+                                           uint32_t key_length,
+                                           int32_t source_type,
+                                           int32_t refresh);
+
+/* Removes every sub-view; with refresh non-zero a pass then shows the
+ * background alone. Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT;
+ * VZ_ERROR_NO_DEVICE (refresh asked). */
+VZ_API vz_result VZ_CALL vz_remove_all_subviews(vz_view* view,
+                                                int32_t refresh);
+
+/* Whether a sub-view of this key exists.
+ *   has: receives 1 or 0 (0 for a key of length 0, which is not an error).
+ * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_TOO_LARGE;
+ * VZ_ERROR_OUT_OF_MEMORY (nothing written). */
+VZ_API vz_result VZ_CALL vz_has_subview(vz_view* view, const char* key,
+                                        uint32_t key_length,
+                                        int32_t source_type, int32_t* has);
+
+/* The number of sub-views.
+ *   count: receives it. Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT. */
+VZ_API vz_result VZ_CALL vz_subview_count(vz_view* view, uint32_t* count);
+
+/* Reads the sub-view at a position in drawing order (from 0), so a host can
+ * list them: for index 0 to count - 1.
+ *   key_buffer, key_buffer_size: the caller's buffer for the key's bytes; a
+ *   zero byte is written after them when there is room (the key itself may
+ *   hold zero bytes: use *key_length). key_buffer may be null when
+ *   key_buffer_size is 0, to ask for the length.
+ *   key_length: receives the key's length (whatever the result, once the
+ *   index is good).
+ *   source_type, layout: receive the sub-view's source type and layout.
+ * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT (view, key_length, source_type or
+ * layout null; key_buffer null with a size); VZ_ERROR_BAD_INDEX (nothing
+ * written); VZ_ERROR_BUFFER_TOO_SMALL (only *key_length written: call again
+ * with at least that many bytes); VZ_ERROR_OUT_OF_MEMORY (nothing written). */
+VZ_API vz_result VZ_CALL vz_get_subview(vz_view* view, uint32_t index,
+                                        char* key_buffer,
+                                        uint32_t key_buffer_size,
+                                        uint32_t* key_length,
+                                        int32_t* source_type,
+                                        vz_layout* layout);
+
+/* Takes one decoded frame for the sub-view of its key: the picture, turned by
+ * frame->rotation, becomes the sub-view's last picture, is uploaded to its
+ * surface at once and is shown by the next pass; when at least 33 ms have
+ * passed since the last pass that a frame ran, this call runs one.
+ *   key, key_length, source_type: the sub-view's key.
+ *   frame: the planes, read during the call only. I420 planes that are
+ *   already one contiguous packed picture (strides width, width/2, width/2,
+ *   U right after Y, V right after U) are read in place; any other layout is
+ *   packed first into a buffer that the view keeps for its next frames (it
+ *   grows when a larger picture comes and is otherwise reused).
+ * Result, in the order checked: VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_EMPTY_KEY;
+ * VZ_ERROR_BAD_FORMAT; VZ_ERROR_BAD_SIZE; VZ_ERROR_BAD_ROTATION;
+ * VZ_ERROR_NULL_PLANE; VZ_ERROR_BAD_STRIDE; VZ_ERROR_TOO_LARGE;
+ * VZ_ERROR_NO_SUCH_SUBVIEW (none of these touch the view or Direct3D);
+ * VZ_ERROR_OUT_OF_MEMORY (the packing buffer or the sub-view's own copy
+ * could not grow); VZ_ERROR_NO_DEVICE (nothing could be drawn: the frame is
+ * dropped); VZ_OK: the frame was handed to the view. A surface that Direct3D
+ * answered busy keeps its previous picture; that is not reported. */
+VZ_API vz_result VZ_CALL vz_draw_frame(vz_view* view, const char* key,
+                                       uint32_t key_length,
+                                       int32_t source_type,
+                                       const vz_frame* frame);
+
+/* Runs a pass now: paints every sub-view's last picture. For WM_PAINT, a
+ * resize, or a stream that paused or ended (its last frame may not have been
+ * shown yet). Changes nothing in the view.
+ * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_OUT_OF_MEMORY;
+ * VZ_ERROR_NO_DEVICE. */
+VZ_API vz_result VZ_CALL vz_refresh(vz_view* view);
+
+#ifdef __cplusplus
+}  /* extern "C" */
+#endif
+
+#endif  /* VUROZIZI3R_VUROZIZI3R_C_H_ */

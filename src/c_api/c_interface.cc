@@ -1,0 +1,348 @@
+// The C interface: plain arguments checked once here, frames packed into the
+// I420 the view takes, and every exception turned into a result code before
+// it can reach the C boundary.
+#include "vurozizi3r/vurozizi3r_c.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "c_api/plane_packing.h"
+#include "c_api/view_handle.h"
+#include "d3d/d3d_video_root_view.h"
+#include "d3d/surface_upload.h"
+
+static_assert(VZ_VERSION_MAJOR == VUROZIZI3R_VERSION_MAJOR &&
+                  VZ_VERSION_MINOR == VUROZIZI3R_VERSION_MINOR &&
+                  VZ_VERSION_PATCH == VUROZIZI3R_VERSION_PATCH,
+              "vurozizi3r_c.h states the project's version");
+static_assert(sizeof(vz_layout) == 28, "vz_layout has no padding");
+
+namespace {
+
+using quillon::av::D3DVideoRootView;
+using quillon::av::I420Bytes;
+using quillon::av::PlaneSet;
+using quillon::av::RenderMode;
+using quillon::av::SubviewLayout;
+
+// Runs `body`, answering the code of anything it throws. The view's own
+// operations leave it whole when an allocation inside them fails.
+template <typename Body>
+vz_result Guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return VZ_ERROR_OUT_OF_MEMORY;
+  } catch (const std::length_error&) {
+    return VZ_ERROR_TOO_LARGE;
+  } catch (...) {
+    return VZ_ERROR_INTERNAL;
+  }
+}
+
+vz_result CheckKey(const char* key, std::uint32_t key_length) {
+  if (key == nullptr && key_length > 0) return VZ_ERROR_NULL_ARGUMENT;
+  if (key_length == 0) return VZ_ERROR_EMPTY_KEY;
+  return VZ_OK;
+}
+
+// Everything about a frame that can be told before the view sees it.
+vz_result CheckFrame(const vz_frame& frame) {
+  if (frame.format != VZ_FORMAT_I420 && frame.format != VZ_FORMAT_NV12) {
+    return VZ_ERROR_BAD_FORMAT;
+  }
+  if (frame.width <= 0 || frame.height <= 0 || frame.width % 2 != 0 ||
+      frame.height % 2 != 0) {
+    return VZ_ERROR_BAD_SIZE;
+  }
+  if (frame.rotation < VZ_ROTATE_0 || frame.rotation > VZ_ROTATE_270) {
+    return VZ_ERROR_BAD_ROTATION;
+  }
+  const int plane_count = frame.format == VZ_FORMAT_I420 ? 3 : 2;
+  for (int i = 0; i < plane_count; ++i) {
+    if (frame.planes[i] == nullptr) return VZ_ERROR_NULL_PLANE;
+  }
+  const std::int32_t chroma_row =
+      frame.format == VZ_FORMAT_I420 ? frame.width / 2 : frame.width;
+  if (frame.strides[0] < frame.width) return VZ_ERROR_BAD_STRIDE;
+  for (int i = 1; i < plane_count; ++i) {
+    if (frame.strides[i] < chroma_row) return VZ_ERROR_BAD_STRIDE;
+  }
+  const std::uint64_t bytes =
+      I420Bytes(static_cast<std::uint64_t>(frame.width),
+                static_cast<std::uint64_t>(frame.height));
+  if (bytes > UINT32_MAX || bytes > PTRDIFF_MAX) return VZ_ERROR_TOO_LARGE;
+  return VZ_OK;
+}
+
+SubviewLayout ToLayout(const vz_layout& layout) {
+  return SubviewLayout{static_cast<RenderMode>(layout.render_mode),
+                       layout.full_view != 0,
+                       layout.x,
+                       layout.y,
+                       layout.width,
+                       layout.height,
+                       layout.z_order};
+}
+
+vz_layout FromLayout(const SubviewLayout& layout) {
+  return vz_layout{static_cast<std::int32_t>(layout.render_mode),
+                   layout.full_view ? 1 : 0,
+                   layout.x,
+                   layout.y,
+                   layout.width,
+                   layout.height,
+                   layout.z_order};
+}
+
+// What a drawing operation answers once the view has run it.
+vz_result DrawResult(const vz_view& handle) {
+  return handle.view->device() == nullptr ? VZ_ERROR_NO_DEVICE : VZ_OK;
+}
+
+// The frame's bytes as one packed I420 picture: the host's own bytes when
+// they are one already, otherwise packed into the view's reused buffer.
+const std::uint8_t* PackedPicture(vz_view& handle, const vz_frame& frame,
+                                  std::size_t bytes) {
+  PlaneSet planes{{frame.planes[0], frame.planes[1], frame.planes[2]},
+                  {frame.strides[0], frame.strides[1], frame.strides[2]}};
+  if (frame.format == VZ_FORMAT_I420 &&
+      quillon::av::IsPackedI420(planes, frame.width, frame.height)) {
+    return frame.planes[0];
+  }
+  if (handle.packed_capacity < bytes) {
+    handle.packed.reset();
+    handle.packed_capacity = 0;
+    handle.packed.reset(new std::uint8_t[bytes]);
+    handle.packed_capacity = bytes;
+  }
+  if (frame.format == VZ_FORMAT_I420) {
+    quillon::av::PackI420(planes, handle.packed.get(), frame.width,
+                          frame.height);
+  } else {
+    quillon::av::PackNv12(planes, handle.packed.get(), frame.width,
+                          frame.height);
+  }
+  return handle.packed.get();
+}
+
+}  // namespace
+
+extern "C" {
+
+VZ_API std::uint32_t VZ_CALL vz_version(void) {
+  return VZ_MAKE_VERSION(VZ_VERSION_MAJOR, VZ_VERSION_MINOR, VZ_VERSION_PATCH);
+}
+
+VZ_API std::int32_t VZ_CALL vz_check_d3d(void) {
+  const vz_result answer =
+      Guarded([]() -> vz_result { return AVAPI_CheckD3DOK() ? VZ_OK : VZ_ERROR_NO_DEVICE; });
+  return answer == VZ_OK ? 1 : 0;
+}
+
+VZ_API const char* VZ_CALL vz_result_text(vz_result result) {
+  switch (result) {
+    case VZ_OK: return "VZ_OK";
+    case VZ_ERROR_NULL_ARGUMENT: return "VZ_ERROR_NULL_ARGUMENT";
+    case VZ_ERROR_EMPTY_KEY: return "VZ_ERROR_EMPTY_KEY";
+    case VZ_ERROR_NO_SUCH_SUBVIEW: return "VZ_ERROR_NO_SUCH_SUBVIEW";
+    case VZ_ERROR_BAD_SIZE: return "VZ_ERROR_BAD_SIZE";
+    case VZ_ERROR_NULL_PLANE: return "VZ_ERROR_NULL_PLANE";
+    case VZ_ERROR_BAD_STRIDE: return "VZ_ERROR_BAD_STRIDE";
+    case VZ_ERROR_BAD_ROTATION: return "VZ_ERROR_BAD_ROTATION";
+    case VZ_ERROR_BAD_FORMAT: return "VZ_ERROR_BAD_FORMAT";
+    case VZ_ERROR_TOO_LARGE: return "VZ_ERROR_TOO_LARGE";
+    case VZ_ERROR_OUT_OF_MEMORY: return "VZ_ERROR_OUT_OF_MEMORY";
+    case VZ_ERROR_NO_DEVICE: return "VZ_ERROR_NO_DEVICE";
+    case VZ_ERROR_NO_WINDOW: return "VZ_ERROR_NO_WINDOW";
+    case VZ_ERROR_BAD_INDEX: return "VZ_ERROR_BAD_INDEX";
+    case VZ_ERROR_BUFFER_TOO_SMALL: return "VZ_ERROR_BUFFER_TOO_SMALL";
+    case VZ_ERROR_INTERNAL: return "VZ_ERROR_INTERNAL";
+    default: return "unknown result";
+  }
+}
+
+VZ_API vz_result VZ_CALL vz_create(vz_view** out_view) {
+  if (out_view == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  *out_view = nullptr;
+  return Guarded([&]() -> vz_result {
+    auto handle = std::make_unique<vz_view>();
+    handle->view = static_cast<D3DVideoRootView*>(AVAPI_CreateInstance());
+    if (handle->view == nullptr) return VZ_ERROR_OUT_OF_MEMORY;
+    *out_view = handle.release();
+    return VZ_OK;
+  });
+}
+
+VZ_API void VZ_CALL vz_destroy(vz_view* view) {
+  if (view == nullptr) return;
+  view->view->Destroy();
+  delete view;
+}
+
+VZ_API vz_result VZ_CALL vz_attach_window(vz_view* view, void* window) {
+  if (view == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  return view->view->AttachWindow(static_cast<HWND>(window))
+             ? VZ_OK
+             : VZ_ERROR_NO_WINDOW;
+}
+
+VZ_API vz_result VZ_CALL vz_release_resources(vz_view* view) {
+  if (view == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  view->view->ReleaseResources();
+  return VZ_OK;
+}
+
+VZ_API vz_result VZ_CALL vz_set_background_color(vz_view* view,
+                                                 std::uint32_t argb) {
+  if (view == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  view->view->SetBackgroundColor(argb);
+  return VZ_OK;
+}
+
+VZ_API vz_result VZ_CALL vz_set_subview(vz_view* view, const char* key,
+                                        std::uint32_t key_length,
+                                        std::int32_t source_type,
+                                        const vz_layout* layout,
+                                        std::int32_t refresh) {
+  if (view == nullptr || layout == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  if (const vz_result bad = CheckKey(key, key_length)) return bad;
+  return Guarded([&]() -> vz_result {
+    const SubviewLayout own = ToLayout(*layout);
+    view->view->SetSubview(std::string(key, key_length), source_type, &own,
+                           refresh != 0);
+    return refresh != 0 ? DrawResult(*view) : VZ_OK;
+  });
+}
+
+VZ_API vz_result VZ_CALL vz_remove_subview(vz_view* view, const char* key,
+                                           std::uint32_t key_length,
+                                           std::int32_t source_type,
+                                           std::int32_t refresh) {
+  if (view == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  if (const vz_result bad = CheckKey(key, key_length)) return bad;
+  return Guarded([&]() -> vz_result {
+    view->view->RemoveSubview(std::string(key, key_length), source_type,
+                              refresh != 0);
+    return refresh != 0 ? DrawResult(*view) : VZ_OK;
+  });
+}
+
+VZ_API vz_result VZ_CALL vz_remove_all_subviews(vz_view* view,
+                                                std::int32_t refresh) {
+  if (view == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  return Guarded([&]() -> vz_result {
+    view->view->RemoveAllSubviews(refresh != 0);
+    return refresh != 0 ? DrawResult(*view) : VZ_OK;
+  });
+}
+
+VZ_API vz_result VZ_CALL vz_has_subview(vz_view* view, const char* key,
+                                        std::uint32_t key_length,
+                                        std::int32_t source_type,
+                                        std::int32_t* has) {
+  if (view == nullptr || has == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  const vz_result bad = CheckKey(key, key_length);
+  if (bad == VZ_ERROR_EMPTY_KEY) {
+    *has = 0;
+    return VZ_OK;
+  }
+  if (bad != VZ_OK) return bad;
+  return Guarded([&]() -> vz_result {
+    view->listed_key.assign(key, key_length);
+    *has = view->view->subviews().Has(view->listed_key, source_type) ? 1 : 0;
+    return VZ_OK;
+  });
+}
+
+VZ_API vz_result VZ_CALL vz_subview_count(vz_view* view,
+                                          std::uint32_t* count) {
+  if (view == nullptr || count == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  *count = static_cast<std::uint32_t>(view->view->GetSubviewCount());
+  return VZ_OK;
+}
+
+VZ_API vz_result VZ_CALL vz_get_subview(vz_view* view, std::uint32_t index,
+                                        char* key_buffer,
+                                        std::uint32_t key_buffer_size,
+                                        std::uint32_t* key_length,
+                                        std::int32_t* source_type,
+                                        vz_layout* layout) {
+  if (view == nullptr || key_length == nullptr || source_type == nullptr ||
+      layout == nullptr || (key_buffer == nullptr && key_buffer_size > 0)) {
+    return VZ_ERROR_NULL_ARGUMENT;
+  }
+  if (index >= view->view->subviews().Count()) return VZ_ERROR_BAD_INDEX;
+  return Guarded([&]() -> vz_result {
+    std::int32_t type = 0;
+    SubviewLayout own{};
+    if (!view->view->GetSubviewAt(index, &view->listed_key, &type, &own)) {
+      return VZ_ERROR_BAD_INDEX;
+    }
+    const std::size_t length = view->listed_key.size();
+    *key_length = static_cast<std::uint32_t>(length);
+    if (key_buffer_size < length) return VZ_ERROR_BUFFER_TOO_SMALL;
+    if (length > 0) std::memcpy(key_buffer, view->listed_key.data(), length);
+    if (key_buffer_size > length) key_buffer[length] = '\0';
+    *source_type = type;
+    *layout = FromLayout(own);
+    return VZ_OK;
+  });
+}
+
+VZ_API vz_result VZ_CALL vz_draw_frame(vz_view* view, const char* key,
+                                       std::uint32_t key_length,
+                                       std::int32_t source_type,
+                                       const vz_frame* frame) {
+  if (view == nullptr || frame == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  if (const vz_result bad = CheckKey(key, key_length)) return bad;
+  if (const vz_result bad = CheckFrame(*frame)) return bad;
+  return Guarded([&]() -> vz_result {
+    quillon::av::VideoFrame& taken = view->frame;
+    taken.identifier.assign(key, key_length);
+    if (!view->view->subviews().Has(taken.identifier, source_type)) {
+      return VZ_ERROR_NO_SUCH_SUBVIEW;
+    }
+    const auto bytes = static_cast<std::size_t>(
+        I420Bytes(static_cast<std::uint64_t>(frame->width),
+                  static_cast<std::uint64_t>(frame->height)));
+    taken.color_format = 0;
+    taken.width = frame->width;
+    taken.height = frame->height;
+    taken.rotation = static_cast<std::uint32_t>(frame->rotation);
+    taken.source_type = source_type;
+    taken.data_size = static_cast<std::uint32_t>(bytes);
+    taken.data = PackedPicture(*view, *frame, bytes);
+    struct ForgetData {  // no pointer into the host's bytes outlives the call
+      quillon::av::VideoFrame& frame;
+      ~ForgetData() { frame.data = nullptr; }
+    } forget{taken};
+    view->view->DrawFrame(&taken);
+    return DrawResult(*view);
+  });
+}
+
+VZ_API vz_result VZ_CALL vz_refresh(vz_view* view) {
+  if (view == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  return Guarded([&]() -> vz_result {
+    // The view's two operations that run a pass and change nothing when
+    // given what they have: removing all of no sub-views, or setting the
+    // first sub-view to its own layout (the order is stable).
+    D3DVideoRootView& own = *view->view;
+    if (own.GetSubviewCount() == 0) {
+      own.RemoveAllSubviews(true);
+      return DrawResult(*view);
+    }
+    std::int32_t type = 0;
+    SubviewLayout layout{};
+    own.GetSubviewAt(0, &view->listed_key, &type, &layout);
+    own.SetSubview(view->listed_key, type, &layout, true);
+    return DrawResult(*view);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,24 @@
+// What a vz_view* handle points to. Defined here, not in the C header, so
+// that the C side sees an opaque type; the tests read the view through it.
+#ifndef VUROZIZI3R_C_API_VIEW_HANDLE_H_
+#define VUROZIZI3R_C_API_VIEW_HANDLE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "d3d/d3d_video_root_view.h"
+#include "vurozizi3r/view.h"
+
+// The view behind a vz_view* handle, with the storage its calls reuse, so that
+// frames of a steady stream allocate nothing.
+struct vz_view {
+  quillon::av::D3DVideoRootView* view = nullptr;  // owned: Destroy() frees it
+  quillon::av::VideoFrame frame{};  // its identifier's capacity is reused
+  std::unique_ptr<std::uint8_t[]> packed;  // frames that were not packed I420
+  std::size_t packed_capacity = 0;
+  std::string listed_key;  // vz_get_subview's and vz_refresh's copy of a key
+};
+
+#endif  // VUROZIZI3R_C_API_VIEW_HANDLE_H_

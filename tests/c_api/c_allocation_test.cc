@@ -1,0 +1,268 @@
+// Memory that runs out inside a call of the C interface: the call answers
+// VZ_ERROR_OUT_OF_MEMORY, nothing is thrown across it, and the view stays
+// usable. And the steady state of strided and NV12 frames allocates nothing.
+// A replaced global operator new counts and fails allocations on cue, so this
+// is a binary of its own; under AddressSanitizer, which owns operator new,
+// these tests are skipped.
+#include <cstdlib>
+#include <new>
+
+#include "c_test_support.h"
+
+namespace {
+
+bool counting = false;
+long allocations = 0;
+long fail_at = 0;  // the fail_at-th counted allocation fails; 0: none
+
+}  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__)
+void* operator new(std::size_t size) {
+  if (counting) {
+    ++allocations;
+    if (allocations == fail_at) throw std::bad_alloc();
+  }
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+#endif
+
+namespace {
+
+using namespace c_testing;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_ASAN() \
+  GTEST_SKIP() << "allocations are counted in the build without sanitizers"
+#else
+#define SKIP_UNDER_ASAN() (void)0
+#endif
+
+// Runs `call` with its n-th allocation failing, for n = 1, 2, ... until a
+// run allocates fewer than n times; answers how many runs answered
+// VZ_ERROR_OUT_OF_MEMORY. Each run must answer that or VZ_OK, and `check`
+// (told which, with no allocation failing) must find the view usable.
+template <typename Setup, typename Call, typename Check>
+int SweepFailures(Setup setup, Call call, Check check) {
+  int failed_runs = 0;
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+    vz_view* view = setup();
+    fake::SetQuiet(true);
+    allocations = 0;
+    fail_at = n;
+    counting = true;
+    const vz_result result = call(view);
+    counting = false;
+    fail_at = 0;
+    fake::SetQuiet(false);
+    // A failure the library absorbs (stable_sort's buffer falls back to an
+    // in-place sort) answers VZ_OK like a run that never reached it.
+    const bool reached = allocations >= n;
+    const bool failed_run = result == VZ_ERROR_OUT_OF_MEMORY;
+    if (failed_run) ++failed_runs;
+    EXPECT_TRUE(result == VZ_OK || (reached && failed_run))
+        << vz_result_text(result);
+    check(view, failed_run);
+    vz_destroy(view);
+    EXPECT_EQ(fake::LiveCount(), 0u);
+    EXPECT_TRUE(fake::AllGuardsIntact());
+    if (!reached || n > 64) break;
+  }
+  return failed_runs;
+}
+
+const std::string kLongKey(40, 'k');  // beyond any short-string buffer
+
+vz_view* NewView() {
+  fake::Reset();
+  quillon::av::ForgetCounterFrequencyForTesting();
+  fake::SetMilliseconds(1000);
+  HWND window = fake::NewWindow(640, 480);
+  vz_view* view = nullptr;
+  EXPECT_EQ(vz_create(&view), VZ_OK);
+  EXPECT_EQ(vz_attach_window(view, window), VZ_OK);
+  return view;
+}
+
+// The newest picture comes back: a frame of a new size, then a pass, and the
+// sub-view's surface holds it.
+void ExpectDrawsAgain(vz_view* view, const std::string& key) {
+  StridedFrame made = MakeNv12(40, 20, 8);
+  ASSERT_EQ(vz_draw_frame(view, key.data(),
+                          static_cast<std::uint32_t>(key.size()), 1,
+                          &made.frame),
+            VZ_OK);
+  fake::ClearJournal();
+  ASSERT_EQ(vz_refresh(view), VZ_OK);
+  EXPECT_EQ(fake::CountOf("StretchRect"), 1u);
+  const quillon::av::Subview* entry =
+      view->view->subviews().entries().empty()
+          ? nullptr
+          : &view->view->subviews().entries().front();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->frame_bytes, ReferencePacked(40, 20));
+  ASSERT_TRUE(entry->surface);
+  const std::uint8_t* bits = fake::BitsOf(entry->surface.Get());
+  EXPECT_EQ(std::memcmp(bits, entry->frame_bytes.data(), 40), 0)
+      << "the first luma row reached the surface";
+}
+
+TEST(CAllocationFailure, SetSubviewAnswersOutOfMemoryAndChangesNothing) {
+  SKIP_UNDER_ASAN();
+  const vz_layout layout = CLayout(0, 0, 320, 240);
+  const int failed = SweepFailures(
+      NewView,
+      [&](vz_view* view) {
+        return vz_set_subview(view, kLongKey.data(), 40, 1, &layout, 0);
+      },
+      [&](vz_view* view, bool failed_run) {
+        std::uint32_t count = 9;
+        ASSERT_EQ(vz_subview_count(view, &count), VZ_OK);
+        EXPECT_EQ(count, failed_run ? 0u : 1u);
+        ASSERT_EQ(vz_set_subview(view, kLongKey.data(), 40, 1, &layout, 0),
+                  VZ_OK);
+        ExpectDrawsAgain(view, kLongKey);
+      });
+  EXPECT_GE(failed, 1) << "the copy of the key";
+}
+
+// With a refresh, memory may run out in the pass after the sub-view was set:
+// it stays set, and the view draws on the next call. (The device exists
+// first: the fake's own objects, which Direct3D does not make with C++ new,
+// are not what this is about.)
+TEST(CAllocationFailure, SetSubviewWithRefreshLeavesAUsableView) {
+  SKIP_UNDER_ASAN();
+  const vz_layout layout = CLayout(0, 0, 320, 240);
+  const int failed = SweepFailures(
+      [] {
+        vz_view* view = NewView();
+        EXPECT_EQ(vz_refresh(view), VZ_OK);
+        return view;
+      },
+      [&](vz_view* view) {
+        return vz_set_subview(view, kLongKey.data(), 40, 1, &layout, 1);
+      },
+      [&](vz_view* view, bool) {
+        std::uint32_t count = 9;
+        ASSERT_EQ(vz_subview_count(view, &count), VZ_OK);
+        EXPECT_LE(count, 1u);
+        ASSERT_EQ(vz_set_subview(view, kLongKey.data(), 40, 1, &layout, 0),
+                  VZ_OK);
+        ExpectDrawsAgain(view, kLongKey);
+      });
+  EXPECT_GE(failed, 1);
+}
+
+// The packing buffer is the one allocation when the picture keeps its size:
+// its failure leaves the sub-view's last picture exactly as it was.
+TEST(CAllocationFailure, DrawFrameAnswersOutOfMemoryAndKeepsTheLastPicture) {
+  SKIP_UNDER_ASAN();
+  const vz_layout layout = CLayout(0, 0, 320, 240);
+  const std::vector<std::uint8_t> old_picture(64 * 32 * 3 / 2, 0x10);
+  const vz_frame packed{VZ_FORMAT_I420, 64, 32, VZ_ROTATE_0,
+                        {old_picture.data(), old_picture.data() + 64 * 32,
+                         old_picture.data() + 64 * 32 * 5 / 4},
+                        {64, 32, 32}};
+  StridedFrame strided = MakeNv12(64, 32, 8);
+  const int failed = SweepFailures(
+      [&] {
+        vz_view* view = NewView();
+        EXPECT_EQ(vz_set_subview(view, kLongKey.data(), 40, 1, &layout, 0),
+                  VZ_OK);
+        EXPECT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 1, &packed), VZ_OK);
+        return view;
+      },
+      [&](vz_view* view) {
+        return vz_draw_frame(view, kLongKey.data(), 40, 1, &strided.frame);
+      },
+      [&](vz_view* view, bool failed_run) {
+        const auto& kept = view->view->subviews().entries().front().frame_bytes;
+        EXPECT_EQ(kept, failed_run ? old_picture : ReferencePacked(64, 32));
+        ExpectDrawsAgain(view, kLongKey);
+      });
+  EXPECT_EQ(failed, 1) << "the packing buffer";
+}
+
+// A larger picture: the packing buffer, the sub-view's copy and its surface
+// grow. (The fake's surfaces come from C++ new, unlike Direct3D's, so this
+// sweep also fails allocations that no real platform would throw from; what
+// holds for all of them is the answer and a view that draws again.)
+TEST(CAllocationFailure, DrawFrameOfALargerPictureLeavesAUsableView) {
+  SKIP_UNDER_ASAN();
+  const vz_layout layout = CLayout(0, 0, 320, 240);
+  StridedFrame first = MakeI420(16, 8, 4);
+  StridedFrame larger = MakeI420(64, 32, 8);
+  const int failed = SweepFailures(
+      [&] {
+        vz_view* view = NewView();
+        EXPECT_EQ(vz_set_subview(view, kLongKey.data(), 40, 1, &layout, 0),
+                  VZ_OK);
+        EXPECT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 1, &first.frame),
+                  VZ_OK);
+        return view;
+      },
+      [&](vz_view* view) {
+        return vz_draw_frame(view, kLongKey.data(), 40, 1, &larger.frame);
+      },
+      [&](vz_view* view, bool failed_run) {
+        if (!failed_run) {
+          EXPECT_EQ(view->view->subviews().entries().front().frame_bytes,
+                    ReferencePacked(64, 32));
+        }
+        ExpectDrawsAgain(view, kLongKey);
+      });
+  EXPECT_GE(failed, 2) << "the packing buffer and the sub-view's copy";
+}
+
+TEST(CAllocationFailure, CreateAnswersOutOfMemoryAndNoView) {
+  SKIP_UNDER_ASAN();
+  for (long n = 1; n <= 2; ++n) {
+    fake::Reset();
+    vz_view* view = reinterpret_cast<vz_view*>(&n);
+    allocations = 0;
+    fail_at = n;
+    counting = true;
+    const vz_result result = vz_create(&view);
+    counting = false;
+    fail_at = 0;
+    EXPECT_EQ(result, VZ_ERROR_OUT_OF_MEMORY) << "allocation " << n;
+    EXPECT_EQ(view, nullptr);
+  }
+}
+
+TEST(CAllocationSteadyState, StridedAndNv12FramesAllocateNothing) {
+  SKIP_UNDER_ASAN();
+  vz_view* view = NewView();
+  const vz_layout layout = CLayout(0, 0, 640, 360, 1);
+  ASSERT_EQ(vz_set_subview(view, kLongKey.data(), 40, 3, &layout, 0), VZ_OK);
+  // One picture size (the surface is kept), two layouts.
+  StridedFrame i420 = MakeI420(320, 240, 64, VZ_ROTATE_90);
+  StridedFrame nv12 = MakeNv12(320, 240, 32, VZ_ROTATE_90);
+  std::uint64_t ms = 1000;
+  ASSERT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 3, &i420.frame), VZ_OK);
+  ASSERT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 3, &nv12.frame), VZ_OK);
+  fake::SetQuiet(true);
+  allocations = 0;
+  counting = true;
+  for (int i = 0; i < 100; ++i) {
+    fake::SetMilliseconds(ms += 20);  // a pass every other frame
+    vz_draw_frame(view, kLongKey.data(), 40, 3,
+                  i % 2 == 0 ? &i420.frame : &nv12.frame);
+  }
+  counting = false;
+  fake::SetQuiet(false);
+  EXPECT_EQ(allocations, 0);
+  fake::ClearJournal();
+  ASSERT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 3, &nv12.frame), VZ_OK);
+  EXPECT_EQ(fake::CountOf("LockRect"), 1u) << "the frames really went through";
+  vz_destroy(view);
+}
+
+}  // namespace

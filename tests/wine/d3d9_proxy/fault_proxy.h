@@ -1,0 +1,88 @@
+// The control functions of the tests' own d3d9.dll, which hands every call to
+// Wine's d3d9 and fails the calls it is told to. A host finds them with
+// GetProcAddress(GetModuleHandleA("d3d9.dll"), name); FaultProxy below does
+// that and answers false from loaded() when the real d3d9.dll is in use.
+//
+// Call names: "Direct3DCreate9", "GetAdapterDisplayMode",
+// "CheckDeviceFormatConversion", "GetDeviceCaps", "CreateDevice",
+// "TestCooperativeLevel", "Clear", "Present", "CreateOffscreenPlainSurface",
+// "LockRect". Times are milliseconds of the performance counter, the clock
+// of the hosts' NowMs.
+#ifndef VUROZIZI3R_TESTS_WINE_D3D9_PROXY_FAULT_PROXY_H_
+#define VUROZIZI3R_TESTS_WINE_D3D9_PROXY_FAULT_PROXY_H_
+
+#include <windows.h>
+
+extern "C" {
+// The next `times` calls of `call` answer `result` without reaching Wine
+// (a failing creation hands back a null object). Adds to what is queued;
+// `times` 0 drops what is queued for `call`.
+typedef void (*FaultProxyFailNextFn)(const char* call, HRESULT result,
+                                     int times);
+// Every device alive now answers TestCooperativeLevel with `result` for the
+// rest of its life, as a broken device does; devices made later are sound.
+typedef void (*FaultProxyBreakDevicesFn)(HRESULT result);
+// While `refuse` is non-zero, CreateDevice with neither a focus window nor a
+// device window answers D3DERR_NOTAVAILABLE, as platforms that need a
+// window do.
+typedef void (*FaultProxyRefuseWindowlessFn)(int refuse);
+// How many calls of `call` were made so far; copies the times of calls
+// first, first + 1, ... into times_ms, at most `capacity` of them.
+typedef int (*FaultProxyCallTimesFn)(const char* call, int first,
+                                     double* times_ms, int capacity);
+// The back buffer size of the last device that CreateDevice made.
+typedef void (*FaultProxyLastBackBufferFn)(int* width, int* height);
+}
+
+class FaultProxy {
+ public:
+  FaultProxy() {
+    HMODULE module = GetModuleHandleA("d3d9.dll");
+    if (module == nullptr) return;
+    fail_next_ = Find<FaultProxyFailNextFn>(module, "FaultProxyFailNext");
+    break_devices_ =
+        Find<FaultProxyBreakDevicesFn>(module, "FaultProxyBreakDevices");
+    refuse_windowless_ = Find<FaultProxyRefuseWindowlessFn>(
+        module, "FaultProxyRefuseWindowless");
+    call_times_ = Find<FaultProxyCallTimesFn>(module, "FaultProxyCallTimes");
+    last_back_buffer_ =
+        Find<FaultProxyLastBackBufferFn>(module, "FaultProxyLastBackBuffer");
+  }
+
+  bool loaded() const {
+    return fail_next_ && break_devices_ && refuse_windowless_ && call_times_ &&
+           last_back_buffer_;
+  }
+  void FailNext(const char* call, HRESULT result, int times = 1) const {
+    fail_next_(call, result, times);
+  }
+  void BreakDevices(HRESULT result) const { break_devices_(result); }
+  void RefuseWindowless(bool refuse) const { refuse_windowless_(refuse); }
+  int Calls(const char* call) const {
+    return call_times_(call, 0, nullptr, 0);
+  }
+  // The time of call number `index` (from 0), or -1 when there is none.
+  double CallTime(const char* call, int index) const {
+    double time = -1;
+    call_times_(call, index, &time, 1);
+    return time;
+  }
+  void LastBackBuffer(int* width, int* height) const {
+    last_back_buffer_(width, height);
+  }
+
+ private:
+  template <typename Fn>
+  static Fn Find(HMODULE module, const char* name) {
+    return reinterpret_cast<Fn>(
+        reinterpret_cast<void*>(GetProcAddress(module, name)));
+  }
+
+  FaultProxyFailNextFn fail_next_ = nullptr;
+  FaultProxyBreakDevicesFn break_devices_ = nullptr;
+  FaultProxyRefuseWindowlessFn refuse_windowless_ = nullptr;
+  FaultProxyCallTimesFn call_times_ = nullptr;
+  FaultProxyLastBackBufferFn last_back_buffer_ = nullptr;
+};
+
+#endif  // VUROZIZI3R_TESTS_WINE_D3D9_PROXY_FAULT_PROXY_H_
