@@ -98,6 +98,10 @@ class D3DVideoRootView final : public AVVideoRootView {
   ComRef<IDirect3DDevice9> device_;
   D3DCOLOR background_color_ = 0xFF000000u;
   std::uint64_t last_compose_ms_ = 0;  // reading before the last frame-path pass
+  HWND window_ = nullptr;
+  SubviewRegistry subviews_;
+
+  // The frame schedule, the retry of a failed creation, the back buffer.
   std::uint64_t compose_slot_ms_ = 0;  // the slot that pass used
   std::uint64_t failed_at_ms_ = 0;     // when creation last failed
   std::uint64_t retry_delay_ms_ = 0;   // 0 while creation has not failed
@@ -110,8 +114,6 @@ class D3DVideoRootView final : public AVVideoRootView {
   std::uint32_t largest_back_buffer_width_ = kBackBufferSize;
   std::uint32_t largest_back_buffer_height_ = kBackBufferSize;
   bool larger_back_buffer_refused_ = false;
-  HWND window_ = nullptr;
-  SubviewRegistry subviews_;
 };
 
 }  // namespace av
