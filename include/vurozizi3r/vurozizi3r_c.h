@@ -63,7 +63,7 @@
 #ifndef VUROZIZI3R_VUROZIZI3R_C_H_
 #define VUROZIZI3R_VUROZIZI3R_C_H_
 
-#include <stdint.h>
+#include <stdint.h>  /* NOLINT(modernize-deprecated-headers): C99 */
 
 /* The calling convention of every function: cdecl (the default of C on
  * 32-bit Windows; on x64 there is one convention and it means nothing). */

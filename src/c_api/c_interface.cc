@@ -171,8 +171,8 @@ VZ_API vz_result VZ_CALL vz_create(vz_view** out_view) {
   *out_view = nullptr;
   return Guarded([&]() -> vz_result {
     auto handle = std::make_unique<vz_view>();
-    handle->view = static_cast<D3DVideoRootView*>(AVAPI_CreateInstance());
-    if (handle->view == nullptr) return VZ_ERROR_OUT_OF_MEMORY;
+    // What the factory makes, by its own type: this library carries it.
+    handle->view = new D3DVideoRootView();
     *out_view = handle.release();
     return VZ_OK;
   });
