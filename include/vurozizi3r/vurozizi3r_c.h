@@ -63,7 +63,7 @@
 #ifndef VUROZIZI3R_VUROZIZI3R_C_H_
 #define VUROZIZI3R_VUROZIZI3R_C_H_
 
-#include <stdint.h>
+#include <stdint.h>  /* NOLINT(modernize-deprecated-headers): C99 */
 
 /* The calling convention of every function: cdecl (the default of C on
  * 32-bit Windows; on x64 there is one convention and it means nothing). */
@@ -129,8 +129,10 @@ enum {
   VZ_ERROR_OUT_OF_MEMORY = 10,
   /* The call was carried out, but the view has no Direct3D device, so
    * nothing was drawn: no window or a dead one was attached when the device
-   * was to be made, or Direct3D 9 failed. The view tries again after
-   * vz_release_resources. A frame given to vz_draw_frame is not kept. */
+   * was to be made, or Direct3D 9 failed. A frame given to vz_draw_frame is
+   * not kept. The view tries again by itself, about a second later and then
+   * at doubling intervals up to 30 s; at once on the next drawing call after
+   * vz_attach_window; and from scratch after vz_release_resources. */
   VZ_ERROR_NO_DEVICE = 11,
   /* vz_attach_window: the handle is null or names no existing window. */
   VZ_ERROR_NO_WINDOW = 12,
@@ -233,16 +235,17 @@ VZ_API void VZ_CALL vz_destroy(vz_view* view);
  *   Result: VZ_OK when it names an existing window; VZ_ERROR_NO_WINDOW for a
  *   null or dead handle, and then the view keeps no window;
  *   VZ_ERROR_NULL_ARGUMENT for a null view.
- * A device that already exists keeps presenting into the window it was made
- * for until vz_release_resources: call that after attaching another window.
- * A resize needs nothing but a refresh. */
+ * A view that could not make a device tries again at once on its next
+ * drawing call. A device that already exists keeps presenting into the
+ * window it was made for until vz_release_resources: call that after
+ * attaching another window. A resize needs nothing but a refresh. */
 VZ_API vz_result VZ_CALL vz_attach_window(vz_view* view, void* window);
 
 /* Gives back every Direct3D object (surfaces, device, Direct3D object).
  * Sub-views, their layouts and last pictures, the window and the colour stay;
  * the next frame or refresh makes a new device and shows every last picture.
- * Also lets a view that could not make a device (VZ_ERROR_NO_DEVICE) try
- * again. Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT. */
+ * A view that could not make a device (VZ_ERROR_NO_DEVICE) tries again on
+ * its next drawing call. Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT. */
 VZ_API vz_result VZ_CALL vz_release_resources(vz_view* view);
 
 /* Stores the colour of every later clear (what no sub-view covers).

@@ -13,7 +13,7 @@
 #include "c_api/plane_packing.h"
 #include "c_api/view_handle.h"
 #include "d3d/d3d_video_root_view.h"
-#include "d3d/surface_upload.h"
+#include "model/i420.h"
 
 static_assert(VZ_VERSION_MAJOR == VUROZIZI3R_VERSION_MAJOR &&
                   VZ_VERSION_MINOR == VUROZIZI3R_VERSION_MINOR &&
@@ -171,8 +171,8 @@ VZ_API vz_result VZ_CALL vz_create(vz_view** out_view) {
   *out_view = nullptr;
   return Guarded([&]() -> vz_result {
     auto handle = std::make_unique<vz_view>();
-    handle->view = static_cast<D3DVideoRootView*>(AVAPI_CreateInstance());
-    if (handle->view == nullptr) return VZ_ERROR_OUT_OF_MEMORY;
+    // What the factory makes, by its own type: this library carries it.
+    handle->view = new D3DVideoRootView();
     *out_view = handle.release();
     return VZ_OK;
   });

@@ -1,6 +1,7 @@
 #include "c_api/plane_packing.h"
 
 #include "c_api/nv12_deinterleave.h"
+#include "model/i420.h"
 #include "pixels/kernels.h"
 
 namespace quillon {
@@ -24,7 +25,8 @@ void CopyPlane(const PixelKernels& kernels, const std::uint8_t* source,
 
 // Pictures too large for the caches go around them, as in the view's copies.
 bool Streaming(std::int32_t width, std::int32_t height) {
-  return Bytes(width, height) / 2 * 3 > kStreamingCopyBytes;
+  return I420Bytes(static_cast<std::uint64_t>(width),
+                   static_cast<std::uint64_t>(height)) > kStreamingCopyBytes;
 }
 
 }  // namespace

@@ -34,9 +34,8 @@ Planes PlanesOf(std::int32_t width, std::int32_t height) {
   return p;
 }
 
-// One plane of the output and, when the picture also goes to a surface, the
-// same plane there: row length `step` in the output, `surface_step` in the
-// surface.
+// One plane of the output (rows packed) and, when the picture also goes to a
+// surface, the same plane there, its rows `surface_step` apart.
 struct PlaneOut {
   std::uint8_t* bits;
   std::uint8_t* surface_bits;  // null: the output alone
@@ -45,9 +44,10 @@ struct PlaneOut {
 
 // Source columns per strip of a quarter turn that also goes to a surface:
 // the strip's output rows (64 x the plane's height) stay in the second-level
-// cache between the transpose and their copy into the surface. Transposing
-// into both at once would write two sets of rows per block, and a surface
-// pitch of a power of two puts all of them in the same few cache sets.
+// cache between the transpose and their copy into the surface. Storing every
+// transposed block into both at once measured slower than the two steps it
+// replaces (twice the rows written per block); 32- and 128-column strips
+// measured no better than 64.
 constexpr std::size_t kStripColumns = 64;
 
 // Writes one w x h input plane turned by `code` (1 to 3, or 0 as a plane

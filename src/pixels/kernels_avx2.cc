@@ -20,53 +20,63 @@ namespace {
 constexpr std::size_t kBlockColumns = 16;
 constexpr std::size_t kBlockRows = 32;
 
-// 16 source columns x 32 source rows become 16 target rows of 32 bytes. Each
-// register holds source row i in its low half and row 16 + i in its high
-// half; the SSE2 interleaving network runs in both halves at once, so every
-// result register is one whole target row: source rows 0-15 of the column in
-// its low half and rows 16-31 in its high half.
-inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
-                                const PlaneTarget& target, std::size_t r,
-                                std::size_t c) {
-  __m256i a[16];
-  const std::ptrdiff_t half = 16 * in_step;
-  for (int i = 0; i < 16; ++i) {
+// 16 source columns x 16 source rows become 16 target rows of 16 bytes. Each
+// register holds source row i in its low half and row 8 + i in its high
+// half; the SSE2 network's three rounds run in both halves at once, leaving
+// columns 2k and 2k+1 of rows 0-7 in the low half of register k and of rows
+// 8-15 in its high half, which one cross-lane permute puts in target order.
+// Eight registers live at a time, for the eight that i686 has.
+inline void TransposeBlock16x16Lanes(const std::uint8_t* in,
+                                     std::ptrdiff_t in_step, std::uint8_t* out,
+                                     std::ptrdiff_t out_step) {
+  __m256i a[8];
+  const std::ptrdiff_t half = 8 * in_step;
+  for (std::ptrdiff_t i = 0; i < 8; ++i) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i high =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + half));
     a[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     in += in_step;
   }
-  __m256i b[16];
-  for (int i = 0; i < 8; ++i) {
+  __m256i b[8];
+  for (std::ptrdiff_t i = 0; i < 4; ++i) {
     b[2 * i] = _mm256_unpacklo_epi8(a[2 * i], a[2 * i + 1]);
     b[2 * i + 1] = _mm256_unpackhi_epi8(a[2 * i], a[2 * i + 1]);
   }
-  __m256i q[16];
-  for (int g = 0; g < 4; ++g) {
+  __m256i q[8];
+  for (std::ptrdiff_t g = 0; g < 2; ++g) {
     const __m256i* p = b + 4 * g;
     q[4 * g + 0] = _mm256_unpacklo_epi16(p[0], p[2]);
     q[4 * g + 1] = _mm256_unpackhi_epi16(p[0], p[2]);
     q[4 * g + 2] = _mm256_unpacklo_epi16(p[1], p[3]);
     q[4 * g + 3] = _mm256_unpackhi_epi16(p[1], p[3]);
   }
-  __m256i d[16];
-  for (int h = 0; h < 2; ++h) {
-    const __m256i* p = q + 8 * h;
-    for (int j = 0; j < 4; ++j) {
-      d[8 * h + 2 * j] = _mm256_unpacklo_epi32(p[j], p[j + 4]);
-      d[8 * h + 2 * j + 1] = _mm256_unpackhi_epi32(p[j], p[j + 4]);
-    }
+  // Quarters (column 2k rows 0-7, column 2k+1 rows 0-7, column 2k rows
+  // 8-15, column 2k+1 rows 8-15) into target order, two target rows.
+  const auto store_pair = [&out, out_step](__m256i d) {
+    const __m256i rows = _mm256_permute4x64_epi64(d, 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm256_castsi256_si128(rows));
+    out += out_step;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm256_extracti128_si256(rows, 1));
+    out += out_step;
+  };
+  for (std::ptrdiff_t j = 0; j < 4; ++j) {
+    store_pair(_mm256_unpacklo_epi32(q[j], q[j + 4]));
+    store_pair(_mm256_unpackhi_epi32(q[j], q[j + 4]));
   }
-  std::uint8_t* row = At(target.bits, c, target.step, r);
-  for (int k = 0; k < 8; ++k) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row),
-                        _mm256_unpacklo_epi64(d[k], d[k + 8]));
-    row += target.step;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row),
-                        _mm256_unpackhi_epi64(d[k], d[k + 8]));
-    row += target.step;
-  }
+}
+
+// 16 source columns x 32 source rows become 16 target rows of 32 bytes, as
+// two lane-split halves. (One register per row pair, 16 live, writes whole
+// 32-byte rows but spills on i686 and is no faster on x86-64.)
+inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
+                                const PlaneTarget& target, std::size_t r,
+                                std::size_t c) {
+  std::uint8_t* out = At(target.bits, c, target.step, r);
+  TransposeBlock16x16Lanes(in, in_step, out, target.step);
+  TransposeBlock16x16Lanes(in + 16 * in_step, in_step, out + 16, target.step);
 }
 
 void TransposePlane(const std::uint8_t* source, std::ptrdiff_t source_step,
@@ -92,10 +102,45 @@ void TransposePlane(const std::uint8_t* source, std::ptrdiff_t source_step,
   });
 }
 
+// As in the SSE2 set: rows up to this long go through the loop below, longer
+// blocks through memcpy.
+constexpr std::size_t kLoopCopyBytes = std::size_t{64} << 10;
+
 void CopyBytes(std::uint8_t* destination, const std::uint8_t* source,
                std::size_t count, bool streaming) {
-  if (!streaming || count < 256) {
+  if (count < 32) {
     if (count != 0) std::memcpy(destination, source, count);
+    return;
+  }
+  if (!streaming || count < 256) {
+    if (count > kLoopCopyBytes) {
+      std::memcpy(destination, source, count);
+      return;
+    }
+    // 32 bytes at a time; the last 32 bytes of the row are copied again
+    // from their own start, overlapping the loop's end.
+    std::size_t i = 0;
+    for (; i + 128 <= count; i += 128) {
+      const auto* in = reinterpret_cast<const __m256i*>(source + i);
+      auto* out = reinterpret_cast<__m256i*>(destination + i);
+      const __m256i a = _mm256_loadu_si256(in);
+      const __m256i b = _mm256_loadu_si256(in + 1);
+      const __m256i c = _mm256_loadu_si256(in + 2);
+      const __m256i d = _mm256_loadu_si256(in + 3);
+      _mm256_storeu_si256(out, a);
+      _mm256_storeu_si256(out + 1, b);
+      _mm256_storeu_si256(out + 2, c);
+      _mm256_storeu_si256(out + 3, d);
+    }
+    for (; i + 32 <= count; i += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
+    }
+    if (i != count) {
+      const std::size_t last = count - 32;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + last),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + last)));
+    }
     return;
   }
   // Streaming stores need 32-byte aligned targets: the unaligned head and

@@ -32,10 +32,47 @@ void TransposePlane(const std::uint8_t* source, std::ptrdiff_t source_step,
   });
 }
 
+// Rows up to this long are copied by the loop below instead of the C
+// runtime's memcpy, whose speed on rows varies between runtimes (the 32-bit
+// Windows one is slow on rows of a few kilobytes); longer blocks go to
+// memcpy, which is tuned for them.
+constexpr std::size_t kLoopCopyBytes = std::size_t{64} << 10;
+
 void CopyBytes(std::uint8_t* destination, const std::uint8_t* source,
                std::size_t count, bool streaming) {
-  if (!streaming || count < 128) {
+  if (count < 16) {
     if (count != 0) std::memcpy(destination, source, count);
+    return;
+  }
+  if (!streaming || count < 128) {
+    if (count > kLoopCopyBytes) {
+      std::memcpy(destination, source, count);
+      return;
+    }
+    // 16 bytes at a time; the last 16 bytes of the row are copied again
+    // from their own start, overlapping the loop's end.
+    std::size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+      const auto* in = reinterpret_cast<const __m128i*>(source + i);
+      auto* out = reinterpret_cast<__m128i*>(destination + i);
+      const __m128i a = _mm_loadu_si128(in);
+      const __m128i b = _mm_loadu_si128(in + 1);
+      const __m128i c = _mm_loadu_si128(in + 2);
+      const __m128i d = _mm_loadu_si128(in + 3);
+      _mm_storeu_si128(out, a);
+      _mm_storeu_si128(out + 1, b);
+      _mm_storeu_si128(out + 2, c);
+      _mm_storeu_si128(out + 3, d);
+    }
+    for (; i + 16 <= count; i += 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)));
+    }
+    if (i != count) {
+      const std::size_t last = count - 16;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + last),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + last)));
+    }
     return;
   }
   // Streaming stores need 16-byte aligned targets: the unaligned head and

@@ -590,19 +590,39 @@ TEST_F(CRefreshTest, RunsOnePassAndChangesNothing) {
   EXPECT_EQ(fake::CountOf("StretchRect"), 0u);
 }
 
-TEST_F(CRefreshTest, AViewWithoutDeviceDrawsAgainAfterRelease) {
+// A view that could not make a device answers VZ_ERROR_NO_DEVICE until it
+// can, then draws the newest frame: after its own delay, after attaching a
+// window, after a release.
+TEST_F(CRefreshTest, AViewWithoutDeviceDrawsAgain) {
   const vz_layout layout = CLayout(0, 0, 64, 48);
   ASSERT_EQ(vz_set_subview(view, kCam, 3, 1, &layout, 0), VZ_OK);
-  fake::FailCall("CreateDevice", 1);
   StridedFrame made = MakeNv12(64, 48, 16);
-  EXPECT_EQ(vz_draw_frame(view, kCam, 3, 1, &made.frame), VZ_ERROR_NO_DEVICE);
-  EXPECT_EQ(vz_refresh(view), VZ_ERROR_NO_DEVICE);
-  ASSERT_EQ(vz_release_resources(view), VZ_OK);
-  EXPECT_EQ(vz_draw_frame(view, kCam, 3, 1, &made.frame), VZ_OK);
-  fake::ClearJournal();
-  EXPECT_EQ(vz_refresh(view), VZ_OK);
-  EXPECT_EQ(fake::CountOf("StretchRect"), 1u);
-  EXPECT_EQ(Kept(0), ReferencePacked(64, 48));
+  const std::function<void()> recoveries[] = {
+      [] { fake::SetMilliseconds(100000); },
+      [&] { ASSERT_EQ(vz_attach_window(view, window), VZ_OK); },
+      [&] { ASSERT_EQ(vz_release_resources(view), VZ_OK); },
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE("recovery " + std::to_string(i));
+    ASSERT_EQ(vz_release_resources(view), VZ_OK);
+    fake::SetMilliseconds(1000);
+    fake::FailAlways("CreateDevice");
+    EXPECT_EQ(vz_draw_frame(view, kCam, 3, 1, &made.frame), VZ_ERROR_NO_DEVICE);
+    EXPECT_EQ(vz_refresh(view), VZ_ERROR_NO_DEVICE);
+    fake::RestartScript();  // Direct3D could draw again from now on
+    fake::SetMilliseconds(1000);
+    if (i != 1) {
+      // Not at once: the delay has not passed, and nothing was attached
+      // since the failure.
+      EXPECT_EQ(vz_refresh(view), VZ_ERROR_NO_DEVICE);
+    }
+    recoveries[i]();
+    EXPECT_EQ(vz_draw_frame(view, kCam, 3, 1, &made.frame), VZ_OK);
+    fake::ClearJournal();
+    EXPECT_EQ(vz_refresh(view), VZ_OK);
+    EXPECT_EQ(fake::CountOf("StretchRect"), 1u);
+    EXPECT_EQ(Kept(0), ReferencePacked(64, 48));
+  }
 }
 
 }  // namespace
