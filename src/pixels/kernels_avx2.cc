@@ -112,11 +112,13 @@ void CopyBytes(std::uint8_t* destination, const std::uint8_t* source,
     if (count != 0) std::memcpy(destination, source, count);
     return;
   }
+  // Blocks beyond a row's length (code 0's whole picture) go to memcpy,
+  // whose own streaming path for them measured faster than the loop below.
+  if (count > kLoopCopyBytes) {
+    std::memcpy(destination, source, count);
+    return;
+  }
   if (!streaming || count < 256) {
-    if (count > kLoopCopyBytes) {
-      std::memcpy(destination, source, count);
-      return;
-    }
     // 32 bytes at a time; the last 32 bytes of the row are copied again
     // from their own start, overlapping the loop's end.
     std::size_t i = 0;
@@ -143,27 +145,27 @@ void CopyBytes(std::uint8_t* destination, const std::uint8_t* source,
     }
     return;
   }
-  // Streaming stores need 32-byte aligned targets: the unaligned head and
-  // the tail go through memcpy.
+  // Streaming stores of 16 bytes, as in the SSE2 set: rows of pictures are
+  // 16-byte aligned far more often than 32-byte aligned, and a head or tail
+  // written with ordinary stores into a line that streaming stores fill
+  // costs more than the wider stores save (twice the time of the SSE2 loop
+  // at 4K, measured).
   const auto misalignment =
-      reinterpret_cast<std::uintptr_t>(destination) & 31u;
-  const std::size_t head = misalignment == 0 ? 0 : 32 - misalignment;
+      reinterpret_cast<std::uintptr_t>(destination) & 15u;
+  const std::size_t head = misalignment == 0 ? 0 : 16 - misalignment;
   std::memcpy(destination, source, head);
   destination += head;
   source += head;
   count -= head;
   std::size_t i = 0;
-  for (; i + 128 <= count; i += 128) {
-    const auto* in = reinterpret_cast<const __m256i*>(source + i);
-    auto* out = reinterpret_cast<__m256i*>(destination + i);
-    const __m256i a = _mm256_loadu_si256(in);
-    const __m256i b = _mm256_loadu_si256(in + 1);
-    const __m256i c = _mm256_loadu_si256(in + 2);
-    const __m256i d = _mm256_loadu_si256(in + 3);
-    _mm256_stream_si256(out, a);
-    _mm256_stream_si256(out + 1, b);
-    _mm256_stream_si256(out + 2, c);
-    _mm256_stream_si256(out + 3, d);
+  for (; i + 64 <= count; i += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 32));
+    auto* out = reinterpret_cast<__m128i*>(destination + i);
+    _mm_stream_si128(out, _mm256_castsi256_si128(a));
+    _mm_stream_si128(out + 1, _mm256_extracti128_si256(a, 1));
+    _mm_stream_si128(out + 2, _mm256_castsi256_si128(b));
+    _mm_stream_si128(out + 3, _mm256_extracti128_si256(b, 1));
   }
   std::memcpy(destination + i, source + i, count - i);
 }

@@ -44,11 +44,13 @@ void CopyBytes(std::uint8_t* destination, const std::uint8_t* source,
     if (count != 0) std::memcpy(destination, source, count);
     return;
   }
+  // Blocks beyond a row's length (code 0's whole picture) go to memcpy,
+  // whose own streaming path for them measured faster than the loop below.
+  if (count > kLoopCopyBytes) {
+    std::memcpy(destination, source, count);
+    return;
+  }
   if (!streaming || count < 128) {
-    if (count > kLoopCopyBytes) {
-      std::memcpy(destination, source, count);
-      return;
-    }
     // 16 bytes at a time; the last 16 bytes of the row are copied again
     // from their own start, overlapping the loop's end.
     std::size_t i = 0;

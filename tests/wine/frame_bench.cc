@@ -4,9 +4,10 @@
 // DLL compiles them (every set the processor has: plain, SSE2, AVX2), beside
 // memcpy, all in one run. Medians; single thread.
 //
-// Usage: vurozizi3r-wine-frame-bench [--rounds N] [--dll PATH]
-// --dll loads another build of the library (for example an older one) in
-// place of the vurozizi3r.dll beside this program.
+// Usage: vurozizi3r-wine-frame-bench [--rounds N] [--dll PATH]...
+// Each --dll also measures DrawFrame through another build of the library
+// (for example an older one, copied under another name), in the same run as
+// the vurozizi3r.dll beside this program.
 #include <windows.h>
 #include <x86intrin.h>
 
@@ -146,10 +147,37 @@ void Kernels(int rounds) {
   quillon::av::MaskCpuFeaturesForTesting(quillon::av::kCpuAllFeatures);
 }
 
-// DrawFrame through the DLL into a full-view sub-view, each call timed on its
-// own; the median call runs no composition pass (one per 33 ms), so what is
-// timed is the frame path alone.
-void DrawFrames(HWND window, AVVideoRootView* (*create)(), int rounds) {
+using CreateFunction = AVVideoRootView* (*)();
+
+// Median microseconds of one DrawFrame through the DLL into a full-view
+// sub-view, each call timed on its own; the median call runs no composition
+// pass (one per 33 ms), so what is timed is the frame path alone.
+double DrawFrameMicroseconds(HWND window, CreateFunction create, std::uint32_t code,
+                             const std::vector<std::uint8_t>& pixels, int rounds) {
+  AVVideoRootView* view = create();
+  view->AttachWindow(window);
+  const SubviewLayout layout{RenderMode::Fit, true, 0, 0, 0, 0, 1};
+  view->SetSubview("bench", 1, &layout, false);
+  VideoFrame frame{};
+  frame.identifier = "bench";
+  frame.source_type = 1;
+  frame.width = kWidth;
+  frame.height = kHeight;
+  frame.rotation = code;
+  frame.data_size = static_cast<std::uint32_t>(kBytes);
+  frame.data = pixels.data();
+  for (int i = 0; i < 10; ++i) view->DrawFrame(&frame);  // device, surface
+  const double us = MedianMicroseconds(rounds * 20, 1, [&] { view->DrawFrame(&frame); });
+  view->Destroy();
+  return us;
+}
+
+struct Library {
+  std::string path;
+  CreateFunction create;
+};
+
+void DrawFrames(HWND window, const std::vector<Library>& libraries, int rounds) {
   const auto pixels = Pattern(kBytes);
   std::vector<std::uint8_t> first(kBytes, 0), second(kBytes, 0);
   const double twice_us = MedianMicroseconds(rounds, 30, [&] {
@@ -159,23 +187,16 @@ void DrawFrames(HWND window, AVVideoRootView* (*create)(), int rounds) {
   std::printf("\nDrawFrame through the DLL, 1920x1080 (us, medians):\n");
   std::printf("%-52s %9s %9s %7s %s\n", "ratio", "ours", "peer", "ratio", "goal");
   for (std::uint32_t code : {0u, 1u}) {
-    AVVideoRootView* view = create();
-    view->AttachWindow(window);
-    const SubviewLayout layout{RenderMode::Fit, true, 0, 0, 0, 0, 1};
-    view->SetSubview("bench", 1, &layout, false);
-    VideoFrame frame{};
-    frame.identifier = "bench";
-    frame.source_type = 1;
-    frame.width = kWidth;
-    frame.height = kHeight;
-    frame.rotation = code;
-    frame.data_size = static_cast<std::uint32_t>(kBytes);
-    frame.data = pixels.data();
-    for (int i = 0; i < 10; ++i) view->DrawFrame(&frame);  // device, surface
-    const double us = MedianMicroseconds(rounds * 20, 1, [&] { view->DrawFrame(&frame); });
-    view->Destroy();
-    Row(("DrawFrame code " + std::to_string(code) + " / two memcpy").c_str(), us, twice_us,
-        code == 1 ? 1.3 : 1.0);
+    std::vector<double> times;
+    for (const Library& library : libraries) {
+      times.push_back(DrawFrameMicroseconds(window, library.create, code, pixels, rounds));
+      Row(("DrawFrame code " + std::to_string(code) + " / two memcpy, " + library.path).c_str(),
+          times.back(), twice_us, code == 1 ? 1.3 : 1.0);
+    }
+    for (std::size_t i = 1; i < libraries.size(); ++i) {
+      Row(("DrawFrame code " + std::to_string(code) + ", " + libraries[0].path + " / " +
+           libraries[i].path).c_str(), times[0], times[i], 0);
+    }
   }
 }
 
@@ -183,28 +204,32 @@ void DrawFrames(HWND window, AVVideoRootView* (*create)(), int rounds) {
 
 int main(int argc, char** argv) {
   int rounds = 15;
-  const char* dll = "vurozizi3r.dll";
+  std::vector<std::string> paths = {"vurozizi3r.dll"};
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(3, std::atoi(argv[i + 1]));
-    if (std::strcmp(argv[i], "--dll") == 0) dll = argv[i + 1];
+    if (std::strcmp(argv[i], "--dll") == 0) paths.push_back(argv[i + 1]);
   }
-  HMODULE library = LoadLibraryA(dll);
-  auto create = library == nullptr
-                    ? nullptr
-                    : reinterpret_cast<AVVideoRootView* (*)()>(
-                          reinterpret_cast<void*>(GetProcAddress(library, "AVAPI_CreateInstance")));
-  if (create == nullptr) {
-    std::printf("cannot load AVAPI_CreateInstance from %s\n", dll);
-    return 1;
+  std::vector<Library> libraries;
+  for (const std::string& path : paths) {
+    HMODULE module = LoadLibraryA(path.c_str());
+    auto create = module == nullptr
+                      ? nullptr
+                      : reinterpret_cast<CreateFunction>(reinterpret_cast<void*>(
+                            GetProcAddress(module, "AVAPI_CreateInstance")));
+    if (create == nullptr) {
+      std::printf("cannot load AVAPI_CreateInstance from %s\n", path.c_str());
+      return 1;
+    }
+    libraries.push_back({path, create});
   }
   HWND window = OpenWindow(L"vurozizi3r frame bench");
   if (window == nullptr) return 1;
   PumpFor(200);
-  std::printf("%d-bit build, DLL %s, %.0f time-stamp ticks per us, kernel sets:",
-              static_cast<int>(sizeof(void*) * 8), dll, TicksPerMicrosecond());
+  std::printf("%d-bit build, %.0f time-stamp ticks per us, kernel sets:",
+              static_cast<int>(sizeof(void*) * 8), TicksPerMicrosecond());
   for (const Variant& v : Variants()) std::printf(" %s", v.name.c_str());
   std::printf("\n");
-  DrawFrames(window, create, rounds);
+  DrawFrames(window, libraries, rounds);
   Kernels(rounds);
   DestroyWindow(window);
   return 0;
