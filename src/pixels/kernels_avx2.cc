@@ -6,10 +6,9 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "pixels/cpu_features.h"
 #include "pixels/plane_walk.h"
+#include "pixels/simd_rows.h"
 #include "pixels/sse2_blocks.h"
 
 namespace quillon {
@@ -79,114 +78,44 @@ inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
   TransposeBlock16x16Lanes(in + 16 * in_step, in_step, out + 16, target.step);
 }
 
-void TransposePlane(const std::uint8_t* source, std::ptrdiff_t source_step,
-                    const PlaneTarget& target, std::size_t columns,
-                    std::size_t rows, bool streaming) {
-  if (columns < kBlockColumns || rows < kSse2Block) {
-    TransposeBytes(source, source_step, target.bits, target.step, columns,
-                   rows);
-    return;
+// Streaming lines go out in 16-byte stores, as in the SSE2 set (see
+// CopyRow).
+struct Vector256 {
+  static constexpr std::size_t kBytes = 32;
+  static __m256i Load(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
-  if (rows < kBlockRows) {
-    WalkBlocks<kSse2Block, kSse2Block>(columns, rows, streaming,
-                                       [&](std::size_t r, std::size_t c) {
-      TransposeBlock16x16(At(source, r, source_step, c), source_step, target,
-                          r, c);
-    });
-    return;
+  static void Store(std::uint8_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
   }
-  WalkBlocks<kBlockColumns, kBlockRows>(columns, rows, streaming,
-                                        [&](std::size_t r, std::size_t c) {
-    TransposeBlock16x32(At(source, r, source_step, c), source_step, target, r,
-                        c);
-  });
-}
+  static void StreamLine(std::uint8_t* out, const std::uint8_t* in) {
+    const __m256i a = Load(in);
+    const __m256i b = Load(in + 32);
+    auto* to = reinterpret_cast<__m128i*>(out);
+    _mm_stream_si128(to, _mm256_castsi256_si128(a));
+    _mm_stream_si128(to + 1, _mm256_extracti128_si256(a, 1));
+    _mm_stream_si128(to + 2, _mm256_castsi256_si128(b));
+    _mm_stream_si128(to + 3, _mm256_extracti128_si256(b, 1));
+  }
+};
 
-// As in the SSE2 set: rows up to this long go through the loop below, longer
-// blocks through memcpy.
-constexpr std::size_t kLoopCopyBytes = std::size_t{64} << 10;
-
-void CopyBytes(std::uint8_t* destination, const std::uint8_t* source,
-               std::size_t count, bool streaming) {
-  if (count < 32) {
-    if (count != 0) std::memcpy(destination, source, count);
-    return;
+struct Set {
+  using Vector = Vector256;
+  static constexpr std::size_t kBlockColumns = avx2::kBlockColumns;
+  static constexpr std::size_t kBlockRows = avx2::kBlockRows;
+  static void Block(const std::uint8_t* in, std::ptrdiff_t in_step,
+                    const PlaneTarget& target, std::size_t r, std::size_t c) {
+    TransposeBlock16x32(in, in_step, target, r, c);
   }
-  // Blocks beyond a row's length (code 0's whole picture) go to memcpy,
-  // whose own streaming path for them measured faster than the loop below.
-  if (count > kLoopCopyBytes) {
-    std::memcpy(destination, source, count);
-    return;
-  }
-  if (!streaming || count < 256) {
-    // 32 bytes at a time; the last 32 bytes of the row are copied again
-    // from their own start, overlapping the loop's end.
-    std::size_t i = 0;
-    for (; i + 128 <= count; i += 128) {
-      const auto* in = reinterpret_cast<const __m256i*>(source + i);
-      auto* out = reinterpret_cast<__m256i*>(destination + i);
-      const __m256i a = _mm256_loadu_si256(in);
-      const __m256i b = _mm256_loadu_si256(in + 1);
-      const __m256i c = _mm256_loadu_si256(in + 2);
-      const __m256i d = _mm256_loadu_si256(in + 3);
-      _mm256_storeu_si256(out, a);
-      _mm256_storeu_si256(out + 1, b);
-      _mm256_storeu_si256(out + 2, c);
-      _mm256_storeu_si256(out + 3, d);
-    }
-    for (; i + 32 <= count; i += 32) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i)));
-    }
-    if (i != count) {
-      const std::size_t last = count - 32;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + last),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + last)));
-    }
-    return;
-  }
-  // Streaming stores of 16 bytes, as in the SSE2 set: rows of pictures are
-  // 16-byte aligned far more often than 32-byte aligned, and a head or tail
-  // written with ordinary stores into a line that streaming stores fill
-  // costs more than the wider stores save (twice the time of the SSE2 loop
-  // at 4K, measured).
-  const auto misalignment =
-      reinterpret_cast<std::uintptr_t>(destination) & 15u;
-  const std::size_t head = misalignment == 0 ? 0 : 16 - misalignment;
-  std::memcpy(destination, source, head);
-  destination += head;
-  source += head;
-  count -= head;
-  std::size_t i = 0;
-  for (; i + 64 <= count; i += 64) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 32));
-    auto* out = reinterpret_cast<__m128i*>(destination + i);
-    _mm_stream_si128(out, _mm256_castsi256_si128(a));
-    _mm_stream_si128(out + 1, _mm256_extracti128_si256(a, 1));
-    _mm_stream_si128(out + 2, _mm256_castsi256_si128(b));
-    _mm_stream_si128(out + 3, _mm256_extracti128_si256(b, 1));
-  }
-  std::memcpy(destination + i, source + i, count - i);
-}
-
-void CopyPlane(const std::uint8_t* source, std::ptrdiff_t source_step,
-               const PlaneTarget* targets, std::size_t target_count,
-               std::size_t width, std::size_t rows, bool streaming) {
-  for (std::size_t r = 0; r < rows; ++r) {
-    const std::uint8_t* in = At(source, r, source_step, 0);
-    for (std::size_t t = 0; t < target_count; ++t) {
-      CopyBytes(At(targets[t].bits, r, targets[t].step, 0), in, width,
-                streaming);
-    }
-  }
-}
+};
+using Functions = SimdKernels<Set>;
 
 void FinishStreaming() { _mm_sfence(); }
 
 }  // namespace
 
-const PixelKernels kKernels = {TransposePlane, CopyPlane, CopyBytes,
+const PixelKernels kKernels = {Functions::TransposePlane,
+                               Functions::CopyPlane, Functions::CopyBytes,
                                FinishStreaming, kCpuSse2 | kCpuAvx2, "AVX2"};
 
 }  // namespace avx2

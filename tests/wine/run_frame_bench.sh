@@ -1,47 +1,5 @@
 #!/usr/bin/env bash
-# Runs the frame-path benchmark under Wine on a private Xvfb display and
-# WINEPREFIX, then stops both. A 32-bit build runs under the same Wine
-# (the i386 side installed by scripts/setup).
-#
+# The frame-path benchmark (DrawFrame beside two memcpy) under Wine.
 # Usage: tests/wine/run_frame_bench.sh BUILD_DIR [bench arguments...]
 #   e.g. tests/wine/run_frame_bench.sh build/windows-x86 --rounds 21
-set -euo pipefail
-build=$(cd "${1:?usage: $0 BUILD_DIR [arguments]}" && pwd)
-shift
-bench="$build/tests/wine/vurozizi3r-wine-frame-bench.exe"
-[ -f "$bench" ] || { echo "no $bench: build a windows preset first" >&2; exit 1; }
-work="$build/tests/wine/frame-bench"
-mkdir -p "$work/wineprefix"
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
-unset WINEDLLOVERRIDES
-
-xvfb_pid=""
-wineserver_pid=""
-stop() {
-  if [ -n "$wineserver_pid" ]; then
-    wineserver -k 2>/dev/null || true
-    wait "$wineserver_pid" 2>/dev/null || true
-  fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  exec 3<&- 2>/dev/null || true
-}
-trap stop EXIT
-
-# Xvfb picks a free display and writes its number to the pipe when ready.
-fifo="$work/displayfd"
-rm -f "$fifo"; mkfifo "$fifo"
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$fifo" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-exec 3<"$fifo"
-read -r -t 30 display <&3 || { echo "Xvfb gave no display number" >&2; exit 1; }
-rm -f "$fifo"
-export DISPLAY=":$display"
-
-wineserver --foreground --persistent &
-wineserver_pid=$!
-WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$work/wineboot.log" 2>&1
-
-wine "$bench" "$@"
+exec "$(dirname "$0")/run_wine_bench.sh" frame "$@"
