@@ -41,6 +41,13 @@
 // come one at a time, from any one thread or serialised by the host; the
 // tests and the player make them on the thread that owns the window.
 // AVAPI_CheckD3DOK may be called from any thread at any time.
+// In a 32-bit process Direct3D 9 sets the x87 unit of the thread that makes
+// a device (the first drawing operation, and any that makes it anew) to
+// single precision, as for every device made without D3DCREATE_FPU_PRESERVE:
+// double arithmetic in x87 code on that thread then rounds to float. A 32-bit
+// host that needs double precision there builds with -mfpmath=sse -msse2, or
+// saves the precision control with _controlfp before a drawing operation and
+// restores it after.
 //
 // Errors: nothing is reported and nothing is logged. Operations with a bool
 // result return false; the others leave the view as it was when their input is

@@ -529,6 +529,31 @@ const std::uint8_t* BitsOf(IDirect3DSurface9* surface) {
   return AsFake(surface)->bits();
 }
 
+bool SurfaceHolds(IDirect3DSurface9* surface, const std::uint8_t* bytes,
+                  std::size_t size, std::uint32_t width, std::uint32_t height) {
+  if (surface == nullptr) return false;
+  const SurfaceInfo info = InfoOf(surface);
+  if (info.width != width || info.height != height) return false;
+  const std::size_t w = width, h = height, pitch = info.pitch;
+  const std::size_t chroma = (w / 2) * (h / 2);
+  if (size < w * h + 2 * chroma) return false;
+  const std::uint8_t* bits = BitsOf(surface);
+  for (std::size_t r = 0; r < h; ++r) {
+    if (std::memcmp(bits + r * pitch, bytes + r * w, w) != 0) return false;
+  }
+  const std::uint8_t* u = bytes + w * h;
+  const std::uint8_t* v = u + chroma;
+  const std::uint8_t* surface_v = bits + pitch * h;
+  const std::uint8_t* surface_u = surface_v + (pitch / 2) * (h / 2);
+  for (std::size_t r = 0; r < h / 2; ++r) {
+    if (std::memcmp(surface_v + r * (pitch / 2), v + r * (w / 2), w / 2) != 0 ||
+        std::memcmp(surface_u + r * (pitch / 2), u + r * (w / 2), w / 2) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool AllGuardsIntact() {
   for (FakeObject* object : S().live) {
     if (auto* surface = dynamic_cast<FakeSurface*>(object)) {

@@ -84,6 +84,11 @@ SurfaceInfo InfoOf(IDirect3DSurface9* surface);
 // The surface's locked block: pitch x height luma rows followed by the two
 // chroma planes at half the pitch.
 const std::uint8_t* BitsOf(IDirect3DSurface9* surface);
+// Whether the surface is width x height and holds the I420 picture `bytes`
+// (size bytes long) as YV12: luma rows, then V, then U at half the pitch;
+// what a pass would show.
+bool SurfaceHolds(IDirect3DSurface9* surface, const std::uint8_t* bytes,
+                  std::size_t size, std::uint32_t width, std::uint32_t height);
 // Every byte outside the used part of the rows (and the guards around the
 // block) still holds the fill pattern, in every live surface.
 bool AllGuardsIntact();

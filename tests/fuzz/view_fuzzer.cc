@@ -844,31 +844,6 @@ class Session {
     CHECK(impl().window() == window_, "stored window changed");
   }
 
-  // Whether the surface holds the picture of `bytes` at width x height as
-  // YV12: luma rows, then V, then U at half the pitch.
-  static bool SurfaceHolds(IDirect3DSurface9* surface,
-                           const std::vector<std::uint8_t>& bytes,
-                           std::uint32_t width, std::uint32_t height) {
-    const fake::SurfaceInfo info = fake::InfoOf(surface);
-    const std::size_t w = width, h = height, pitch = info.pitch;
-    if (bytes.size() < I420Bytes(width, height)) return false;
-    const std::uint8_t* bits = fake::BitsOf(surface);
-    for (std::size_t r = 0; r < h; ++r) {
-      if (std::memcmp(bits + r * pitch, bytes.data() + r * w, w) != 0) return false;
-    }
-    const std::uint8_t* u = bytes.data() + w * h;
-    const std::uint8_t* v = u + (w / 2) * (h / 2);
-    const std::uint8_t* surface_v = bits + pitch * h;
-    const std::uint8_t* surface_u = surface_v + (pitch / 2) * (h / 2);
-    for (std::size_t r = 0; r < h / 2; ++r) {
-      if (std::memcmp(surface_v + r * (pitch / 2), v + r * (w / 2), w / 2) != 0 ||
-          std::memcmp(surface_u + r * (pitch / 2), u + r * (w / 2), w / 2) != 0) {
-        return false;
-      }
-    }
-    return true;
-  }
-
   // Every sub-view that holds a whole picture at its recorded size has a
   // surface filled from its newest frame_bytes.
   void CheckNewestFramesShow(const char* when) {
@@ -881,8 +856,9 @@ class Session {
       }
       CHECK(entry.surface, "%s: entry %zu (%ux%u) has no surface", when, i,
             entry.surface_width, entry.surface_height);
-      CHECK(SurfaceHolds(entry.surface.Get(), entry.frame_bytes, entry.surface_width,
-                         entry.surface_height),
+      CHECK(fake::SurfaceHolds(entry.surface.Get(), entry.frame_bytes.data(),
+                               entry.frame_bytes.size(), entry.surface_width,
+                               entry.surface_height),
             "%s: entry %zu's surface does not hold its newest frame", when, i);
     }
   }

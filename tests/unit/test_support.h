@@ -63,28 +63,11 @@ inline VideoFrame Frame(const std::string& identifier, std::int32_t source_type,
 }
 
 // Whether a fake surface holds the I420 picture `bytes` of width x height as
-// YV12 (luma, then V, then U at half the pitch): what a pass would show.
+// YV12: what a pass would show.
 inline bool SurfaceHolds(IDirect3DSurface9* surface,
                          const std::vector<std::uint8_t>& bytes,
                          std::uint32_t width, std::uint32_t height) {
-  if (surface == nullptr) return false;
-  const fake::SurfaceInfo info = fake::InfoOf(surface);
-  if (info.width != width || info.height != height) return false;
-  if (bytes.size() < quillon::av::I420Bytes(width, height)) return false;
-  const std::uint8_t* bits = fake::BitsOf(surface);
-  const std::size_t w = width, h = height, pitch = info.pitch;
-  for (std::size_t r = 0; r < h; ++r) {
-    if (std::memcmp(bits + r * pitch, bytes.data() + r * w, w) != 0) return false;
-  }
-  const std::uint8_t* u = bytes.data() + w * h;
-  const std::uint8_t* v = u + (w / 2) * (h / 2);
-  const std::uint8_t* surface_v = bits + pitch * h;
-  const std::uint8_t* surface_u = surface_v + (pitch / 2) * (h / 2);
-  for (std::size_t r = 0; r < h / 2; ++r) {
-    if (std::memcmp(surface_v + r * (pitch / 2), v + r * (w / 2), w / 2) != 0) return false;
-    if (std::memcmp(surface_u + r * (pitch / 2), u + r * (w / 2), w / 2) != 0) return false;
-  }
-  return true;
+  return fake::SurfaceHolds(surface, bytes.data(), bytes.size(), width, height);
 }
 
 // The sub-view's surface holds its newest frame (frame_bytes).

@@ -61,12 +61,41 @@ class Platform:
         self.env = None
 
     def start(self):
+        # Two servers started at once may pick the same free display, and the
+        # loser exits without a number: try again with a new server.
+        for attempt in range(3):
+            number = self.start_xvfb()
+            if number is not None:
+                break
+            self.stop_xvfb()
+            time.sleep(1 + attempt)
+        else:
+            raise RuntimeError("Xvfb gave no display number: see %s" %
+                               os.path.join(self.work, "xvfb.log"))
+        self.env = dict(os.environ, DISPLAY=":" + number,
+                        WINEPREFIX=self.prefix, WINEDEBUG="-all")
+        self.env.pop("WINEDLLOVERRIDES", None)
+        started = time.monotonic()
+        if not self.boot():
+            # A prefix made before Wine's 32-bit side was installed no longer
+            # starts, not even wineboot: it is made anew.
+            print("wine prefix %s does not start (%s): making it anew" % (
+                self.prefix, STALE_PREFIX_SIGN), flush=True)
+            self.stop_wineserver()
+            shutil.rmtree(self.prefix)
+            if not self.boot():
+                raise RuntimeError("a new wine prefix does not start either:"
+                                   " see %s" % self.boot_log)
+        return number, time.monotonic() - started
+
+    def start_xvfb(self):
+        """Starts Xvfb on a free display; its number, or None."""
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
              "%dx%dx24" % self.screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.work, "xvfb.log"), "w"),
+            stderr=open(os.path.join(self.work, "xvfb.log"), "a"),
             preexec_fn=die_with_parent)
         os.close(write_end)
         # Xvfb writes the number and the newline in two writes and dies if
@@ -83,24 +112,8 @@ class Platform:
                 break
             text += chunk
         os.close(read_end)
-        number = text.decode().strip()
-        if not number.isdigit():
-            raise RuntimeError("Xvfb gave no display number")
-        self.env = dict(os.environ, DISPLAY=":" + number,
-                        WINEPREFIX=self.prefix, WINEDEBUG="-all")
-        self.env.pop("WINEDLLOVERRIDES", None)
-        started = time.monotonic()
-        if not self.boot():
-            # A prefix made before Wine's 32-bit side was installed no longer
-            # starts, not even wineboot: it is made anew.
-            print("wine prefix %s does not start (%s): making it anew" % (
-                self.prefix, STALE_PREFIX_SIGN), flush=True)
-            self.stop_wineserver()
-            shutil.rmtree(self.prefix)
-            if not self.boot():
-                raise RuntimeError("a new wine prefix does not start either:"
-                                   " see %s" % self.boot_log)
-        return number, time.monotonic() - started
+        number = text.decode(errors="replace").strip()
+        return number if number.isdigit() else None
 
     def boot(self):
         """Starts the wineserver and runs wineboot -i. False when the prefix
@@ -151,25 +164,36 @@ class Platform:
             self.xvfb = None
 
     def screenshot(self):
-        """The root window as (width, height, RGB bytes)."""
-        ppm = subprocess.run(
-            ["import", "-display", self.env["DISPLAY"], "-window", "root",
-             "-depth", "8", "ppm:-"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-            timeout=30, check=True).stdout
-        return parse_ppm(ppm)
+        """The root window as (width, height, RGB bytes). A capture cut short
+        (import killed under load) is taken again."""
+        for attempt in range(3):
+            ppm = subprocess.run(
+                ["import", "-display", self.env["DISPLAY"], "-window", "root",
+                 "-depth", "8", "ppm:-"], stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL, timeout=30, check=True).stdout
+            image = parse_ppm(ppm)
+            if image is not None:
+                return image
+            time.sleep(0.5)
+        raise RuntimeError("the screenshot came back cut short three times")
 
 
 def parse_ppm(data):
+    """(width, height, RGB bytes) of a binary PPM; None when it is cut short."""
     fields = []
     position = 0
     while len(fields) < 4:
         while data[position:position + 1].isspace():
             position += 1
+        if position >= len(data):
+            return None
         if data[position:position + 1] == b"#":
-            position = data.index(b"\n", position)
+            position = data.find(b"\n", position)
+            if position < 0:
+                return None
             continue
         end = position
-        while not data[end:end + 1].isspace():
+        while end < len(data) and not data[end:end + 1].isspace():
             end += 1
         fields.append(data[position:end])
         position = end
@@ -177,7 +201,10 @@ def parse_ppm(data):
     if fields[0] != b"P6" or int(fields[3]) != 255:
         raise RuntimeError("unexpected screenshot format")
     width, height = int(fields[1]), int(fields[2])
-    return width, height, data[position:position + width * height * 3]
+    pixels = data[position:position + width * height * 3]
+    if len(pixels) != width * height * 3:
+        return None
+    return width, height, pixels
 
 
 def crop(image, x, y, width, height):
