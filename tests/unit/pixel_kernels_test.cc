@@ -6,131 +6,27 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "model/rotation.h"
-#include "pixels/cpu_features.h"
-#include "pixels/kernels.h"
-#include "pixels/yv12_copy.h"
+#include "pixel_cases/pixel_cases.h"
 
 namespace quillon {
 namespace av {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-constexpr std::uint8_t kUntouched = 0xA5;
-constexpr std::size_t kGuard = 64;
-
-struct Variant {
-  std::uint32_t mask;
-  std::string name;
-};
-
-// The distinct kernel sets that some mask makes the dispatcher choose here;
-// the plain set first.
-std::vector<Variant> VariantsOnThisCpu() {
-  std::vector<Variant> variants;
-  std::set<std::string> seen;
-  for (std::uint32_t mask : {0u, kCpuSse2, kCpuSse2 | kCpuAvx2}) {
-    MaskCpuFeaturesForTesting(mask);
-    if (seen.insert(Kernels().name).second) {
-      variants.push_back({mask, Kernels().name});
-    }
-  }
-  MaskCpuFeaturesForTesting(kCpuAllFeatures);
-  return variants;
-}
-
-// A part of a buffer laid out in rows: `rows` rows of `used` bytes, `step`
-// apart, from `offset`.
-struct Region {
-  std::string plane;
-  std::size_t offset, step, used, rows;
-};
-
-std::vector<Region> I420Regions(std::size_t w, std::size_t h, std::size_t total) {
-  const std::size_t cw = w / 2, ch = h / 2;
-  return {{"Y", 0, w, w, h},
-          {"U", w * h, cw, cw, ch},
-          {"V", w * h + cw * ch, cw, cw, ch},
-          {"surplus", w * h + 2 * cw * ch, 1, 1, total - (w * h + 2 * cw * ch)}};
-}
-
-std::vector<Region> Yv12Regions(std::size_t w, std::size_t h, std::size_t pitch) {
-  const std::size_t half = pitch / 2;
-  return {{"Y", 0, pitch, w, h},
-          {"V", pitch * h, half, w / 2, h / 2},
-          {"U", pitch * h + pitch * h / 4, half, w / 2, h / 2}};
-}
-
-// "plane V row 3 column 17" for byte i of a block laid out by `regions`;
-// bytes outside every row's used part are named as such.
-std::string Where(const std::vector<Region>& regions, std::size_t i) {
-  for (const Region& r : regions) {
-    if (r.step == 0 || r.rows == 0 || i < r.offset) continue;
-    const std::size_t row = (i - r.offset) / r.step;
-    const std::size_t column = (i - r.offset) % r.step;
-    if (row < r.rows) {
-      return "plane " + r.plane + " row " + std::to_string(row) + " column " +
-             std::to_string(column) + (column < r.used ? "" : " (beyond the row)");
-    }
-  }
-  return "byte " + std::to_string(i) + " outside every plane";
-}
+using namespace pixel_cases;
 
 // Compares blocks that carry kGuard guard bytes on each side.
 ::testing::AssertionResult SameBytes(const Bytes& expected, const Bytes& actual,
                                      const std::vector<Region>& regions) {
-  if (expected.size() != actual.size()) {
-    return ::testing::AssertionFailure() << "sizes differ";
-  }
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    if (expected[i] == actual[i]) continue;
-    std::string where;
-    if (i < kGuard) {
-      where = "the guard before the block, byte " + std::to_string(i);
-    } else if (i >= expected.size() - kGuard) {
-      where = "the guard after the block, byte " +
-              std::to_string(i - (expected.size() - kGuard));
-    } else {
-      where = Where(regions, i - kGuard);
-    }
-    return ::testing::AssertionFailure()
-           << "first difference at " << where << ": expected "
-           << int{expected[i]} << ", got " << int{actual[i]};
-  }
-  return ::testing::AssertionSuccess();
+  const std::string difference = FirstDifference(expected, actual, regions);
+  if (difference.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << difference;
 }
-
-Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  Bytes bytes(n);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-  return bytes;
-}
-
-Bytes Guarded(std::size_t n) { return Bytes(n + 2 * kGuard, kUntouched); }
-
-struct Size {
-  std::int32_t width, height;
-};
-
-// Sizes below one block, planes 2 and 18 pixels thin either way, sizes that
-// leave odd tiles and bands (and odd chroma planes: 1282 x 722 has 641 x 361
-// chroma), heights between one SSE2 and one AVX2 block, full frames, and one
-// frame above the streaming threshold that fits none of its bands.
-const Size kSizes[] = {{2, 2},      {4, 2},      {6, 4},      {2, 1080},
-                       {1080, 2},   {18, 722},   {722, 18},   {18, 18},
-                       {34, 18},    {32, 62},    {66, 130},   {130, 66},
-                       {1282, 722}, {722, 1282}, {1280, 720}, {1920, 1080},
-                       {2050, 1026}, {3842, 2178}};
 
 std::string Name(const Variant& v, std::uint32_t code, Size s) {
-  return v.name + ", code " + std::to_string(code) + " at " + std::to_string(s.width) +
-         "x" + std::to_string(s.height);
+  return pixel_cases::Name(v.name, code, s);
 }
 
 class PixelKernelsTest : public ::testing::Test {
@@ -200,72 +96,46 @@ TEST_F(PixelKernelsTest, PlainKernelsFollowTheMappings) {
 TEST_F(PixelKernelsTest, RotationMatchesThePlainKernels) {
   std::uint32_t seed = 11;
   for (const Size s : kSizes) {
-    const std::size_t picture = static_cast<std::size_t>(s.width) * s.height * 3 / 2;
-    const std::size_t n = picture + 29;
-    const Bytes in = RandomBytes(n, seed++);
+    const Bytes in = RandomBytes(PictureBytes(s) + kRotationSurplus, seed++);
     for (std::uint32_t code = 0; code <= 3; ++code) {
       MaskCpuFeaturesForTesting(0);
-      Bytes expected = Guarded(n);
-      ApplyRotation(code, in.data(), static_cast<std::uint32_t>(n), s.width, s.height,
-                    expected.data() + kGuard);
-      const bool turned = code == 1 || code == 3;
-      const auto regions = I420Regions(turned ? s.height : s.width,
-                                       turned ? s.width : s.height, n);
+      const Bytes expected = RunRotation(code, in, s);
+      const Size out = OutputSize(code, s);
+      const auto regions = I420Regions(out.width, out.height, in.size());
       for (const Variant& v : variants_) {
         if (v.mask == 0) continue;
         MaskCpuFeaturesForTesting(v.mask);
-        Bytes actual = Guarded(n);
-        ApplyRotation(code, in.data(), static_cast<std::uint32_t>(n), s.width, s.height,
-                      actual.data() + kGuard);
-        EXPECT_TRUE(SameBytes(expected, actual, regions)) << Name(v, code, s);
+        EXPECT_TRUE(SameBytes(expected, RunRotation(code, in, s), regions)) << Name(v, code, s);
       }
     }
   }
 }
-
-// The surface's luma pitch beyond the output width: none, a little, a lot,
-// and an odd one (its chroma rows are not a whole step apart).
-const std::int32_t kPaddings[] = {0, 2, 64, 3};
 
 // One pass into the retained buffer and a YV12 surface, against the plain
 // kernels' two steps (rotation, then the upload from the retained buffer).
 TEST_F(PixelKernelsTest, OnePassIntoTheSurfaceMatchesRotationThenUpload) {
   std::uint32_t seed = 41;
   for (const Size s : kSizes) {
-    const std::size_t picture = static_cast<std::size_t>(s.width) * s.height * 3 / 2;
-    const std::size_t n = picture + 7;
-    const Bytes in = RandomBytes(n, seed++);
+    const Bytes in = RandomBytes(PictureBytes(s) + kOnePassSurplus, seed++);
     for (std::uint32_t code = 0; code <= 3; ++code) {
-      const bool turned = code == 1 || code == 3;
-      const std::int32_t ow = turned ? s.height : s.width;
-      const std::int32_t oh = turned ? s.width : s.height;
+      const Size out = OutputSize(code, s);
       for (const std::int32_t padding : kPaddings) {
         // Frames of megabytes with one padding only (the memcheck run).
-        if (picture > (std::size_t{2} << 20) && padding != 64) continue;
-        const std::int32_t pitch = ow + padding;
-        const std::size_t block = static_cast<std::size_t>(pitch) * oh * 3 / 2 + 2;
+        if (PictureBytes(s) > kLargeFrameBytes && padding != kLargeFramePadding) continue;
+        const std::int32_t pitch = out.width + padding;
         MaskCpuFeaturesForTesting(0);
-        Bytes retained_expected = Guarded(n);
-        Bytes surface_expected = Guarded(block);
-        ApplyRotation(code, in.data(), static_cast<std::uint32_t>(n), s.width, s.height,
-                      retained_expected.data() + kGuard);
-        CopyI420ToYv12(retained_expected.data() + kGuard, ow, oh,
-                       Yv12Picture{surface_expected.data() + kGuard, pitch});
-        const auto retained_regions = I420Regions(ow, oh, n);
-        const auto surface_regions = Yv12Regions(ow, oh, pitch);
+        const OnePassResult expected = RunRotationThenUpload(code, in, s, pitch);
+        const auto retained_regions = I420Regions(out.width, out.height, in.size());
+        const auto surface_regions = Yv12Regions(out.width, out.height, pitch);
         for (const Variant& v : variants_) {
           MaskCpuFeaturesForTesting(v.mask);
-          Bytes retained = Guarded(n);
-          Bytes surface = Guarded(block);
-          const PictureSize size = ApplyRotationAndCopyToYv12(
-              code, in.data(), static_cast<std::uint32_t>(n), s.width, s.height,
-              retained.data() + kGuard, Yv12Picture{surface.data() + kGuard, pitch});
+          const OnePassResult actual = RunOnePass(code, in, s, pitch);
           const std::string name = Name(v, code, s) + ", pitch " + std::to_string(pitch);
-          EXPECT_EQ(size.width, static_cast<std::uint32_t>(ow)) << name;
-          EXPECT_EQ(size.height, static_cast<std::uint32_t>(oh)) << name;
-          EXPECT_TRUE(SameBytes(retained_expected, retained, retained_regions))
+          EXPECT_EQ(actual.size.width, expected.size.width) << name;
+          EXPECT_EQ(actual.size.height, expected.size.height) << name;
+          EXPECT_TRUE(SameBytes(expected.retained, actual.retained, retained_regions))
               << name << ", retained buffer";
-          EXPECT_TRUE(SameBytes(surface_expected, surface, surface_regions))
+          EXPECT_TRUE(SameBytes(expected.surface, actual.surface, surface_regions))
               << name << ", surface";
         }
       }
@@ -298,24 +168,13 @@ TEST_F(PixelKernelsTest, OnePassLeavesAnUnusableSurfaceAlone) {
 
 // The upload's copy, odd sizes and pitches included.
 TEST_F(PixelKernelsTest, UploadCopyMatchesThePlainKernels) {
-  const struct {
-    std::int32_t width, height, pitch;
-  } cases[] = {{2, 2, 2},       {4, 2, 8},       {18, 2, 18},     {2, 18, 4},
-               {1920, 1080, 2048}, {1282, 722, 1283}, {7, 5, 9},   {5, 3, 5},
-               {3842, 2178, 3850}};
-  for (const auto& c : cases) {
+  for (const UploadCase& c : kUploadCases) {
     const Bytes in = RandomBytes(static_cast<std::size_t>(c.width) * c.height * 3 / 2 + 4, 8);
-    const std::size_t block = static_cast<std::size_t>(c.pitch) * c.height * 3 / 2 + 2;
     MaskCpuFeaturesForTesting(0);
-    Bytes expected = Guarded(block);
-    CopyI420ToYv12(in.data(), c.width, c.height,
-                   Yv12Picture{expected.data() + kGuard, c.pitch});
+    const Bytes expected = RunUpload(c, in);
     for (const Variant& v : variants_) {
       MaskCpuFeaturesForTesting(v.mask);
-      Bytes actual = Guarded(block);
-      CopyI420ToYv12(in.data(), c.width, c.height, Yv12Picture{actual.data() + kGuard, c.pitch});
-      EXPECT_TRUE(SameBytes(expected, actual,
-                            Yv12Regions(c.width, c.height, c.pitch)))
+      EXPECT_TRUE(SameBytes(expected, RunUpload(c, in), Yv12Regions(c.width, c.height, c.pitch)))
           << v.name << " at " << c.width << "x" << c.height << " pitch " << c.pitch;
     }
   }

@@ -1,0 +1,215 @@
+// The cases on which every pixel kernel set is compared with the plain one,
+// shared by the native unit test and the Windows kernel check (which runs the
+// MinGW build of the kernels under Wine): the sizes, paddings and upload
+// shapes, guarded buffers, each call run under the set chosen now, and the
+// first differing byte named by plane, row and column.
+#ifndef VUROZIZI3R_TESTS_PIXEL_CASES_H_
+#define VUROZIZI3R_TESTS_PIXEL_CASES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/rotation.h"
+#include "pixels/cpu_features.h"
+#include "pixels/kernels.h"
+#include "pixels/yv12_copy.h"
+
+namespace quillon {
+namespace av {
+namespace pixel_cases {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::uint8_t kUntouched = 0xA5;
+constexpr std::size_t kGuard = 64;
+
+struct Variant {
+  std::uint32_t mask;
+  std::string name;
+};
+
+// The distinct kernel sets that some mask makes the dispatcher choose here;
+// the plain set first. Leaves every feature allowed.
+inline std::vector<Variant> VariantsOnThisCpu() {
+  std::vector<Variant> variants;
+  std::set<std::string> seen;
+  for (std::uint32_t mask : {0u, kCpuSse2, kCpuSse2 | kCpuAvx2}) {
+    MaskCpuFeaturesForTesting(mask);
+    if (seen.insert(Kernels().name).second) {
+      variants.push_back({mask, Kernels().name});
+    }
+  }
+  MaskCpuFeaturesForTesting(kCpuAllFeatures);
+  return variants;
+}
+
+// A part of a buffer laid out in rows: `rows` rows of `used` bytes, `step`
+// apart, from `offset`.
+struct Region {
+  std::string plane;
+  std::size_t offset, step, used, rows;
+};
+
+inline std::vector<Region> I420Regions(std::size_t w, std::size_t h, std::size_t total) {
+  const std::size_t cw = w / 2, ch = h / 2;
+  return {{"Y", 0, w, w, h},
+          {"U", w * h, cw, cw, ch},
+          {"V", w * h + cw * ch, cw, cw, ch},
+          {"surplus", w * h + 2 * cw * ch, 1, 1, total - (w * h + 2 * cw * ch)}};
+}
+
+inline std::vector<Region> Yv12Regions(std::size_t w, std::size_t h, std::size_t pitch) {
+  const std::size_t half = pitch / 2;
+  return {{"Y", 0, pitch, w, h},
+          {"V", pitch * h, half, w / 2, h / 2},
+          {"U", pitch * h + pitch * h / 4, half, w / 2, h / 2}};
+}
+
+// "plane V row 3 column 17" for byte i of a block laid out by `regions`;
+// bytes outside every row's used part are named as such.
+inline std::string Where(const std::vector<Region>& regions, std::size_t i) {
+  for (const Region& r : regions) {
+    if (r.step == 0 || r.rows == 0 || i < r.offset) continue;
+    const std::size_t row = (i - r.offset) / r.step;
+    const std::size_t column = (i - r.offset) % r.step;
+    if (row < r.rows) {
+      return "plane " + r.plane + " row " + std::to_string(row) + " column " +
+             std::to_string(column) + (column < r.used ? "" : " (beyond the row)");
+    }
+  }
+  return "byte " + std::to_string(i) + " outside every plane";
+}
+
+// Compares blocks that carry kGuard guard bytes on each side: empty when they
+// are the same, else where the first difference is and both bytes there.
+inline std::string FirstDifference(const Bytes& expected, const Bytes& actual,
+                                   const std::vector<Region>& regions) {
+  if (expected.size() != actual.size()) return "sizes differ";
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i] == actual[i]) continue;
+    std::string where;
+    if (i < kGuard) {
+      where = "the guard before the block, byte " + std::to_string(i);
+    } else if (i >= expected.size() - kGuard) {
+      where = "the guard after the block, byte " +
+              std::to_string(i - (expected.size() - kGuard));
+    } else {
+      where = Where(regions, i - kGuard);
+    }
+    return "first difference at " + where + ": expected " + std::to_string(expected[i]) +
+           ", got " + std::to_string(actual[i]);
+  }
+  return {};
+}
+
+inline Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes bytes(n);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+inline Bytes Guarded(std::size_t n) { return Bytes(n + 2 * kGuard, kUntouched); }
+
+struct Size {
+  std::int32_t width, height;
+};
+
+// Sizes below one block, planes 2 and 18 pixels thin either way, sizes that
+// leave odd tiles and bands (and odd chroma planes: 1282 x 722 has 641 x 361
+// chroma), heights between one SSE2 and one AVX2 block, full frames, and one
+// frame above the streaming threshold that fits none of its bands.
+constexpr Size kSizes[] = {{2, 2},      {4, 2},      {6, 4},      {2, 1080},
+                           {1080, 2},   {18, 722},   {722, 18},   {18, 18},
+                           {34, 18},    {32, 62},    {66, 130},   {130, 66},
+                           {1282, 722}, {722, 1282}, {1280, 720}, {1920, 1080},
+                           {2050, 1026}, {3842, 2178}};
+
+// Surplus bytes after the picture, for ApplyRotation and for the one pass.
+constexpr std::size_t kRotationSurplus = 29;
+constexpr std::size_t kOnePassSurplus = 7;
+
+// The surface's luma pitch beyond the output width: none, a little, a lot,
+// and an odd one (its chroma rows are not a whole step apart).
+constexpr std::int32_t kPaddings[] = {0, 2, 64, 3};
+
+// Frames of megabytes are run with this padding only.
+constexpr std::int32_t kLargeFramePadding = 64;
+constexpr std::size_t kLargeFrameBytes = std::size_t{2} << 20;
+
+// The upload's copy alone, odd sizes and pitches included.
+struct UploadCase {
+  std::int32_t width, height, pitch;
+};
+constexpr UploadCase kUploadCases[] = {
+    {2, 2, 2},       {4, 2, 8},         {18, 2, 18}, {2, 18, 4},
+    {1920, 1080, 2048}, {1282, 722, 1283}, {7, 5, 9},   {5, 3, 5},
+    {3842, 2178, 3850}};
+
+inline std::size_t PictureBytes(Size s) {
+  return static_cast<std::size_t>(s.width) * s.height * 3 / 2;
+}
+
+inline Size OutputSize(std::uint32_t code, Size s) {
+  return code == 1 || code == 3 ? Size{s.height, s.width} : s;
+}
+
+inline std::string Name(const std::string& set, std::uint32_t code, Size s) {
+  return set + ", code " + std::to_string(code) + " at " + std::to_string(s.width) + "x" +
+         std::to_string(s.height);
+}
+
+// Each of the following runs one call under the kernel set chosen now, into
+// guarded buffers.
+
+inline Bytes RunRotation(std::uint32_t code, const Bytes& in, Size s) {
+  Bytes out = Guarded(in.size());
+  ApplyRotation(code, in.data(), static_cast<std::uint32_t>(in.size()), s.width, s.height,
+                out.data() + kGuard);
+  return out;
+}
+
+struct OnePassResult {
+  Bytes retained, surface;
+  PictureSize size;
+};
+
+inline std::size_t SurfaceBytes(Size out, std::int32_t pitch) {
+  return static_cast<std::size_t>(pitch) * out.height * 3 / 2 + 2;
+}
+
+inline OnePassResult RunOnePass(std::uint32_t code, const Bytes& in, Size s,
+                                std::int32_t pitch) {
+  OnePassResult r{Guarded(in.size()), Guarded(SurfaceBytes(OutputSize(code, s), pitch)), {}};
+  r.size = ApplyRotationAndCopyToYv12(code, in.data(), static_cast<std::uint32_t>(in.size()),
+                                      s.width, s.height, r.retained.data() + kGuard,
+                                      Yv12Picture{r.surface.data() + kGuard, pitch});
+  return r;
+}
+
+// The two steps the one pass stands for: ApplyRotation, then the upload
+// from the retained buffer.
+inline OnePassResult RunRotationThenUpload(std::uint32_t code, const Bytes& in, Size s,
+                                           std::int32_t pitch) {
+  const Size out = OutputSize(code, s);
+  OnePassResult r{RunRotation(code, in, s), Guarded(SurfaceBytes(out, pitch)), {}};
+  CopyI420ToYv12(r.retained.data() + kGuard, out.width, out.height,
+                 Yv12Picture{r.surface.data() + kGuard, pitch});
+  r.size = {static_cast<std::uint32_t>(out.width), static_cast<std::uint32_t>(out.height)};
+  return r;
+}
+
+inline Bytes RunUpload(const UploadCase& c, const Bytes& in) {
+  Bytes out = Guarded(static_cast<std::size_t>(c.pitch) * c.height * 3 / 2 + 2);
+  CopyI420ToYv12(in.data(), c.width, c.height, Yv12Picture{out.data() + kGuard, c.pitch});
+  return out;
+}
+
+}  // namespace pixel_cases
+}  // namespace av
+}  // namespace quillon
+
+#endif  // VUROZIZI3R_TESTS_PIXEL_CASES_H_
