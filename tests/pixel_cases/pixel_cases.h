@@ -208,6 +208,94 @@ inline Bytes RunUpload(const UploadCase& c, const Bytes& in) {
   return out;
 }
 
+// The comparisons every kernel set goes through. Each case is handed to
+// report(set, name, difference): the set's name, the case's name, and the
+// first difference from the plain kernels (empty when they agree). The plain
+// set itself is reported only where its own path differs (the one pass).
+
+// ApplyRotation with surplus bytes: code 0 copies them, the others leave the
+// destination's surplus as it was.
+template <typename Report>
+void CompareRotations(const std::vector<Variant>& variants, Report report) {
+  std::uint32_t seed = 11;
+  for (const Size s : kSizes) {
+    const Bytes in = RandomBytes(PictureBytes(s) + kRotationSurplus, seed++);
+    for (std::uint32_t code = 0; code <= 3; ++code) {
+      MaskCpuFeaturesForTesting(0);
+      const Bytes expected = RunRotation(code, in, s);
+      const Size out = OutputSize(code, s);
+      const auto regions = I420Regions(out.width, out.height, in.size());
+      for (const Variant& v : variants) {
+        if (v.mask == 0) continue;
+        MaskCpuFeaturesForTesting(v.mask);
+        report(v.name, "rotation, " + Name(v.name, code, s),
+               FirstDifference(expected, RunRotation(code, in, s), regions));
+      }
+    }
+  }
+}
+
+// One pass into the retained buffer and a YV12 surface, against the plain
+// kernels' two steps (rotation, then the upload from the retained buffer).
+template <typename Report>
+void CompareOnePasses(const std::vector<Variant>& variants, Report report) {
+  std::uint32_t seed = 41;
+  for (const Size s : kSizes) {
+    const Bytes in = RandomBytes(PictureBytes(s) + kOnePassSurplus, seed++);
+    for (std::uint32_t code = 0; code <= 3; ++code) {
+      const Size out = OutputSize(code, s);
+      for (const std::int32_t padding : kPaddings) {
+        // Frames of megabytes with one padding only (the memcheck run).
+        if (PictureBytes(s) > kLargeFrameBytes && padding != kLargeFramePadding) continue;
+        const std::int32_t pitch = out.width + padding;
+        MaskCpuFeaturesForTesting(0);
+        const OnePassResult expected = RunRotationThenUpload(code, in, s, pitch);
+        const auto retained_regions = I420Regions(out.width, out.height, in.size());
+        const auto surface_regions = Yv12Regions(out.width, out.height, pitch);
+        for (const Variant& v : variants) {
+          MaskCpuFeaturesForTesting(v.mask);
+          const OnePassResult actual = RunOnePass(code, in, s, pitch);
+          std::string difference;
+          if (actual.size.width != expected.size.width ||
+              actual.size.height != expected.size.height) {
+            difference = "answered " + std::to_string(actual.size.width) + "x" +
+                         std::to_string(actual.size.height);
+          } else {
+            difference = FirstDifference(expected.retained, actual.retained, retained_regions);
+            if (!difference.empty()) {
+              difference = "retained buffer, " + difference;
+            } else {
+              difference = FirstDifference(expected.surface, actual.surface, surface_regions);
+              if (!difference.empty()) difference = "surface, " + difference;
+            }
+          }
+          report(v.name, "one pass, " + Name(v.name, code, s) + ", pitch " + std::to_string(pitch),
+                 difference);
+        }
+      }
+    }
+  }
+}
+
+// The upload's copy, odd sizes and pitches included.
+template <typename Report>
+void CompareUploads(const std::vector<Variant>& variants, Report report) {
+  for (const UploadCase& c : kUploadCases) {
+    const Bytes in = RandomBytes(static_cast<std::size_t>(c.width) * c.height * 3 / 2 + 4, 8);
+    MaskCpuFeaturesForTesting(0);
+    const Bytes expected = RunUpload(c, in);
+    const auto regions = Yv12Regions(c.width, c.height, c.pitch);
+    for (const Variant& v : variants) {
+      if (v.mask == 0) continue;
+      MaskCpuFeaturesForTesting(v.mask);
+      report(v.name,
+             "upload, " + v.name + " at " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height) + " pitch " + std::to_string(c.pitch),
+             FirstDifference(expected, RunUpload(c, in), regions));
+    }
+  }
+}
+
 }  // namespace pixel_cases
 }  // namespace av
 }  // namespace quillon

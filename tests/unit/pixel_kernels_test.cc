@@ -25,10 +25,6 @@ using namespace pixel_cases;
   return ::testing::AssertionFailure() << difference;
 }
 
-std::string Name(const Variant& v, std::uint32_t code, Size s) {
-  return pixel_cases::Name(v.name, code, s);
-}
-
 class PixelKernelsTest : public ::testing::Test {
  protected:
   void SetUp() override { variants_ = VariantsOnThisCpu(); }
@@ -91,56 +87,17 @@ TEST_F(PixelKernelsTest, PlainKernelsFollowTheMappings) {
   }
 }
 
-// ApplyRotation with surplus bytes: code 0 copies them, the others leave the
-// destination's surplus as it was.
-TEST_F(PixelKernelsTest, RotationMatchesThePlainKernels) {
-  std::uint32_t seed = 11;
-  for (const Size s : kSizes) {
-    const Bytes in = RandomBytes(PictureBytes(s) + kRotationSurplus, seed++);
-    for (std::uint32_t code = 0; code <= 3; ++code) {
-      MaskCpuFeaturesForTesting(0);
-      const Bytes expected = RunRotation(code, in, s);
-      const Size out = OutputSize(code, s);
-      const auto regions = I420Regions(out.width, out.height, in.size());
-      for (const Variant& v : variants_) {
-        if (v.mask == 0) continue;
-        MaskCpuFeaturesForTesting(v.mask);
-        EXPECT_TRUE(SameBytes(expected, RunRotation(code, in, s), regions)) << Name(v, code, s);
-      }
-    }
-  }
+// Fails the test on a case whose bytes differ from the plain kernels'.
+void ExpectSame(const std::string&, const std::string& name, const std::string& difference) {
+  EXPECT_TRUE(difference.empty()) << name << ": " << difference;
 }
 
-// One pass into the retained buffer and a YV12 surface, against the plain
-// kernels' two steps (rotation, then the upload from the retained buffer).
+TEST_F(PixelKernelsTest, RotationMatchesThePlainKernels) {
+  CompareRotations(variants_, ExpectSame);
+}
+
 TEST_F(PixelKernelsTest, OnePassIntoTheSurfaceMatchesRotationThenUpload) {
-  std::uint32_t seed = 41;
-  for (const Size s : kSizes) {
-    const Bytes in = RandomBytes(PictureBytes(s) + kOnePassSurplus, seed++);
-    for (std::uint32_t code = 0; code <= 3; ++code) {
-      const Size out = OutputSize(code, s);
-      for (const std::int32_t padding : kPaddings) {
-        // Frames of megabytes with one padding only (the memcheck run).
-        if (PictureBytes(s) > kLargeFrameBytes && padding != kLargeFramePadding) continue;
-        const std::int32_t pitch = out.width + padding;
-        MaskCpuFeaturesForTesting(0);
-        const OnePassResult expected = RunRotationThenUpload(code, in, s, pitch);
-        const auto retained_regions = I420Regions(out.width, out.height, in.size());
-        const auto surface_regions = Yv12Regions(out.width, out.height, pitch);
-        for (const Variant& v : variants_) {
-          MaskCpuFeaturesForTesting(v.mask);
-          const OnePassResult actual = RunOnePass(code, in, s, pitch);
-          const std::string name = Name(v, code, s) + ", pitch " + std::to_string(pitch);
-          EXPECT_EQ(actual.size.width, expected.size.width) << name;
-          EXPECT_EQ(actual.size.height, expected.size.height) << name;
-          EXPECT_TRUE(SameBytes(expected.retained, actual.retained, retained_regions))
-              << name << ", retained buffer";
-          EXPECT_TRUE(SameBytes(expected.surface, actual.surface, surface_regions))
-              << name << ", surface";
-        }
-      }
-    }
-  }
+  CompareOnePasses(variants_, ExpectSame);
 }
 
 // A pitch below the output width, and a code outside 0 to 3, leave the
@@ -166,18 +123,8 @@ TEST_F(PixelKernelsTest, OnePassLeavesAnUnusableSurfaceAlone) {
   }
 }
 
-// The upload's copy, odd sizes and pitches included.
 TEST_F(PixelKernelsTest, UploadCopyMatchesThePlainKernels) {
-  for (const UploadCase& c : kUploadCases) {
-    const Bytes in = RandomBytes(static_cast<std::size_t>(c.width) * c.height * 3 / 2 + 4, 8);
-    MaskCpuFeaturesForTesting(0);
-    const Bytes expected = RunUpload(c, in);
-    for (const Variant& v : variants_) {
-      MaskCpuFeaturesForTesting(v.mask);
-      EXPECT_TRUE(SameBytes(expected, RunUpload(c, in), Yv12Regions(c.width, c.height, c.pitch)))
-          << v.name << " at " << c.width << "x" << c.height << " pitch " << c.pitch;
-    }
-  }
+  CompareUploads(variants_, ExpectSame);
 }
 
 // The transpose kernel itself at sizes around the block edges, into a target

@@ -43,81 +43,12 @@ class Check {
     std::fflush(stdout);
   }
 
-  void Rotation() {
-    std::uint32_t seed = 11;
-    for (const Size s : kSizes) {
-      const Bytes in = RandomBytes(PictureBytes(s) + kRotationSurplus, seed++);
-      for (std::uint32_t code = 0; code <= 3; ++code) {
-        MaskCpuFeaturesForTesting(0);
-        const Bytes expected = RunRotation(code, in, s);
-        const Size out = OutputSize(code, s);
-        const auto regions = I420Regions(out.width, out.height, in.size());
-        for (const Variant& v : variants_) {
-          if (v.mask == 0) continue;
-          MaskCpuFeaturesForTesting(v.mask);
-          Count(v.name, "rotation, " + Name(v.name, code, s),
-                FirstDifference(expected, RunRotation(code, in, s), regions));
-        }
-      }
-    }
-  }
-
-  // The one pass against the plain kernels' rotation and then upload; the
-  // plain set's one pass too.
-  void OnePass() {
-    std::uint32_t seed = 41;
-    for (const Size s : kSizes) {
-      const Bytes in = RandomBytes(PictureBytes(s) + kOnePassSurplus, seed++);
-      for (std::uint32_t code = 0; code <= 3; ++code) {
-        const Size out = OutputSize(code, s);
-        for (const std::int32_t padding : kPaddings) {
-          if (PictureBytes(s) > kLargeFrameBytes && padding != kLargeFramePadding) continue;
-          const std::int32_t pitch = out.width + padding;
-          MaskCpuFeaturesForTesting(0);
-          const OnePassResult expected = RunRotationThenUpload(code, in, s, pitch);
-          const auto retained_regions = I420Regions(out.width, out.height, in.size());
-          const auto surface_regions = Yv12Regions(out.width, out.height, pitch);
-          for (const Variant& v : variants_) {
-            MaskCpuFeaturesForTesting(v.mask);
-            const OnePassResult actual = RunOnePass(code, in, s, pitch);
-            std::string difference;
-            if (actual.size.width != expected.size.width ||
-                actual.size.height != expected.size.height) {
-              difference = "answered " + std::to_string(actual.size.width) + "x" +
-                           std::to_string(actual.size.height);
-            } else {
-              difference = FirstDifference(expected.retained, actual.retained, retained_regions);
-              if (!difference.empty()) {
-                difference = "retained buffer, " + difference;
-              } else {
-                difference = FirstDifference(expected.surface, actual.surface, surface_regions);
-                if (!difference.empty()) difference = "surface, " + difference;
-              }
-            }
-            Count(v.name,
-                  "one pass, " + Name(v.name, code, s) + ", pitch " + std::to_string(pitch),
-                  difference);
-          }
-        }
-      }
-    }
-  }
-
-  void Upload() {
-    for (const UploadCase& c : kUploadCases) {
-      const Bytes in = RandomBytes(static_cast<std::size_t>(c.width) * c.height * 3 / 2 + 4, 8);
-      MaskCpuFeaturesForTesting(0);
-      const Bytes expected = RunUpload(c, in);
-      const auto regions = Yv12Regions(c.width, c.height, c.pitch);
-      for (const Variant& v : variants_) {
-        if (v.mask == 0) continue;
-        MaskCpuFeaturesForTesting(v.mask);
-        Count(v.name,
-              "upload, " + v.name + " at " + std::to_string(c.width) + "x" +
-                  std::to_string(c.height) + " pitch " + std::to_string(c.pitch),
-              FirstDifference(expected, RunUpload(c, in), regions));
-      }
-    }
+  void Run() {
+    const auto count = [this](const std::string& set, const std::string& name,
+                              const std::string& difference) { Count(set, name, difference); };
+    CompareRotations(variants_, count);
+    CompareOnePasses(variants_, count);
+    CompareUploads(variants_, count);
   }
 
   // "plain 76 passed, SSE2 ..." ; false when any case failed.
@@ -148,9 +79,7 @@ int main() {
   for (const Variant& v : check.variants()) std::printf(" %s", v.name.c_str());
   std::printf("\n");
   std::fflush(stdout);
-  check.Rotation();
-  check.OnePass();
-  check.Upload();
+  check.Run();
   MaskCpuFeaturesForTesting(kCpuAllFeatures);
   const bool ok = check.Report();
   std::fflush(stdout);
