@@ -10,7 +10,6 @@ Usage: run_c_hosts.py --harness run_scenes.py --work FOLDER HOST.exe...
 import argparse
 import importlib.util
 import os
-import signal
 import sys
 import time
 
@@ -32,11 +31,7 @@ def main():
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
 
-    def stop_on_signal(number, _frame):
-        raise SystemExit(128 + number)
-
-    signal.signal(signal.SIGTERM, stop_on_signal)
-    signal.signal(signal.SIGHUP, stop_on_signal)
+    harness.exit_on_signals()
 
     started = time.monotonic()
     platform = harness.Platform(work)

@@ -362,6 +362,16 @@ def list_scenes(platform, host):
     return [line.strip() for line in out.splitlines() if line.strip()]
 
 
+def exit_on_signals():
+    """SIGTERM and SIGHUP (ctest's timeout, a closed terminal) end the run as
+    an exit, so the finally blocks stop Xvfb and the wineserver."""
+    def stop_on_signal(number, _frame):
+        raise SystemExit(128 + number)
+
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGHUP, stop_on_signal)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -375,11 +385,7 @@ def main():
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
 
-    def stop_on_signal(number, _frame):
-        raise SystemExit(128 + number)
-
-    signal.signal(signal.SIGTERM, stop_on_signal)
-    signal.signal(signal.SIGHUP, stop_on_signal)
+    exit_on_signals()
 
     suite_started = time.monotonic()
     screen = tuple(int(v) for v in args.screen.split("x"))
