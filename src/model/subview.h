@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "pixels/line_aligned_bytes.h"
 #include "platform/com_ref.h"
 #include "platform/platform.h"
 #include "vurozizi3r/view.h"
@@ -25,7 +25,8 @@ struct Subview {
   std::int32_t source_type = 0;       // key part 2
   // Where and how it is drawn, as the host last gave it.
   SubviewLayout layout{RenderMode::Fill, false, 0, 0, 0, 0, 0};
-  std::vector<std::uint8_t> frame_bytes;  // last frame, rotated, I420 packed
+  // The last frame, turned, I420 packed, from the start of a cache line.
+  LineAlignedBytes frame_bytes;
   // The surface holds an older picture than frame_bytes (its lock was
   // refused); the next pass fills it before drawing it.
   bool surface_outdated = false;

@@ -67,9 +67,66 @@ inline void TransposeBlock16x16Lanes(const std::uint8_t* in,
   }
 }
 
+#if defined(__x86_64__)
+
+// 16 source columns x 32 source rows become 16 target rows of 32 bytes.
+// Register i holds source row i in its low half and row 16 + i in its high
+// half; the four rounds of the 16 x 16 byte transpose run in both halves at
+// once, leaving in register k column k of rows 0-15 (low) and 16-31 (high):
+// a whole target row, one 32-byte store. Sixteen registers live at a time,
+// for the sixteen that x86-64 has.
+inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
+                                const PlaneTarget& target, std::size_t r,
+                                std::size_t c) {
+  __m256i a[16];
+  const std::ptrdiff_t half = 16 * in_step;
+  for (std::ptrdiff_t i = 0; i < 16; ++i) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i high =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + half));
+    a[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    in += in_step;
+  }
+  // Rows 2j, 2j+1 interleaved: columns 0-7 in b[2j], 8-15 in b[2j+1].
+  __m256i b[16];
+  for (std::ptrdiff_t j = 0; j < 8; ++j) {
+    b[2 * j] = _mm256_unpacklo_epi8(a[2 * j], a[2 * j + 1]);
+    b[2 * j + 1] = _mm256_unpackhi_epi8(a[2 * j], a[2 * j + 1]);
+  }
+  // Rows 4g to 4g+3, columns 4m to 4m+3 in c[4g + m].
+  for (std::ptrdiff_t g = 0; g < 4; ++g) {
+    const __m256i* p = b + 4 * g;
+    a[4 * g + 0] = _mm256_unpacklo_epi16(p[0], p[2]);
+    a[4 * g + 1] = _mm256_unpackhi_epi16(p[0], p[2]);
+    a[4 * g + 2] = _mm256_unpacklo_epi16(p[1], p[3]);
+    a[4 * g + 3] = _mm256_unpackhi_epi16(p[1], p[3]);
+  }
+  // Rows 8h to 8h+7: columns 4m, 4m+1 in b[8h + 2m], 4m+2, 4m+3 in
+  // b[8h + 2m + 1].
+  for (std::ptrdiff_t h = 0; h < 2; ++h) {
+    for (std::ptrdiff_t m = 0; m < 4; ++m) {
+      const __m256i upper = a[8 * h + m];
+      const __m256i lower = a[8 * h + 4 + m];
+      b[8 * h + 2 * m] = _mm256_unpacklo_epi32(upper, lower);
+      b[8 * h + 2 * m + 1] = _mm256_unpackhi_epi32(upper, lower);
+    }
+  }
+  std::uint8_t* out = At(target.bits, c, target.step, r);
+  const auto store = [&out, &target](__m256i row) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), row);
+    out += target.step;
+  };
+  for (std::ptrdiff_t k = 0; k < 8; ++k) {
+    store(_mm256_unpacklo_epi64(b[k], b[8 + k]));
+    store(_mm256_unpackhi_epi64(b[k], b[8 + k]));
+  }
+}
+
+#else
+
 // 16 source columns x 32 source rows become 16 target rows of 32 bytes, as
-// two lane-split halves. (One register per row pair, 16 live, writes whole
-// 32-byte rows but spills on i686 and is no faster on x86-64.)
+// two lane-split halves. (On i686, with eight vector registers, the block
+// that keeps 16 registers live spills.)
 inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
                                 const PlaneTarget& target, std::size_t r,
                                 std::size_t c) {
@@ -78,24 +135,26 @@ inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
   TransposeBlock16x16Lanes(in + 16 * in_step, in_step, out + 16, target.step);
 }
 
-// Streaming lines go out in 16-byte stores, as in the SSE2 set (see
-// CopyRow).
+#endif
+
 struct Vector256 {
   static constexpr std::size_t kBytes = 32;
   static __m256i Load(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
-  static void Store(std::uint8_t* p, __m256i v) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  static void StoreLine(std::uint8_t* out, const std::uint8_t* in) {
+    const __m256i a = Load(in);
+    const __m256i b = Load(in + 32);
+    auto* to = reinterpret_cast<__m256i*>(out);
+    _mm256_store_si256(to, a);
+    _mm256_store_si256(to + 1, b);
   }
   static void StreamLine(std::uint8_t* out, const std::uint8_t* in) {
     const __m256i a = Load(in);
     const __m256i b = Load(in + 32);
-    auto* to = reinterpret_cast<__m128i*>(out);
-    _mm_stream_si128(to, _mm256_castsi256_si128(a));
-    _mm_stream_si128(to + 1, _mm256_extracti128_si256(a, 1));
-    _mm_stream_si128(to + 2, _mm256_castsi256_si128(b));
-    _mm_stream_si128(to + 3, _mm256_extracti128_si256(b, 1));
+    auto* to = reinterpret_cast<__m256i*>(out);
+    _mm256_stream_si256(to, a);
+    _mm256_stream_si256(to + 1, b);
   }
 };
 

@@ -21,8 +21,16 @@ struct Vector128 {
   static __m128i Load(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
-  static void Store(std::uint8_t* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  static void StoreLine(std::uint8_t* out, const std::uint8_t* in) {
+    const __m128i a = Load(in);
+    const __m128i b = Load(in + 16);
+    const __m128i c = Load(in + 32);
+    const __m128i d = Load(in + 48);
+    auto* to = reinterpret_cast<__m128i*>(out);
+    _mm_store_si128(to, a);
+    _mm_store_si128(to + 1, b);
+    _mm_store_si128(to + 2, c);
+    _mm_store_si128(to + 3, d);
   }
   static void StreamLine(std::uint8_t* out, const std::uint8_t* in) {
     const __m128i a = Load(in);

@@ -23,61 +23,77 @@ namespace {
 // tuned for them (and whose own streaming path measured faster than ours).
 constexpr std::size_t kLoopCopyBytes = std::size_t{64} << 10;
 
-// Vector: kBytes wide, with Load(const uint8_t*) and Store(uint8_t*, v)
-// unaligned, and StreamLine(uint8_t* out, const uint8_t* in), 64 bytes into
-// a 16-byte aligned target through 16-byte streaming stores. (Rows of
-// pictures are 16-byte aligned far more often than 32-byte aligned, and a
-// head or tail written with ordinary stores into a line that streaming
-// stores fill costs more than wider stores save: twice the time at 4K.)
+// Fewer than 64 bytes with ordinary stores, none beyond `count`: two
+// overlapping moves of the largest power of two that fits (fixed-size
+// memcpy, which compilers inline).
+inline void CopyShort(std::uint8_t* destination, const std::uint8_t* source,
+                      std::size_t count) {
+  if (count >= 32) {
+    std::memcpy(destination, source, 32);
+    std::memcpy(destination + count - 32, source + count - 32, 32);
+  } else if (count >= 16) {
+    std::memcpy(destination, source, 16);
+    std::memcpy(destination + count - 16, source + count - 16, 16);
+  } else if (count >= 8) {
+    std::memcpy(destination, source, 8);
+    std::memcpy(destination + count - 8, source + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(destination, source, 4);
+    std::memcpy(destination + count - 4, source + count - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) destination[i] = source[i];
+  }
+}
+
+// Bytes from `destination` to its next 64-byte line (0 when it starts one).
+inline std::size_t HeadToLine(const std::uint8_t* destination) {
+  return (64 - (reinterpret_cast<std::uintptr_t>(destination) & 63u)) & 63u;
+}
+
+// Vector: kBytes wide (16 or 32), with Load(const uint8_t*) unaligned,
+// StoreLine(uint8_t* out, const uint8_t* in), 64 bytes into a 64-byte
+// aligned target with ordinary stores, and StreamLine, the same through
+// streaming stores.
+//
+// Whatever the alignment of either buffer, a row is written as a head up to
+// the destination's first 64-byte line, whole lines, and a tail: so every
+// line that streaming stores fill is filled by them alone (a line taking
+// both kinds of store costs several times a streamed one: 3.4 x memcpy for
+// a turned 4K picture whose rows start 16 bytes into a line), and ordinary
+// stores never straddle two lines.
 template <typename Vector>
 inline void CopyRow(std::uint8_t* destination, const std::uint8_t* source,
                     std::size_t count, bool streaming) {
-  constexpr std::size_t kBytes = Vector::kBytes;
-  if (count < kBytes) {
-    if (count != 0) std::memcpy(destination, source, count);
+  if (count < 128) {
+    if (count < 64) {
+      CopyShort(destination, source, count);
+      return;
+    }
+    // 64 to 127 bytes: the first and the last 64, overlapping.
+    std::memcpy(destination, source, 64);
+    std::memcpy(destination + count - 64, source + count - 64, 64);
     return;
   }
   if (count > kLoopCopyBytes) {
     std::memcpy(destination, source, count);
     return;
   }
-  if (!streaming || count < 8 * kBytes) {
-    // Four vectors at a time; the last vector of the row is copied again
-    // from its own start, overlapping the loop's end.
-    std::size_t i = 0;
-    for (; i + 4 * kBytes <= count; i += 4 * kBytes) {
-      const auto a = Vector::Load(source + i);
-      const auto b = Vector::Load(source + i + kBytes);
-      const auto c = Vector::Load(source + i + 2 * kBytes);
-      const auto d = Vector::Load(source + i + 3 * kBytes);
-      Vector::Store(destination + i, a);
-      Vector::Store(destination + i + kBytes, b);
-      Vector::Store(destination + i + 2 * kBytes, c);
-      Vector::Store(destination + i + 3 * kBytes, d);
-    }
-    for (; i + kBytes <= count; i += kBytes) {
-      Vector::Store(destination + i, Vector::Load(source + i));
-    }
-    if (i != count) {
-      const std::size_t last = count - kBytes;
-      Vector::Store(destination + last, Vector::Load(source + last));
-    }
-    return;
-  }
-  // Streaming stores need 16-byte aligned targets: the unaligned head and
-  // the tail go through memcpy.
-  const auto misalignment =
-      reinterpret_cast<std::uintptr_t>(destination) & 15u;
-  const std::size_t head = misalignment == 0 ? 0 : 16 - misalignment;
-  std::memcpy(destination, source, head);
+  const std::size_t head = HeadToLine(destination);
+  CopyShort(destination, source, head);
   destination += head;
   source += head;
   count -= head;
   std::size_t i = 0;
-  for (; i + 64 <= count; i += 64) {
-    Vector::StreamLine(destination + i, source + i);
+  if (streaming) {
+    for (; i + 64 <= count; i += 64) {
+      Vector::StreamLine(destination + i, source + i);
+    }
+  } else {
+    for (; i + 64 <= count; i += 64) {
+      Vector::StoreLine(destination + i, source + i);
+    }
   }
-  std::memcpy(destination + i, source + i, count - i);
+  CopyShort(destination + i, source + i, count - i);
 }
 
 template <typename Vector>

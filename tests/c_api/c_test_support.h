@@ -153,8 +153,9 @@ class CViewTest : public ::testing::Test {
     return view->view->subviews();
   }
   // The last picture the view keeps for the sub-view at `index`.
-  const std::vector<std::uint8_t>& Kept(std::size_t index) const {
-    return Registry().entries().at(index).frame_bytes;
+  std::vector<std::uint8_t> Kept(std::size_t index) const {
+    const auto& kept = Registry().entries().at(index).frame_bytes;
+    return std::vector<std::uint8_t>(kept.begin(), kept.end());
   }
 
   HWND window = nullptr;

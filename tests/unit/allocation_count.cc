@@ -92,7 +92,8 @@ std::vector<EntryState> StateOf(AVVideoRootView* view) {
   std::vector<EntryState> state;
   for (const auto& e : static_cast<D3DVideoRootView*>(view)->subviews().entries()) {
     state.push_back({e.identifier, e.source_type, e.layout, e.surface.Get(),
-                     e.surface_width, e.surface_height, e.frame_bytes});
+                     e.surface_width, e.surface_height,
+                     std::vector<std::uint8_t>(e.frame_bytes.begin(), e.frame_bytes.end())});
   }
   return state;
 }

@@ -72,8 +72,9 @@ inline bool SurfaceHolds(IDirect3DSurface9* surface,
 
 // The sub-view's surface holds its newest frame (frame_bytes).
 inline bool ShowsNewestFrame(const quillon::av::Subview& entry) {
-  return SurfaceHolds(entry.surface.Get(), entry.frame_bytes, entry.surface_width,
-                      entry.surface_height);
+  return fake::SurfaceHolds(entry.surface.Get(), entry.frame_bytes.data(),
+                            entry.frame_bytes.size(), entry.surface_width,
+                            entry.surface_height);
 }
 
 // A fresh fake platform, one live window of 640 x 480 and one view, destroyed

@@ -1,10 +1,11 @@
 // The frame path's cost on the real platform, for the DLL of this build
-// (64- or 32-bit): DrawFrame of a 1080p frame with codes 0 and 1 beside two
-// memcpy of its bytes, and the pixel kernels compiled into this host as the
+// (64- or 32-bit): DrawFrame of 720p, 1080p and 2160p frames with codes 0 and
+// 1 beside two memcpy of their bytes, and the pixel kernels compiled into this host as the
 // DLL compiles them (every set the processor has: plain, SSE2, AVX2), beside
 // memcpy, all in one run. Medians; single thread.
 //
-// Usage: vurozizi3r-wine-frame-bench [--rounds N] [--dll PATH]...
+// Usage: vurozizi3r-wine-frame-bench [--rounds N] [--size WxH]... [--kernels 0]
+//                                    [--dll PATH]...
 // Each --dll also measures DrawFrame through another build of the library
 // (for example an older one, copied under another name), in the same run as
 // the vurozizi3r.dll beside this program.
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_support.h"
@@ -33,10 +35,22 @@ using quillon::av::SubviewLayout;
 using quillon::av::VideoFrame;
 using namespace wine_host;
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kPitch = 2048;
-constexpr std::size_t kBytes = std::size_t{kWidth} * kHeight * 3 / 2;
+// The frame size of the current round of measurements.
+int kWidth = 1920;
+int kHeight = 1080;
+std::size_t kBytes = std::size_t{1920} * 1080 * 3 / 2;
+
+void SetSize(int width, int height) {
+  kWidth = width;
+  kHeight = height;
+  kBytes = static_cast<std::size_t>(width) * height * 3 / 2;
+}
+
+std::string SizeName() { return std::to_string(kWidth) + "x" + std::to_string(kHeight); }
+
+// A surface pitch for rows of `width` bytes: the width rounded up to 64, as
+// drivers lay out surfaces.
+int PitchFor(int width) { return (width + 63) / 64 * 64; }
 
 double Median(std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
@@ -107,41 +121,70 @@ void Row(const char* what, double ours, double peer, double goal) {
   std::printf("%-52s %9.1f %9.1f %7.3f %s\n", what, ours, peer, ratio, verdict);
 }
 
-// The kernels as compiled into this host, at 1080p.
+// `n` bytes starting `offset` bytes into a 64-byte line, inside `storage`.
+std::uint8_t* LineOffset(std::vector<std::uint8_t>& storage, std::size_t n, std::size_t offset) {
+  storage.assign(n + 128, 0);
+  const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+  return storage.data() + ((64 - address % 64) % 64) + offset;
+}
+
+// The kernels as compiled into this host, at the current size: every code
+// beside memcpy, and for codes 0 and 1 the two steps (rotation, upload; each
+// also alone) beside the one pass, the surface 0, 16 and 48 bytes into a
+// line, at a pitch of the output width rounded up to 64.
 void Kernels(int rounds) {
   const auto source = Pattern(kBytes);
-  std::vector<std::uint8_t> out(kBytes, 0);
-  std::vector<std::uint8_t> surface(std::size_t{kPitch} * kWidth * 3 / 2, 0);
+  std::vector<std::uint8_t> out_storage, copy_storage, surface_storage;
+  std::uint8_t* out = LineOffset(out_storage, kBytes, 0);
+  std::uint8_t* copy = LineOffset(copy_storage, kBytes, 0);
   const auto n = static_cast<std::uint32_t>(kBytes);
-  const double memcpy_us = MedianMicroseconds(rounds, 60, [&] {
-    std::memcpy(out.data(), source.data(), kBytes);
+  const int batch = kBytes > (std::size_t{8} << 20) ? 8 : 30;
+  const double memcpy_us = MedianMicroseconds(rounds, batch, [&] {
+    std::memcpy(copy, source.data(), kBytes);
   });
-  std::printf("\nKernels compiled into this host, 1920x1080 (us, medians):\n");
+  std::printf("\nKernels compiled into this host, %s (us, medians; memcpy %.1f):\n",
+              SizeName().c_str(), memcpy_us);
   std::printf("%-52s %9s %9s %7s %s\n", "ratio", "ours", "peer", "ratio", "goal");
   for (const Variant& v : Variants()) {
+    if (v.name == "plain" && kWidth > 1920) continue;
     quillon::av::MaskCpuFeaturesForTesting(v.mask);
     for (std::uint32_t code = 0; code <= 3; ++code) {
       const bool turned = code == 1 || code == 3;
-      const double us = MedianMicroseconds(rounds, v.name == "plain" && turned ? 10 : 40, [&] {
-        quillon::av::ApplyRotation(code, source.data(), n, kWidth, kHeight, out.data());
+      const double us = MedianMicroseconds(rounds, v.name == "plain" && turned ? 4 : batch, [&] {
+        quillon::av::ApplyRotation(code, source.data(), n, kWidth, kHeight, out);
       });
-      const double goal = !turned ? 1.05 : v.name == "AVX2" ? 1.8 : v.name == "SSE2" ? 2.4 : 0;
+      const double goal = !turned ? 1.05 : v.name == "AVX2" ? 1.7 : 0;
       Row(("code " + std::to_string(code) + " / memcpy " + v.name).c_str(), us, memcpy_us, goal);
     }
     for (std::uint32_t code : {0u, 1u}) {
       const int ow = code == 1 ? kHeight : kWidth;
       const int oh = code == 1 ? kWidth : kHeight;
-      const quillon::av::Yv12Picture target{surface.data(), kPitch};
-      const double two_steps = MedianMicroseconds(rounds, 20, [&] {
-        quillon::av::ApplyRotation(code, source.data(), n, kWidth, kHeight, out.data());
-        quillon::av::CopyI420ToYv12(out.data(), ow, oh, target);
-      });
-      const double one_pass = MedianMicroseconds(rounds, 20, [&] {
-        quillon::av::ApplyRotationAndCopyToYv12(code, source.data(), n, kWidth, kHeight,
-                                                out.data(), target);
-      });
-      Row(("one pass / two steps, code " + std::to_string(code) + " " + v.name).c_str(),
-          one_pass, two_steps, 0);
+      const int pitch = PitchFor(ow);
+      const std::string c = "code " + std::to_string(code) + " " + v.name;
+      for (const std::size_t offset : {0u, 16u, 48u}) {
+        std::uint8_t* bits =
+            LineOffset(surface_storage, std::size_t(pitch) * oh * 3 / 2 + 2, offset);
+        const quillon::av::Yv12Picture target{bits, pitch};
+        const double rotate = MedianMicroseconds(rounds, batch, [&] {
+          quillon::av::ApplyRotation(code, source.data(), n, kWidth, kHeight, out);
+        });
+        const double upload = MedianMicroseconds(rounds, batch, [&] {
+          quillon::av::CopyI420ToYv12(out, ow, oh, target);
+        });
+        const double two_steps = MedianMicroseconds(rounds, batch, [&] {
+          quillon::av::ApplyRotation(code, source.data(), n, kWidth, kHeight, out);
+          quillon::av::CopyI420ToYv12(out, ow, oh, target);
+        });
+        const double one_pass = MedianMicroseconds(rounds, batch, [&] {
+          quillon::av::ApplyRotationAndCopyToYv12(code, source.data(), n, kWidth, kHeight, out,
+                                                  target);
+        });
+        const std::string at = ", surface +" + std::to_string(offset);
+        Row(("upload / memcpy, " + c + at).c_str(), upload, memcpy_us, 0);
+        Row(("two steps / memcpy (rotation " + std::to_string(static_cast<int>(rotate)) +
+             "), " + c + at).c_str(), two_steps, memcpy_us, 0);
+        Row(("one pass / two steps, " + c + at).c_str(), one_pass, two_steps, 0);
+      }
     }
   }
   quillon::av::MaskCpuFeaturesForTesting(quillon::av::kCpuAllFeatures);
@@ -184,14 +227,14 @@ void DrawFrames(HWND window, const std::vector<Library>& libraries, int rounds) 
     std::memcpy(first.data(), pixels.data(), kBytes);
     std::memcpy(second.data(), pixels.data(), kBytes);
   });
-  std::printf("\nDrawFrame through the DLL, 1920x1080 (us, medians):\n");
+  std::printf("\nDrawFrame through the DLL, %s (us, medians):\n", SizeName().c_str());
   std::printf("%-52s %9s %9s %7s %s\n", "ratio", "ours", "peer", "ratio", "goal");
   for (std::uint32_t code : {0u, 1u}) {
     std::vector<double> times;
     for (const Library& library : libraries) {
       times.push_back(DrawFrameMicroseconds(window, library.create, code, pixels, rounds));
       Row(("DrawFrame code " + std::to_string(code) + " / two memcpy, " + library.path).c_str(),
-          times.back(), twice_us, code == 1 ? 1.3 : 1.0);
+          times.back(), twice_us, code == 1 ? (kWidth > 1920 ? 1.6 : 1.2) : 0.9);
     }
     for (std::size_t i = 1; i < libraries.size(); ++i) {
       Row(("DrawFrame code " + std::to_string(code) + ", " + libraries[0].path + " / " +
@@ -205,9 +248,21 @@ void DrawFrames(HWND window, const std::vector<Library>& libraries, int rounds) 
 int main(int argc, char** argv) {
   int rounds = 15;
   std::vector<std::string> paths = {"vurozizi3r.dll"};
+  std::vector<std::pair<int, int>> sizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+  bool sized = false;
+  bool kernels = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(3, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--dll") == 0) paths.push_back(argv[i + 1]);
+    if (std::strcmp(argv[i], "--kernels") == 0) kernels = std::atoi(argv[i + 1]) != 0;
+    if (std::strcmp(argv[i], "--size") == 0) {
+      int width = 0, height = 0;
+      if (std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
+        if (!sized) sizes.clear();
+        sized = true;
+        sizes.push_back({width, height});
+      }
+    }
   }
   std::vector<Library> libraries;
   for (const std::string& path : paths) {
@@ -229,8 +284,11 @@ int main(int argc, char** argv) {
               static_cast<int>(sizeof(void*) * 8), TicksPerMicrosecond());
   for (const Variant& v : Variants()) std::printf(" %s", v.name.c_str());
   std::printf("\n");
-  DrawFrames(window, libraries, rounds);
-  Kernels(rounds);
+  for (const auto& [width, height] : sizes) {
+    SetSize(width, height);
+    DrawFrames(window, libraries, rounds);
+    if (kernels) Kernels(rounds);
+  }
   DestroyWindow(window);
   return 0;
 }
