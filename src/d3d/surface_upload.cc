@@ -1,7 +1,6 @@
 #include "d3d/surface_upload.h"
 
 #include "d3d/yv12.h"
-#include "pixels/yv12_copy.h"
 #include "platform/com_ref.h"
 
 namespace quillon {
@@ -28,6 +27,12 @@ void EnsureSurface(IDirect3DDevice9* device, Subview& subview,
 
 void UploadI420(const D3DLOCKED_RECT& locked, const std::uint8_t* source,
                 std::int32_t width, std::int32_t height) {
+  // The one check of what reaches the copy from the device (the pitch) and
+  // from a pass's recorded size.
+  if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0 ||
+      locked.pBits == nullptr || locked.Pitch < width) {
+    return;
+  }
   CopyI420ToYv12(source, width, height,
                  Yv12Picture{static_cast<std::uint8_t*>(locked.pBits),
                              locked.Pitch});

@@ -8,6 +8,7 @@
 
 #include "model/i420.h"
 #include "model/subview.h"
+#include "pixels/yv12_copy.h"
 #include "platform/platform.h"
 
 namespace quillon {
@@ -23,7 +24,8 @@ void EnsureSurface(IDirect3DDevice9* device, Subview& subview,
 // Copies a tightly packed I420 picture of width x height into a locked YV12
 // surface: the luma rows, then V, then U, each row at the lock's pitch (chroma
 // at half of it). Bytes of a row beyond its used part are never written.
-// Sizes below 1, or a pitch below the width, copy nothing.
+// Sizes below 1 or odd (a recorded size is the output of a turn: even or
+// 0 x 0), a null lock or a pitch below the width copy nothing.
 void UploadI420(const D3DLOCKED_RECT& locked, const std::uint8_t* source,
                 std::int32_t width, std::int32_t height);
 

@@ -3,6 +3,7 @@
 #ifndef VUROZIZI3R_MODEL_I420_H_
 #define VUROZIZI3R_MODEL_I420_H_
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quillon {
@@ -13,6 +14,23 @@ namespace av {
 // sizes.
 constexpr std::uint64_t I420Bytes(std::uint64_t width, std::uint64_t height) {
   return width * height + 2 * ((width / 2) * (height / 2));
+}
+
+// The planes of a tightly packed I420 picture of width x height (even
+// sizes): Y, then U, then V, each chroma plane (width/2) x (height/2).
+struct I420Planes {
+  std::size_t width, height;                // luma
+  std::size_t chroma_width, chroma_height;  // half of each
+  std::size_t u_offset, v_offset;
+  std::size_t bytes;  // I420Bytes
+};
+
+// For a picture that fits in memory (its bytes fit in size_t).
+constexpr I420Planes I420PlanesOf(std::size_t width, std::size_t height) {
+  const std::size_t chroma = (width / 2) * (height / 2);
+  return {width,          height,         width / 2,
+          height / 2,     width * height, width * height + chroma,
+          static_cast<std::size_t>(I420Bytes(width, height))};
 }
 
 // A picture that every copy of the frame path can handle without reading or

@@ -1,4 +1,6 @@
-// Rotation of tightly packed I420 frames into a sub-view's retained buffer.
+// Rotation of tightly packed I420 frames into a sub-view's retained buffer:
+// the rotation codes, their argument checks and output sizes. The pixel work
+// is the pixel layer's (pixels/i420_turn.h).
 #ifndef VUROZIZI3R_MODEL_ROTATION_H_
 #define VUROZIZI3R_MODEL_ROTATION_H_
 
@@ -30,6 +32,17 @@ PictureSize ApplyRotation(std::uint32_t rotation, const std::uint8_t* source,
                           std::uint32_t data_size, std::int32_t width,
                           std::int32_t height, std::uint8_t* destination);
 
+// ApplyRotation, and with `mirror` the turned picture then mirrored left to
+// right (a self-view): code 0 mirrored reverses every row, code 2 mirrored is
+// a half turn, codes 1 and 3 mirrored are the transposes along either
+// diagonal. Mirrored, code 0 writes exactly W x H x 3/2 bytes like the other
+// codes (the surplus keeps what it held). mirror = false is ApplyRotation
+// above.
+PictureSize ApplyRotation(std::uint32_t rotation, const std::uint8_t* source,
+                          std::uint32_t data_size, std::int32_t width,
+                          std::int32_t height, std::uint8_t* destination,
+                          bool mirror);
+
 // The output size ApplyRotation answers for these arguments, without reading
 // or writing any pixel.
 PictureSize RotatedSize(std::uint32_t rotation, const std::uint8_t* source,
@@ -39,13 +52,23 @@ PictureSize RotatedSize(std::uint32_t rotation, const std::uint8_t* source,
 // ApplyRotation that also writes the turned picture into `surface`, a YV12
 // picture of the output size, in the same pass: the same bytes as
 // ApplyRotation followed by CopyI420ToYv12 from `destination`. Nothing is
-// written to the surface when ApplyRotation would answer 0 x 0.
+// written to the surface when ApplyRotation would answer 0 x 0, when its
+// bits are null or when its pitch is below the output width.
 PictureSize ApplyRotationAndCopyToYv12(std::uint32_t rotation,
                                        const std::uint8_t* source,
                                        std::uint32_t data_size,
                                        std::int32_t width, std::int32_t height,
                                        std::uint8_t* destination,
                                        const Yv12Picture& surface);
+
+// The same with the mirror of ApplyRotation's mirrored overload.
+PictureSize ApplyRotationAndCopyToYv12(std::uint32_t rotation,
+                                       const std::uint8_t* source,
+                                       std::uint32_t data_size,
+                                       std::int32_t width, std::int32_t height,
+                                       std::uint8_t* destination,
+                                       const Yv12Picture& surface,
+                                       bool mirror);
 
 // Each reads and writes exactly width x height x 3/2 bytes; width and height
 // positive and even.

@@ -35,6 +35,12 @@ struct PixelKernels {
   void (*copy_plane)(const std::uint8_t* source, std::ptrdiff_t source_step,
                      const PlaneTarget* targets, std::size_t target_count,
                      std::size_t width, std::size_t rows, bool streaming);
+  // Target row r = source row r read from its last byte to its first,
+  // `width` bytes each, for `rows` rows, into each of `target_count` targets
+  // (1 or 2).
+  void (*mirror_plane)(const std::uint8_t* source, std::ptrdiff_t source_step,
+                       const PlaneTarget* targets, std::size_t target_count,
+                       std::size_t width, std::size_t rows, bool streaming);
   // `count` contiguous bytes.
   void (*copy_bytes)(std::uint8_t* destination, const std::uint8_t* source,
                      std::size_t count, bool streaming);

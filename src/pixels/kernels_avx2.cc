@@ -142,6 +142,22 @@ struct Vector256 {
   static __m256i Load(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
+  static void Store(std::uint8_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  }
+  static void StoreAligned(std::uint8_t* p, __m256i v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+  }
+  static void StreamAligned(std::uint8_t* p, __m256i v) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+  }
+  // The 32 bytes in reverse order: each lane's bytes, then the lanes.
+  static __m256i Reverse(__m256i v) {
+    const __m256i lanes = _mm256_setr_epi8(
+        15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,  //
+        15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, lanes), 0x4E);
+  }
   static void StoreLine(std::uint8_t* out, const std::uint8_t* in) {
     const __m256i a = Load(in);
     const __m256i b = Load(in + 32);
@@ -174,7 +190,8 @@ void FinishStreaming() { _mm_sfence(); }
 }  // namespace
 
 const PixelKernels kKernels = {Functions::TransposePlane,
-                               Functions::CopyPlane, Functions::CopyBytes,
+                               Functions::CopyPlane, Functions::MirrorPlane,
+                               Functions::CopyBytes,
                                FinishStreaming, kCpuSse2 | kCpuAvx2, "AVX2"};
 
 }  // namespace avx2

@@ -40,6 +40,20 @@ void CopyPlane(const std::uint8_t* source, std::ptrdiff_t source_step,
   }
 }
 
+void MirrorPlane(const std::uint8_t* source, std::ptrdiff_t source_step,
+                 const PlaneTarget* targets, std::size_t target_count,
+                 std::size_t width, std::size_t rows, bool /*streaming*/) {
+  if (width == 0) return;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::uint8_t* in = At(source, r, source_step, 0);
+    std::uint8_t* first = At(targets[0].bits, r, targets[0].step, 0);
+    for (std::size_t i = 0; i < width; ++i) first[i] = in[width - 1 - i];
+    for (std::size_t t = 1; t < target_count; ++t) {
+      std::memcpy(At(targets[t].bits, r, targets[t].step, 0), first, width);
+    }
+  }
+}
+
 void CopyBytes(std::uint8_t* destination, const std::uint8_t* source,
                std::size_t count, bool /*streaming*/) {
   if (count != 0) std::memcpy(destination, source, count);
@@ -49,7 +63,7 @@ void FinishStreaming() {}
 
 }  // namespace
 
-const PixelKernels kKernels = {TransposePlane, CopyPlane, CopyBytes,
+const PixelKernels kKernels = {TransposePlane, CopyPlane, MirrorPlane, CopyBytes,
                                FinishStreaming, 0, "plain"};
 
 }  // namespace plain

@@ -21,6 +21,23 @@ struct Vector128 {
   static __m128i Load(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
+  static void Store(std::uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  }
+  static void StoreAligned(std::uint8_t* p, __m128i v) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+  }
+  static void StreamAligned(std::uint8_t* p, __m128i v) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+  }
+  // The 16 bytes in reverse order: dwords, then words within dwords, then
+  // bytes within words (SSE2 has no byte shuffle).
+  static __m128i Reverse(__m128i v) {
+    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+    v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+    v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  }
   static void StoreLine(std::uint8_t* out, const std::uint8_t* in) {
     const __m128i a = Load(in);
     const __m128i b = Load(in + 16);
@@ -61,7 +78,8 @@ void FinishStreaming() { _mm_sfence(); }
 }  // namespace
 
 const PixelKernels kKernels = {Functions::TransposePlane,
-                               Functions::CopyPlane, Functions::CopyBytes,
+                               Functions::CopyPlane, Functions::MirrorPlane,
+                               Functions::CopyBytes,
                                FinishStreaming, kCpuSse2, "SSE2"};
 
 }  // namespace sse2

@@ -50,10 +50,12 @@ inline std::size_t HeadToLine(const std::uint8_t* destination) {
   return (64 - (reinterpret_cast<std::uintptr_t>(destination) & 63u)) & 63u;
 }
 
-// Vector: kBytes wide (16 or 32), with Load(const uint8_t*) unaligned,
-// StoreLine(uint8_t* out, const uint8_t* in), 64 bytes into a 64-byte
-// aligned target with ordinary stores, and StreamLine, the same through
-// streaming stores.
+// Vector: kBytes wide (16 or 32), with Load(const uint8_t*) and
+// Store(uint8_t*, v) unaligned, StoreAligned and StreamAligned (ordinary and
+// streaming stores to a kBytes-aligned address), Reverse(v) (its bytes in
+// reverse order), and StoreLine(uint8_t* out, const uint8_t* in), 64 bytes
+// into a 64-byte aligned target with ordinary stores, and StreamLine, the
+// same through streaming stores.
 //
 // Whatever the alignment of either buffer, a row is written as a head up to
 // the destination's first 64-byte line, whole lines, and a tail: so every
@@ -94,6 +96,74 @@ inline void CopyRow(std::uint8_t* destination, const std::uint8_t* source,
     }
   }
   CopyShort(destination + i, source + i, count - i);
+}
+
+// destination[j] = source[count - 1 - j] for j in [from, to), with ordinary
+// stores inside that range only.
+template <typename Vector>
+inline void MirrorPart(std::uint8_t* destination, const std::uint8_t* source,
+                       std::size_t count, std::size_t from, std::size_t to) {
+  constexpr std::size_t kBytes = Vector::kBytes;
+  if (to - from < kBytes) {
+    for (std::size_t j = from; j < to; ++j) destination[j] = source[count - 1 - j];
+    return;
+  }
+  for (std::size_t j = from; j + kBytes <= to; j += kBytes) {
+    Vector::Store(destination + j,
+                  Vector::Reverse(Vector::Load(source + count - j - kBytes)));
+  }
+  Vector::Store(destination + to - kBytes,
+                Vector::Reverse(Vector::Load(source + count - to)));
+}
+
+// A row read from its last byte to its first, laid out like CopyRow: a head
+// to the destination's first line, whole lines, a tail.
+template <typename Vector>
+inline void MirrorRow(std::uint8_t* destination, const std::uint8_t* source,
+                      std::size_t count, bool streaming) {
+  constexpr std::size_t kBytes = Vector::kBytes;
+  if (count < 128) {
+    MirrorPart<Vector>(destination, source, count, 0, count);
+    return;
+  }
+  const std::size_t head = HeadToLine(destination);
+  MirrorPart<Vector>(destination, source, count, 0, head);
+  std::size_t j = head;
+  if (streaming) {
+    for (; j + 64 <= count; j += 64) {
+      for (std::size_t k = 0; k < 64; k += kBytes) {
+        Vector::StreamAligned(destination + j + k,
+                              Vector::Reverse(Vector::Load(source + count - j - k - kBytes)));
+      }
+    }
+  } else {
+    for (; j + 64 <= count; j += 64) {
+      for (std::size_t k = 0; k < 64; k += kBytes) {
+        Vector::StoreAligned(destination + j + k,
+                             Vector::Reverse(Vector::Load(source + count - j - k - kBytes)));
+      }
+    }
+  }
+  MirrorPart<Vector>(destination, source, count, j, count);
+}
+
+// Each row mirrored into the first target, and copied from there (still in
+// the first-level cache) into the second.
+template <typename Vector>
+inline void MirrorPlaneRows(const std::uint8_t* source,
+                            std::ptrdiff_t source_step,
+                            const PlaneTarget* targets,
+                            std::size_t target_count, std::size_t width,
+                            std::size_t rows, bool streaming) {
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::uint8_t* in = At(source, r, source_step, 0);
+    std::uint8_t* first = At(targets[0].bits, r, targets[0].step, 0);
+    MirrorRow<Vector>(first, in, width, streaming);
+    for (std::size_t t = 1; t < target_count; ++t) {
+      CopyRow<Vector>(At(targets[t].bits, r, targets[t].step, 0), first, width,
+                      streaming);
+    }
+  }
 }
 
 template <typename Vector>
@@ -151,6 +221,13 @@ struct SimdKernels {
           Set::Block(At(source, r, source_step, c), source_step, target, r,
                      c);
         });
+  }
+  static void MirrorPlane(const std::uint8_t* source,
+                          std::ptrdiff_t source_step,
+                          const PlaneTarget* targets, std::size_t target_count,
+                          std::size_t width, std::size_t rows, bool streaming) {
+    MirrorPlaneRows<typename Set::Vector>(source, source_step, targets,
+                                          target_count, width, rows, streaming);
   }
   static void CopyBytes(std::uint8_t* destination, const std::uint8_t* source,
                         std::size_t count, bool streaming) {

@@ -6,8 +6,10 @@
 #ifndef VUROZIZI3R_TESTS_PIXEL_CASES_H_
 #define VUROZIZI3R_TESTS_PIXEL_CASES_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -94,13 +96,12 @@ inline std::string FirstDifference(const Bytes& expected, const Bytes& actual,
     if (i < kGuard) {
       where = "the guard before the block, byte " + std::to_string(i);
     } else if (i >= expected.size() - kGuard) {
-      where = "the guard after the block, byte " +
-              std::to_string(i - (expected.size() - kGuard));
+      where = "the guard after the block, byte " + std::to_string(i - (expected.size() - kGuard));
     } else {
       where = Where(regions, i - kGuard);
     }
-    return "first difference at " + where + ": expected " + std::to_string(expected[i]) +
-           ", got " + std::to_string(actual[i]);
+    return "first difference at " + where + ": expected " + std::to_string(expected[i]) + ", got " +
+           std::to_string(actual[i]);
   }
   return {};
 }
@@ -114,6 +115,53 @@ inline Bytes RandomBytes(std::size_t n, std::uint32_t seed) {
 
 inline Bytes Guarded(std::size_t n) { return Bytes(n + 2 * kGuard, kUntouched); }
 
+// Where the buffers of a call start within a 64-byte line: the kernels take
+// their stores to the destination's line boundaries whatever the alignment,
+// so every case runs at line starts and at starts 16 and 48 bytes into a line
+// (a surface's or a heap block's usual offsets) and at odd ones.
+struct Placement {
+  std::size_t source, destination, surface;
+};
+constexpr Placement kPlacements[] = {{0, 0, 0}, {5, 0, 16}, {32, 0, 48}, {48, 16, 7}, {1, 33, 63}};
+// Frames of megabytes run at the first two only (the memcheck run).
+constexpr std::size_t kLargeFramePlacements = 2;
+
+inline std::string NameOf(const Placement& p) {
+  return "source +" + std::to_string(p.source) + ", destination +" + std::to_string(p.destination) +
+         ", surface +" + std::to_string(p.surface);
+}
+
+// A guarded block of n bytes (Guarded's layout) whose first byte after the
+// guard lies `offset` bytes into a line of `storage`; Take() answers it in
+// Guarded's layout.
+class PlacedBlock {
+ public:
+  PlacedBlock(std::size_t n, std::size_t offset)
+      : n_(n), storage_(n + 2 * kGuard + 64, kUntouched) {
+    const auto address = reinterpret_cast<std::uintptr_t>(storage_.data() + kGuard);
+    start_ = (offset + 64 - address % 64) % 64;
+  }
+  std::uint8_t* data() { return storage_.data() + start_ + kGuard; }
+  Bytes Take() const {
+    return Bytes(storage_.begin() + static_cast<std::ptrdiff_t>(start_),
+                 storage_.begin() + static_cast<std::ptrdiff_t>(start_ + n_ + 2 * kGuard));
+  }
+
+ private:
+  std::size_t n_;
+  Bytes storage_;
+  std::size_t start_ = 0;
+};
+
+// A copy of `in` starting `offset` bytes into a line (kept alive by `storage`).
+inline const std::uint8_t* PlacedCopy(const Bytes& in, std::size_t offset, Bytes& storage) {
+  storage.assign(in.size() + 64, 0);
+  const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+  std::uint8_t* start = storage.data() + (offset + 64 - address % 64) % 64;
+  std::copy(in.begin(), in.end(), start);
+  return start;
+}
+
 struct Size {
   std::int32_t width, height;
 };
@@ -122,11 +170,10 @@ struct Size {
 // leave odd tiles and bands (and odd chroma planes: 1282 x 722 has 641 x 361
 // chroma), heights between one SSE2 and one AVX2 block, full frames, and one
 // frame above the streaming threshold that fits none of its bands.
-constexpr Size kSizes[] = {{2, 2},      {4, 2},      {6, 4},      {2, 1080},
-                           {1080, 2},   {18, 722},   {722, 18},   {18, 18},
-                           {34, 18},    {32, 62},    {66, 130},   {130, 66},
-                           {1282, 722}, {722, 1282}, {1280, 720}, {1920, 1080},
-                           {2050, 1026}, {3842, 2178}};
+constexpr Size kSizes[] = {{2, 2},       {4, 2},       {6, 4},      {2, 1080},   {1080, 2},
+                           {18, 722},    {722, 18},    {18, 18},    {34, 18},    {32, 62},
+                           {66, 130},    {130, 66},    {1282, 722}, {722, 1282}, {1280, 720},
+                           {1920, 1080}, {2050, 1026}, {3842, 2178}};
 
 // Surplus bytes after the picture, for ApplyRotation and for the one pass.
 constexpr std::size_t kRotationSurplus = 29;
@@ -140,14 +187,13 @@ constexpr std::int32_t kPaddings[] = {0, 2, 64, 3};
 constexpr std::int32_t kLargeFramePadding = 64;
 constexpr std::size_t kLargeFrameBytes = std::size_t{2} << 20;
 
-// The upload's copy alone, odd sizes and pitches included.
+// The upload's copy alone, odd pitches included.
 struct UploadCase {
   std::int32_t width, height, pitch;
 };
-constexpr UploadCase kUploadCases[] = {
-    {2, 2, 2},       {4, 2, 8},         {18, 2, 18}, {2, 18, 4},
-    {1920, 1080, 2048}, {1282, 722, 1283}, {7, 5, 9},   {5, 3, 5},
-    {3842, 2178, 3850}};
+constexpr UploadCase kUploadCases[] = {{2, 2, 2},  {4, 2, 8},          {18, 2, 18},
+                                       {2, 18, 4}, {1920, 1080, 2048}, {1282, 722, 1283},
+                                       {6, 4, 9},  {4, 2, 5},          {3842, 2178, 3850}};
 
 inline std::size_t PictureBytes(Size s) {
   return static_cast<std::size_t>(s.width) * s.height * 3 / 2;
@@ -165,11 +211,14 @@ inline std::string Name(const std::string& set, std::uint32_t code, Size s) {
 // Each of the following runs one call under the kernel set chosen now, into
 // guarded buffers.
 
-inline Bytes RunRotation(std::uint32_t code, const Bytes& in, Size s) {
-  Bytes out = Guarded(in.size());
-  ApplyRotation(code, in.data(), static_cast<std::uint32_t>(in.size()), s.width, s.height,
-                out.data() + kGuard);
-  return out;
+inline Bytes RunRotation(std::uint32_t code, const Bytes& in, Size s,
+                         const Placement& at = kPlacements[0], bool mirror = false) {
+  Bytes source;
+  const std::uint8_t* from = PlacedCopy(in, at.source, source);
+  PlacedBlock out(in.size(), at.destination);
+  ApplyRotation(code, from, static_cast<std::uint32_t>(in.size()), s.width, s.height, out.data(),
+                mirror);
+  return out.Take();
 }
 
 struct OnePassResult {
@@ -181,31 +230,40 @@ inline std::size_t SurfaceBytes(Size out, std::int32_t pitch) {
   return static_cast<std::size_t>(pitch) * out.height * 3 / 2 + 2;
 }
 
-inline OnePassResult RunOnePass(std::uint32_t code, const Bytes& in, Size s,
-                                std::int32_t pitch) {
-  OnePassResult r{Guarded(in.size()), Guarded(SurfaceBytes(OutputSize(code, s), pitch)), {}};
-  r.size = ApplyRotationAndCopyToYv12(code, in.data(), static_cast<std::uint32_t>(in.size()),
-                                      s.width, s.height, r.retained.data() + kGuard,
-                                      Yv12Picture{r.surface.data() + kGuard, pitch});
+inline OnePassResult RunOnePass(std::uint32_t code, const Bytes& in, Size s, std::int32_t pitch,
+                                const Placement& at = kPlacements[0], bool mirror = false) {
+  Bytes source;
+  const std::uint8_t* from = PlacedCopy(in, at.source, source);
+  PlacedBlock retained(in.size(), at.destination);
+  PlacedBlock surface(SurfaceBytes(OutputSize(code, s), pitch), at.surface);
+  OnePassResult r{{}, {}, {}};
+  r.size = ApplyRotationAndCopyToYv12(code, from, static_cast<std::uint32_t>(in.size()), s.width,
+                                      s.height, retained.data(), Yv12Picture{surface.data(), pitch},
+                                      mirror);
+  r.retained = retained.Take();
+  r.surface = surface.Take();
   return r;
 }
 
 // The two steps the one pass stands for: ApplyRotation, then the upload
 // from the retained buffer.
 inline OnePassResult RunRotationThenUpload(std::uint32_t code, const Bytes& in, Size s,
-                                           std::int32_t pitch) {
+                                           std::int32_t pitch, bool mirror = false) {
   const Size out = OutputSize(code, s);
-  OnePassResult r{RunRotation(code, in, s), Guarded(SurfaceBytes(out, pitch)), {}};
+  OnePassResult r{
+      RunRotation(code, in, s, kPlacements[0], mirror), Guarded(SurfaceBytes(out, pitch)), {}};
   CopyI420ToYv12(r.retained.data() + kGuard, out.width, out.height,
                  Yv12Picture{r.surface.data() + kGuard, pitch});
   r.size = {static_cast<std::uint32_t>(out.width), static_cast<std::uint32_t>(out.height)};
   return r;
 }
 
-inline Bytes RunUpload(const UploadCase& c, const Bytes& in) {
-  Bytes out = Guarded(static_cast<std::size_t>(c.pitch) * c.height * 3 / 2 + 2);
-  CopyI420ToYv12(in.data(), c.width, c.height, Yv12Picture{out.data() + kGuard, c.pitch});
-  return out;
+inline Bytes RunUpload(const UploadCase& c, const Bytes& in, const Placement& at = kPlacements[0]) {
+  Bytes source;
+  const std::uint8_t* from = PlacedCopy(in, at.source, source);
+  PlacedBlock out(static_cast<std::size_t>(c.pitch) * c.height * 3 / 2 + 2, at.surface);
+  CopyI420ToYv12(from, c.width, c.height, Yv12Picture{out.data(), c.pitch});
+  return out.Take();
 }
 
 // The comparisons every kernel set goes through. Each case is handed to
@@ -213,23 +271,32 @@ inline Bytes RunUpload(const UploadCase& c, const Bytes& in) {
 // first difference from the plain kernels (empty when they agree). The plain
 // set itself is reported only where its own path differs (the one pass).
 
-// ApplyRotation with surplus bytes: code 0 copies them, the others leave the
-// destination's surplus as it was.
+// ApplyRotation with surplus bytes, mirrored and not: code 0 unmirrored
+// copies them, the others leave the destination's surplus as it was.
 template <typename Report>
 void CompareRotations(const std::vector<Variant>& variants, Report report) {
   std::uint32_t seed = 11;
   for (const Size s : kSizes) {
     const Bytes in = RandomBytes(PictureBytes(s) + kRotationSurplus, seed++);
     for (std::uint32_t code = 0; code <= 3; ++code) {
-      MaskCpuFeaturesForTesting(0);
-      const Bytes expected = RunRotation(code, in, s);
-      const Size out = OutputSize(code, s);
-      const auto regions = I420Regions(out.width, out.height, in.size());
-      for (const Variant& v : variants) {
-        if (v.mask == 0) continue;
-        MaskCpuFeaturesForTesting(v.mask);
-        report(v.name, "rotation, " + Name(v.name, code, s),
-               FirstDifference(expected, RunRotation(code, in, s), regions));
+      for (const bool mirror : {false, true}) {
+        MaskCpuFeaturesForTesting(0);
+        const Bytes expected = RunRotation(code, in, s, kPlacements[0], mirror);
+        const Size out = OutputSize(code, s);
+        const auto regions = I420Regions(out.width, out.height, in.size());
+        for (const Variant& v : variants) {
+          if (v.mask == 0) continue;
+          MaskCpuFeaturesForTesting(v.mask);
+          for (const Placement& at : kPlacements) {
+            if (PictureBytes(s) > kLargeFrameBytes && static_cast<std::size_t>(&at - kPlacements) >= kLargeFramePlacements) {
+              break;
+            }
+            report(
+                v.name,
+                "rotation, " + Name(v.name, code, s) + (mirror ? " mirrored, " : ", ") + NameOf(at),
+                FirstDifference(expected, RunRotation(code, in, s, at, mirror), regions));
+          }
+        }
       }
     }
   }
@@ -245,32 +312,44 @@ void CompareOnePasses(const std::vector<Variant>& variants, Report report) {
     for (std::uint32_t code = 0; code <= 3; ++code) {
       const Size out = OutputSize(code, s);
       for (const std::int32_t padding : kPaddings) {
-        // Frames of megabytes with one padding only (the memcheck run).
-        if (PictureBytes(s) > kLargeFrameBytes && padding != kLargeFramePadding) continue;
-        const std::int32_t pitch = out.width + padding;
-        MaskCpuFeaturesForTesting(0);
-        const OnePassResult expected = RunRotationThenUpload(code, in, s, pitch);
-        const auto retained_regions = I420Regions(out.width, out.height, in.size());
-        const auto surface_regions = Yv12Regions(out.width, out.height, pitch);
-        for (const Variant& v : variants) {
-          MaskCpuFeaturesForTesting(v.mask);
-          const OnePassResult actual = RunOnePass(code, in, s, pitch);
-          std::string difference;
-          if (actual.size.width != expected.size.width ||
-              actual.size.height != expected.size.height) {
-            difference = "answered " + std::to_string(actual.size.width) + "x" +
-                         std::to_string(actual.size.height);
-          } else {
-            difference = FirstDifference(expected.retained, actual.retained, retained_regions);
-            if (!difference.empty()) {
-              difference = "retained buffer, " + difference;
-            } else {
-              difference = FirstDifference(expected.surface, actual.surface, surface_regions);
-              if (!difference.empty()) difference = "surface, " + difference;
+        for (const bool mirror : {false, true}) {
+          // Frames of megabytes with one padding only (the memcheck run).
+          if (PictureBytes(s) > kLargeFrameBytes && padding != kLargeFramePadding) continue;
+          const std::int32_t pitch = out.width + padding;
+          MaskCpuFeaturesForTesting(0);
+          const OnePassResult expected = RunRotationThenUpload(code, in, s, pitch, mirror);
+          const auto retained_regions = I420Regions(out.width, out.height, in.size());
+          const auto surface_regions = Yv12Regions(out.width, out.height, pitch);
+          for (const Variant& v : variants) {
+            MaskCpuFeaturesForTesting(v.mask);
+            for (const Placement& at : kPlacements) {
+              // Mirrored one passes at two placements: the row kernels are the
+              // rotation's, compared at every placement above.
+              const std::size_t placements = PictureBytes(s) > kLargeFrameBytes || mirror
+                                                 ? kLargeFramePlacements
+                                                 : std::size(kPlacements);
+              if (static_cast<std::size_t>(&at - kPlacements) >= placements) break;
+              const OnePassResult actual = RunOnePass(code, in, s, pitch, at, mirror);
+              std::string difference;
+              if (actual.size.width != expected.size.width ||
+                  actual.size.height != expected.size.height) {
+                difference = "answered " + std::to_string(actual.size.width) + "x" +
+                             std::to_string(actual.size.height);
+              } else {
+                difference = FirstDifference(expected.retained, actual.retained, retained_regions);
+                if (!difference.empty()) {
+                  difference = "retained buffer, " + difference;
+                } else {
+                  difference = FirstDifference(expected.surface, actual.surface, surface_regions);
+                  if (!difference.empty()) difference = "surface, " + difference;
+                }
+              }
+              report(v.name,
+                     "one pass, " + Name(v.name, code, s) + (mirror ? " mirrored" : "") +
+                         ", pitch " + std::to_string(pitch) + ", " + NameOf(at),
+                     difference);
             }
           }
-          report(v.name, "one pass, " + Name(v.name, code, s) + ", pitch " + std::to_string(pitch),
-                 difference);
         }
       }
     }
@@ -288,10 +367,13 @@ void CompareUploads(const std::vector<Variant>& variants, Report report) {
     for (const Variant& v : variants) {
       if (v.mask == 0) continue;
       MaskCpuFeaturesForTesting(v.mask);
-      report(v.name,
-             "upload, " + v.name + " at " + std::to_string(c.width) + "x" +
-                 std::to_string(c.height) + " pitch " + std::to_string(c.pitch),
-             FirstDifference(expected, RunUpload(c, in), regions));
+      for (const Placement& at : kPlacements) {
+        report(v.name,
+               "upload, " + v.name + " at " + std::to_string(c.width) + "x" +
+                   std::to_string(c.height) + " pitch " + std::to_string(c.pitch) + ", " +
+                   NameOf(at),
+               FirstDifference(expected, RunUpload(c, in, at), regions));
+      }
     }
   }
 }

@@ -4,12 +4,14 @@
 // differing byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "pixel_cases/pixel_cases.h"
+#include "pixels/line_aligned_bytes.h"
 
 namespace quillon {
 namespace av {
@@ -85,6 +87,68 @@ TEST_F(PixelKernelsTest, PlainKernelsFollowTheMappings) {
           << "plain, code " << code << " at " << w << "x" << h;
     }
   }
+}
+
+// Mirrored, the plain set writes the turned picture with every row reversed
+// (output column x takes the turned picture's column width - 1 - x), and code
+// 0 writes the picture alone, leaving the surplus as it was.
+TEST_F(PixelKernelsTest, PlainMirrorReversesEveryTurnedRow) {
+  MaskCpuFeaturesForTesting(0);
+  constexpr std::size_t kSurplus = 5;
+  for (const Size s : {Size{2, 2}, Size{6, 4}, Size{34, 18}, Size{1282, 722}}) {
+    const std::size_t w = s.width, h = s.height;
+    const std::size_t n = w * h * 3 / 2;
+    const Bytes in = RandomBytes(n + kSurplus, 9);
+    for (std::uint32_t code = 0; code <= 3; ++code) {
+      const bool turned = code == 1 || code == 3;
+      Bytes expected(n + kSurplus, kUntouched);
+      ApplyRotation(code, in.data(), static_cast<std::uint32_t>(n), s.width, s.height,
+                    expected.data());
+      const std::size_t ow = turned ? h : w, oh = turned ? w : h;
+      const struct {
+        std::size_t offset, pw, ph;
+      } planes[] = {{0, ow, oh}, {ow * oh, ow / 2, oh / 2}, {ow * oh * 5 / 4, ow / 2, oh / 2}};
+      for (const auto& p : planes) {
+        for (std::size_t y = 0; y < p.ph; ++y) {
+          std::uint8_t* row = expected.data() + p.offset + y * p.pw;
+          std::reverse(row, row + p.pw);
+        }
+      }
+      Bytes actual(n + kSurplus, kUntouched);
+      const PictureSize size =
+          ApplyRotation(code, in.data(), static_cast<std::uint32_t>(in.size()), s.width, s.height,
+                        actual.data(), true);
+      EXPECT_EQ(size.width, ow);
+      EXPECT_EQ(size.height, oh);
+      EXPECT_TRUE(SameBytes(Bytes(expected), actual, I420Regions(ow, oh, n + kSurplus)))
+          << "plain, code " << code << " mirrored at " << w << "x" << h;
+    }
+  }
+}
+
+// The retained buffer's storage: on a 64-byte line, vector's resize rule,
+// and an allocation failure that leaves it as it was.
+TEST(LineAlignedBytesTest, KeepsLinesAndTheVectorsResizeRule) {
+  LineAlignedBytes bytes;
+  EXPECT_TRUE(bytes.empty());
+  for (const std::size_t n : {1u, 7u, 4096u, 3u, 100000u}) {
+    const std::vector<std::uint8_t> before(bytes.begin(), bytes.end());
+    bytes.resize(n);
+    ASSERT_EQ(bytes.size(), n);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes.data()) % 64, 0u) << n;
+    std::vector<std::uint8_t> expected = before;
+    expected.resize(n);
+    EXPECT_EQ(bytes, expected) << n;
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + n);
+  }
+  const LineAlignedBytes copy = bytes;
+  EXPECT_EQ(copy, bytes);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy.data()) % 64, 0u);
+  EXPECT_THROW(bytes.resize(static_cast<std::size_t>(-1) - 8), std::bad_alloc);
+  EXPECT_EQ(bytes, copy);
+  LineAlignedBytes moved = std::move(bytes);
+  EXPECT_EQ(moved, copy);
+  EXPECT_TRUE(bytes.empty());  // NOLINT(bugprone-use-after-move): moved from is empty
 }
 
 // Fails the test on a case whose bytes differ from the plain kernels'.

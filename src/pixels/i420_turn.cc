@@ -1,0 +1,236 @@
+#include "pixels/i420_turn.h"
+
+#include <cassert>
+#include <cstddef>
+#include <initializer_list>
+
+#include "model/i420.h"
+#include "pixels/kernels.h"
+
+namespace quillon {
+namespace av {
+namespace {
+
+// One plane to write: the input (w x h, rows packed), the output's plane
+// (rows packed) and, when the picture also goes to a surface, the surface's
+// plane, its rows `surface_step` apart.
+struct PlaneJob {
+  const std::uint8_t* in;
+  std::size_t w, h;
+  std::uint8_t* out;
+  std::uint8_t* surface;  // null: the output alone
+  std::ptrdiff_t surface_step;
+};
+
+// How a quarter turn walks a plane that also goes to a surface (chosen by
+// ChooseWalk; figures in docs/benchmarks.md).
+enum class Walk {
+  // 64 x 64 tiles down strips of 64 source columns: each tile is transposed
+  // into the output and its 64 rows (still in the first-level cache) copied
+  // into the surface.
+  kTiles,
+  // Pieces of 16 source columns x 64 rows transposed into a 1 KiB stage in
+  // the first-level cache and copied from there into both targets: for
+  // surface steps at which the tiles' 64 surface rows fall into a few sets of
+  // the first-level cache and evict each other.
+  kStaged,
+  // The whole plane transposed into the output, then copied into the
+  // surface: for pictures too large for the caches, where the plane's rows
+  // are written by streaming stores and each one-pass variant measured
+  // slower than the two steps.
+  kTwoSteps,
+};
+
+constexpr std::size_t kTile = 64;
+constexpr std::size_t kStageColumns = 16;
+// Surface rows this many bytes apart (or a multiple) share first-level
+// cache sets.
+constexpr std::ptrdiff_t kAliasingStep = 1024;
+
+Walk ChooseWalk(bool streaming, std::ptrdiff_t surface_step) {
+  if (streaming) return Walk::kTwoSteps;
+  if (surface_step % kAliasingStep == 0) return Walk::kStaged;
+  return Walk::kTiles;
+}
+
+// The start of the piece of `length` that begins at `start` in a dimension
+// of `size`: the last piece is moved back to end exactly at `size` (its
+// overlap is written again with the same bytes), so no piece is shorter than
+// min(length, size).
+std::size_t PieceStart(std::size_t start, std::size_t length, std::size_t size) {
+  return length >= size ? 0 : start + length <= size ? start : size - length;
+}
+std::size_t PieceLength(std::size_t length, std::size_t size) {
+  return length < size ? length : size;
+}
+
+// A quarter turn as a transpose: source row r (in reading order), column c
+// goes to output row RowOf(c), column r. Clockwise reads the plane from its
+// last row up into rows top down; counter-clockwise reads top down into rows
+// from the last up. A mirror afterwards reverses each output row, which reads
+// the plane the other way up.
+struct Transpose {
+  const std::uint8_t* source;
+  std::ptrdiff_t source_step;
+  bool bottom_up;  // output rows from the last to the first
+  std::size_t w;   // source columns = output rows
+  std::size_t RowOf(std::size_t c) const { return bottom_up ? w - 1 - c : c; }
+  // The first output row of the columns [c, c + n).
+  std::size_t FirstRowOf(std::size_t c, std::size_t n) const {
+    return bottom_up ? w - c - n : c;
+  }
+  // Row `RowOf(c)`, column r of a target whose rows are `step` apart.
+  PlaneTarget Target(std::uint8_t* bits, std::ptrdiff_t step, std::size_t c,
+                     std::size_t r) const {
+    return {bits + static_cast<std::ptrdiff_t>(RowOf(c)) * step +
+                static_cast<std::ptrdiff_t>(r),
+            bottom_up ? -step : step};
+  }
+  const std::uint8_t* From(std::size_t r, std::size_t c) const {
+    return source + static_cast<std::ptrdiff_t>(r) * source_step +
+           static_cast<std::ptrdiff_t>(c);
+  }
+};
+
+Transpose TransposeOf(Turn turn, bool mirror, const PlaneJob& job) {
+  const bool clockwise = turn == Turn::kClockwise;
+  const bool read_bottom_up = clockwise != mirror;
+  const auto step = static_cast<std::ptrdiff_t>(job.w);
+  return {read_bottom_up ? job.in + (job.h - 1) * job.w : job.in,
+          read_bottom_up ? -step : step, !clockwise, job.w};
+}
+
+void QuarterTurn(const PixelKernels& kernels, const Transpose& t,
+                 const PlaneJob& job, bool streaming) {
+  const std::size_t w = job.w;
+  const std::size_t h = job.h;
+  const auto out_step = static_cast<std::ptrdiff_t>(h);
+  if (job.surface == nullptr) {
+    kernels.transpose_plane(t.source, t.source_step,
+                            t.Target(job.out, out_step, 0, 0), w, h,
+                            streaming);
+    return;
+  }
+  const std::ptrdiff_t surface_step = job.surface_step;
+  switch (ChooseWalk(streaming, surface_step)) {
+    case Walk::kTwoSteps: {
+      kernels.transpose_plane(t.source, t.source_step,
+                              t.Target(job.out, out_step, 0, 0), w, h,
+                              streaming);
+      const PlaneTarget surface{job.surface, surface_step};
+      kernels.copy_plane(job.out, out_step, &surface, 1, h, w, streaming);
+      return;
+    }
+    case Walk::kTiles: {
+      const std::size_t columns = PieceLength(kTile, w);
+      const std::size_t rows = PieceLength(kTile, h);
+      for (std::size_t strip = 0; strip < w; strip += kTile) {
+        const std::size_t c = PieceStart(strip, kTile, w);
+        const std::size_t first = t.FirstRowOf(c, columns);
+        for (std::size_t tile = 0; tile < h; tile += kTile) {
+          const std::size_t r = PieceStart(tile, kTile, h);
+          kernels.transpose_plane(t.From(r, c), t.source_step,
+                                  t.Target(job.out, out_step, c, r), columns,
+                                  rows, false);
+          const PlaneTarget surface{
+              job.surface + static_cast<std::ptrdiff_t>(first) * surface_step +
+                  static_cast<std::ptrdiff_t>(r),
+              surface_step};
+          kernels.copy_plane(job.out + first * h + r, out_step, &surface, 1,
+                             rows, columns, false);
+        }
+      }
+      return;
+    }
+    case Walk::kStaged: {
+      alignas(64) std::uint8_t stage[kStageColumns * kTile];
+      constexpr auto kStageStep = static_cast<std::ptrdiff_t>(kTile);
+      const std::size_t columns = PieceLength(kStageColumns, w);
+      const std::size_t rows = PieceLength(kTile, h);
+      // The stage holds the piece's output rows top down.
+      const Transpose staged{nullptr, 0, t.bottom_up, columns};
+      for (std::size_t strip = 0; strip < w; strip += kStageColumns) {
+        const std::size_t c = PieceStart(strip, kStageColumns, w);
+        const std::size_t first = t.FirstRowOf(c, columns);
+        for (std::size_t tile = 0; tile < h; tile += kTile) {
+          const std::size_t r = PieceStart(tile, kTile, h);
+          kernels.transpose_plane(t.From(r, c), t.source_step,
+                                  staged.Target(stage, kStageStep, 0, 0),
+                                  columns, rows, false);
+          const PlaneTarget targets[2] = {
+              {job.out + first * h + r, out_step},
+              {job.surface + static_cast<std::ptrdiff_t>(first) * surface_step +
+                   static_cast<std::ptrdiff_t>(r),
+               surface_step}};
+          kernels.copy_plane(stage, kStageStep, targets, 2, rows, columns,
+                             false);
+        }
+      }
+      return;
+    }
+  }
+}
+
+// Codes 0 and 2, mirrored or not: rows copied (or read backwards) in order,
+// or from the last up for the flip.
+void RowTurn(const PixelKernels& kernels, Turn turn, bool mirror,
+             const PlaneJob& job, bool streaming) {
+  const auto step = static_cast<std::ptrdiff_t>(job.w);
+  const bool flip = turn == Turn::kFlip;
+  const std::uint8_t* source = flip ? job.in + (job.h - 1) * job.w : job.in;
+  const std::ptrdiff_t source_step = flip ? -step : step;
+  const PlaneTarget targets[2] = {{job.out, step},
+                                  {job.surface, job.surface_step}};
+  const std::size_t count = job.surface != nullptr ? 2 : 1;
+  if (mirror) {
+    kernels.mirror_plane(source, source_step, targets, count, job.w, job.h,
+                         streaming);
+  } else {
+    kernels.copy_plane(source, source_step, targets, count, job.w, job.h,
+                       streaming);
+  }
+}
+
+}  // namespace
+
+void TurnI420(Turn turn, bool mirror, const std::uint8_t* source,
+              std::int32_t width, std::int32_t height,
+              std::uint8_t* destination, const Yv12Picture* surface) {
+  assert(width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0);
+  assert(source != nullptr && destination != nullptr);
+  const I420Planes p = I420PlanesOf(static_cast<std::size_t>(width),
+                                    static_cast<std::size_t>(height));
+  const bool streaming = p.bytes > kStreamingCopyBytes;
+  PlaneJob y{source, p.width, p.height, destination, nullptr, 0};
+  PlaneJob u{source + p.u_offset, p.chroma_width, p.chroma_height,
+             destination + p.u_offset, nullptr, 0};
+  PlaneJob v{source + p.v_offset, p.chroma_width, p.chroma_height,
+             destination + p.v_offset, nullptr, 0};
+  if (surface != nullptr) {
+    const std::size_t out_width = SwapsSides(turn) ? p.height : p.width;
+    const std::size_t out_height = SwapsSides(turn) ? p.width : p.height;
+    assert(surface->bits != nullptr && surface->pitch % 2 == 0);
+    assert(static_cast<std::size_t>(surface->pitch) >= out_width);
+    static_cast<void>(out_width);
+    const Yv12Planes planes = PlanesOf(*surface, out_height);
+    const auto pitch = static_cast<std::ptrdiff_t>(planes.pitch);
+    y.surface = planes.y;
+    y.surface_step = pitch;
+    u.surface = planes.u;
+    u.surface_step = pitch / 2;
+    v.surface = planes.v;
+    v.surface_step = pitch / 2;
+  }
+  const PixelKernels& kernels = Kernels();
+  for (const PlaneJob* job : {&y, &u, &v}) {
+    if (SwapsSides(turn)) {
+      QuarterTurn(kernels, TransposeOf(turn, mirror, *job), *job, streaming);
+    } else {
+      RowTurn(kernels, turn, mirror, *job, streaming);
+    }
+  }
+  if (streaming) kernels.finish_streaming();
+}
+
+}  // namespace av
+}  // namespace quillon
