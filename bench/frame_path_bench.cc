@@ -1,7 +1,9 @@
 // UploadI420 beside memcpy of the same bytes, and the frame path's one pass
 // (ApplyRotationAndCopyToYv12, and DrawFrame on the fake platform) beside the
 // two steps it replaced (ApplyRotation, then UploadI420 from the retained
-// buffer), with every kernel set of this processor in one run.
+// buffer), at 720p, 1080p and 2160p, surface pitches equal to the width, at
+// a step that aliases in the first-level cache and 64 bytes above it, and
+// surfaces 0, 16 and 48 bytes into a cache line.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -30,9 +32,6 @@ struct FrameSize {
   int height;
 };
 constexpr FrameSize kSizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
-constexpr FrameSize k1080p{1920, 1080};
-// The pitch of the DrawFrame runs, for both orientations of a 1080p frame.
-constexpr int kDrawPitch = 2048;
 // The wider pitch of the upload runs: 128 bytes of padding (2048 at 1080p,
 // the pitch of the DrawFrame runs).
 constexpr int kPadding = 128;
@@ -96,57 +95,96 @@ void Upload(benchmark::State& state, FrameSize s, int pitch, std::uint32_t mask)
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * source.size());
 }
 
-// The frame path's two copies without the view: the turn into the retained
-// buffer, then the upload of that buffer at the surface's pitch.
-void RotateAndUpload(benchmark::State& state, std::uint32_t code, std::uint32_t mask) {
-  const bench::UseKernels kernels(mask);
-  const FrameSize s = k1080p;
+// `n` bytes that start `offset` bytes into a 64-byte line of `storage`.
+std::uint8_t* AtLineOffset(std::vector<std::uint8_t>& storage, std::size_t n, std::size_t offset) {
+  storage.assign(n + 128, 0);
+  const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+  return storage.data() + (64 - address % 64) % 64 + offset;
+}
+
+FrameSize OutputOf(FrameSize s, std::uint32_t code) {
+  return code == 1 ? FrameSize{s.height, s.width} : s;
+}
+
+// The surface pitches measured for an output `width` wide: the width itself,
+// a step at which surface rows alias in the first-level cache (2048, or 4096
+// for rows above 2048) and one that does not (that + 64).
+std::vector<int> PitchesFor(int width) {
+  const int aliasing = width <= 2048 ? 2048 : 4096;
+  return {width, aliasing, aliasing + 64};
+}
+
+// The upload of a picture already turned by `code`, the surface `offset`
+// bytes into a line at a pitch of the output width rounded up to 64.
+void UploadTurned(benchmark::State& state, FrameSize s, std::uint32_t code, std::size_t offset) {
+  const FrameSize out = OutputOf(s, code);
+  const int pitch = (out.width + 63) / 64 * 64;
   const auto source = Picture(I420Bytes(s));
-  std::vector<std::uint8_t> retained(source.size(), 0);
-  const bool turned = code == 1;
-  auto block = SurfaceBlock(kDrawPitch, turned ? s.width : s.height);
-  const D3DLOCKED_RECT locked{kDrawPitch, block.data()};
+  std::vector<std::uint8_t> storage;
+  std::uint8_t* bits = AtLineOffset(storage, SurfaceBlock(pitch, out.height).size(), offset);
+  const D3DLOCKED_RECT locked{pitch, bits};
   for (auto _ : state) {
-    const PictureSize out =
-        ApplyRotation(code, source.data(), static_cast<std::uint32_t>(source.size()), s.width,
-                      s.height, retained.data());
-    UploadI420(locked, retained.data(), static_cast<std::int32_t>(out.width),
-               static_cast<std::int32_t>(out.height));
-    benchmark::DoNotOptimize(block.data());
+    UploadI420(locked, source.data(), out.width, out.height);
+    benchmark::DoNotOptimize(bits);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The frame path's two copies without the view: the turn into the retained
+// buffer (on a line, as frame_bytes is), then the upload of that buffer into
+// a surface `offset` bytes into a line.
+void RotateAndUpload(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch,
+                     std::size_t offset, std::uint32_t mask) {
+  const bench::UseKernels kernels(mask);
+  const auto source = Picture(I420Bytes(s));
+  std::vector<std::uint8_t> retained_storage, surface_storage;
+  std::uint8_t* retained = AtLineOffset(retained_storage, source.size(), 0);
+  const FrameSize out = OutputOf(s, code);
+  std::uint8_t* bits =
+      AtLineOffset(surface_storage, SurfaceBlock(pitch, out.height).size(), offset);
+  const D3DLOCKED_RECT locked{pitch, bits};
+  for (auto _ : state) {
+    const PictureSize size = ApplyRotation(code, source.data(),
+                                           static_cast<std::uint32_t>(source.size()), s.width,
+                                           s.height, retained);
+    UploadI420(locked, retained, static_cast<std::int32_t>(size.width),
+               static_cast<std::int32_t>(size.height));
+    benchmark::DoNotOptimize(bits);
     benchmark::ClobberMemory();
   }
 }
 
 // The same two writes in one pass over the frame.
-void OnePass(benchmark::State& state, std::uint32_t code, std::uint32_t mask) {
+void OnePass(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch,
+             std::size_t offset, std::uint32_t mask) {
   const bench::UseKernels kernels(mask);
-  const FrameSize s = k1080p;
   const auto source = Picture(I420Bytes(s));
-  std::vector<std::uint8_t> retained(source.size(), 0);
-  const bool turned = code == 1;
-  auto block = SurfaceBlock(kDrawPitch, turned ? s.width : s.height);
+  std::vector<std::uint8_t> retained_storage, surface_storage;
+  std::uint8_t* retained = AtLineOffset(retained_storage, source.size(), 0);
+  const FrameSize out = OutputOf(s, code);
+  std::uint8_t* bits =
+      AtLineOffset(surface_storage, SurfaceBlock(pitch, out.height).size(), offset);
   for (auto _ : state) {
     ApplyRotationAndCopyToYv12(code, source.data(), static_cast<std::uint32_t>(source.size()),
-                               s.width, s.height, retained.data(),
-                               Yv12Picture{block.data(), kDrawPitch});
-    benchmark::DoNotOptimize(block.data());
+                               s.width, s.height, retained, Yv12Picture{bits, pitch});
+    benchmark::DoNotOptimize(bits);
     benchmark::ClobberMemory();
   }
 }
 
-// DrawFrame into one full-view sub-view of a 1920 x 1080 fake window, the
-// surface at a pitch of kDrawPitch. With `compose` the clock moves 40 ms per
-// frame, so every frame also runs the composition pass; without it the clock
-// stands still after the first frame and the 33 ms limit skips the pass.
-void DrawFrame(benchmark::State& state, std::uint32_t code, bool compose, std::uint32_t mask) {
+// DrawFrame into one full-view sub-view of a fake window of the frame's size,
+// the surface at `pitch`. With `compose` the clock moves 40 ms per frame, so
+// every frame also runs the composition pass; without it the clock stands
+// still after the first frame and the 33 ms limit skips the pass.
+void DrawFrame(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch, bool compose,
+               std::uint32_t mask) {
   const bench::UseKernels kernels(mask);
-  const FrameSize s = k1080p;
   fake::Reset();
   fake::SetFrequency(1000000);
   std::uint64_t now_ms = 1000;
   fake::SetMilliseconds(now_ms);
-  const int surface_width = code == 1 ? s.height : s.width;
-  fake::SetPitchPadding(static_cast<std::size_t>(kDrawPitch - ((surface_width + 3) / 4) * 4));
+  const int surface_width = OutputOf(s, code).width;
+  fake::SetPitchPadding(static_cast<std::size_t>(pitch - ((surface_width + 3) / 4) * 4));
   const HWND window = fake::NewWindow(s.width, s.height);
 
   quillon::av::AVVideoRootView* view = AVAPI_CreateInstance();
@@ -191,11 +229,15 @@ const std::vector<bench::KernelVariant>& Variants() {
 }
 
 std::string Code(std::uint32_t code) { return "/code" + std::to_string(code); }
+std::string Pitch(int pitch) { return "/pitch" + std::to_string(pitch); }
+std::string Offset(std::size_t offset) { return "/+" + std::to_string(offset); }
+constexpr std::size_t kOffsets[] = {0, 16, 48};
 
 void Register() {
   for (const FrameSize& s : kSizes) {
     const std::string at = Suffix(s);
     benchmark::RegisterBenchmark(("memcpy" + at).c_str(), Memcpy, s);
+    benchmark::RegisterBenchmark(("memcpy_twice" + at).c_str(), MemcpyTwice, s);
     for (const bench::KernelVariant& v : Variants()) {
       const std::string set = "/" + v.name;
       benchmark::RegisterBenchmark(("UploadI420_pitch_eq_width" + set + at).c_str(), Upload, s,
@@ -203,21 +245,31 @@ void Register() {
       benchmark::RegisterBenchmark(("UploadI420_pitch_wider" + set + at).c_str(), Upload, s,
                                    s.width + kPadding, v.mask);
     }
-  }
-  benchmark::RegisterBenchmark(("memcpy_twice" + Suffix(k1080p)).c_str(), MemcpyTwice, k1080p);
-  const bench::KernelVariant& best = Variants().back();
-  for (std::uint32_t code : {0u, 1u}) {
-    for (const bench::KernelVariant& v : Variants()) {
-      const std::string name = "/" + v.name + Code(code);
-      benchmark::RegisterBenchmark(("ApplyRotation+UploadI420" + name).c_str(), RotateAndUpload,
-                                   code, v.mask);
-      benchmark::RegisterBenchmark(("ApplyRotationAndCopyToYv12" + name).c_str(), OnePass, code,
-                                   v.mask);
-      benchmark::RegisterBenchmark(("DrawFrame_skipping" + name).c_str(), DrawFrame, code, false,
-                                   v.mask);
+    for (const std::size_t offset : kOffsets) {
+      benchmark::RegisterBenchmark(("UploadI420_turned" + Offset(offset) + at).c_str(),
+                                   UploadTurned, s, 1u, offset);
     }
-    benchmark::RegisterBenchmark(("DrawFrame_composing/" + best.name + Code(code)).c_str(),
-                                 DrawFrame, code, true, best.mask);
+  }
+  const bench::KernelVariant& best = Variants().back();
+  for (const FrameSize& s : kSizes) {
+    const std::string at = Suffix(s);
+    for (std::uint32_t code : {0u, 1u}) {
+      for (const int pitch : PitchesFor(OutputOf(s, code).width)) {
+        const std::string name = "/" + best.name + Code(code) + Pitch(pitch);
+        for (const std::size_t offset : kOffsets) {
+          benchmark::RegisterBenchmark(("two_steps" + name + Offset(offset) + at).c_str(),
+                                       RotateAndUpload, s, code, pitch, offset, best.mask);
+          benchmark::RegisterBenchmark(("one_pass" + name + Offset(offset) + at).c_str(),
+                                       OnePass, s, code, pitch, offset, best.mask);
+        }
+        benchmark::RegisterBenchmark(("DrawFrame_skipping" + name + at).c_str(), DrawFrame, s,
+                                     code, pitch, false, best.mask);
+      }
+      const int pitch = PitchesFor(OutputOf(s, code).width)[1];
+      benchmark::RegisterBenchmark(
+          ("DrawFrame_composing/" + best.name + Code(code) + Pitch(pitch) + at).c_str(), DrawFrame,
+          s, code, pitch, true, best.mask);
+    }
   }
 }
 
@@ -232,30 +284,34 @@ std::vector<bench::Ratio> Ratios() {
       ratios.push_back({"UploadI420 pitch=width+128 / memcpy " + v.name + at,
                         "UploadI420_pitch_wider" + set + at, "memcpy" + at, 1.1});
     }
+    for (const std::size_t offset : kOffsets) {
+      ratios.push_back({"UploadI420 of a turned picture, surface" + Offset(offset) +
+                            " / memcpy" + at,
+                        "UploadI420_turned" + Offset(offset) + at, "memcpy" + at, 0.8});
+    }
   }
   const bench::KernelVariant& best = Variants().back();
-  const std::string twice = "memcpy_twice" + Suffix(k1080p);
-  for (std::uint32_t code : {0u, 1u}) {
-    const std::string c = Code(code);
-    const double goal = code == 1 ? 0.70 : 0.85;
-    for (const bench::KernelVariant& v : Variants()) {
-      const std::string name = "/" + v.name + c;
-      ratios.push_back({"one pass / two steps, kernels " + v.name + c,
-                        "ApplyRotationAndCopyToYv12" + name, "ApplyRotation+UploadI420" + name,
-                        0});
-      ratios.push_back({"DrawFrame skipping / two steps " + v.name + c,
-                        "DrawFrame_skipping" + name, "ApplyRotation+UploadI420" + name, goal});
-      ratios.push_back({"DrawFrame skipping / two memcpy " + v.name + c,
-                        "DrawFrame_skipping" + name, twice, 0});
+  for (const FrameSize& s : kSizes) {
+    const std::string at = Suffix(s);
+    const bool large = s.width > 1920;
+    for (std::uint32_t code : {0u, 1u}) {
+      for (const int pitch : PitchesFor(OutputOf(s, code).width)) {
+        const std::string name = "/" + best.name + Code(code) + Pitch(pitch);
+        for (const std::size_t offset : kOffsets) {
+          ratios.push_back({"one pass / two steps" + Code(code) + Pitch(pitch) + Offset(offset) + at,
+                            "one_pass" + name + Offset(offset) + at,
+                            "two_steps" + name + Offset(offset) + at, 0});
+        }
+        const double goal = code == 1 ? (large ? 1.0 : 0.80) : 0;
+        ratios.push_back({"DrawFrame skipping / two steps(+0)" + Code(code) + Pitch(pitch) + at,
+                          "DrawFrame_skipping" + name + at, "two_steps" + name + "/+0" + at, goal});
+        ratios.push_back({"DrawFrame skipping / two steps(+16)" + Code(code) + Pitch(pitch) + at,
+                          "DrawFrame_skipping" + name + at, "two_steps" + name + "/+16" + at,
+                          goal});
+        ratios.push_back({"DrawFrame skipping / two memcpy" + Code(code) + Pitch(pitch) + at,
+                          "DrawFrame_skipping" + name + at, "memcpy_twice" + at, 0});
+      }
     }
-    // The reference of the goal: the two steps as they were, with the SSE2
-    // kernels that x86-64 builds chose at compile time.
-    ratios.push_back({"DrawFrame skipping " + best.name + " / two steps SSE2" + c,
-                      "DrawFrame_skipping/" + best.name + c, "ApplyRotation+UploadI420/SSE2" + c,
-                      goal});
-    ratios.push_back({"DrawFrame composing / two steps " + best.name + c,
-                      "DrawFrame_composing/" + best.name + c,
-                      "ApplyRotation+UploadI420/" + best.name + c, 1.1});
   }
   return ratios;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel_variants.h"
+#include "pixels/line_aligned_bytes.h"
 #include "model/rotation.h"
 #include "ratio_summary.h"
 
@@ -24,7 +25,7 @@ struct FrameSize {
   int width;
   int height;
 };
-constexpr FrameSize kSizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+constexpr FrameSize kSizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}, {7680, 4320}};
 
 std::size_t I420Bytes(const FrameSize& s) {
   return static_cast<std::size_t>(s.width) * s.height * 3 / 2;
@@ -37,11 +38,12 @@ std::string Suffix(const FrameSize& s) {
 // A source with content and a destination already touched, so that no page
 // fault lands inside the timed loop.
 struct Buffers {
-  explicit Buffers(std::size_t n) : source(n), destination(n, 0) {
+  explicit Buffers(std::size_t n) : source(n) {
     for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<std::uint8_t>(i * 7 + (i >> 11));
+    destination.resize(n);
   }
   std::vector<std::uint8_t> source;
-  std::vector<std::uint8_t> destination;
+  quillon::av::LineAlignedBytes destination;  // as the retained buffer is
 };
 
 void Finish(benchmark::State& state, Buffers& b) {
@@ -49,13 +51,14 @@ void Finish(benchmark::State& state, Buffers& b) {
                           static_cast<std::int64_t>(b.source.size()));
 }
 
-void Rotate(benchmark::State& state, FrameSize s, std::uint32_t code, std::uint32_t mask) {
+void Rotate(benchmark::State& state, FrameSize s, std::uint32_t code, bool mirror,
+            std::uint32_t mask) {
   const bench::UseKernels kernels(mask);
   Buffers b(I420Bytes(s));
   const auto size = static_cast<std::uint32_t>(b.source.size());
   for (auto _ : state) {
     benchmark::DoNotOptimize(ApplyRotation(code, b.source.data(), size, s.width, s.height,
-                                           b.destination.data()));
+                                           b.destination.data(), mirror));
     benchmark::ClobberMemory();
   }
   Finish(state, b);
@@ -103,8 +106,9 @@ const std::vector<bench::KernelVariant>& Variants() {
   return variants;
 }
 
-std::string RotateName(std::uint32_t code, const bench::KernelVariant& v, const std::string& at) {
-  return "rotate" + std::to_string(code) + "/" + v.name + at;
+std::string RotateName(std::uint32_t code, const bench::KernelVariant& v, const std::string& at,
+                       bool mirror = false) {
+  return "rotate" + std::to_string(code) + (mirror ? "_mirrored/" : "/") + v.name + at;
 }
 
 void Register() {
@@ -113,7 +117,12 @@ void Register() {
     benchmark::RegisterBenchmark(("memcpy" + at).c_str(), Memcpy, s);
     for (const bench::KernelVariant& v : Variants()) {
       for (std::uint32_t code = 0; code <= 3; ++code) {
-        benchmark::RegisterBenchmark(RotateName(code, v, at).c_str(), Rotate, s, code, v.mask);
+        benchmark::RegisterBenchmark(RotateName(code, v, at).c_str(), Rotate, s, code, false,
+                                     v.mask);
+        if (v.mask != 0) {
+          benchmark::RegisterBenchmark(RotateName(code, v, at, true).c_str(), Rotate, s, code,
+                                       true, v.mask);
+        }
       }
     }
 #if defined(VUROZIZI3R_HAVE_LIBYUV)
@@ -124,10 +133,10 @@ void Register() {
   }
 }
 
-// Goals: quarter turns within 1.8 x memcpy with AVX2 and 2.4 x with SSE2;
+// Goals: quarter turns within 1.7 x memcpy with AVX2 and 2.4 x with SSE2;
 // the copy and the flip within 1.05 x with any set.
 double TurnGoal(const std::string& variant) {
-  return variant == "AVX2" ? 1.8 : variant == "SSE2" ? 2.4 : 0;
+  return variant == "AVX2" ? 1.7 : variant == "SSE2" ? 2.4 : 0;
 }
 
 std::vector<bench::Ratio> Ratios() {
@@ -143,6 +152,17 @@ std::vector<bench::Ratio> Ratios() {
                         TurnGoal(v.name)});
       ratios.push_back({"code 3 / memcpy" + set + at, RotateName(3, v, at), "memcpy" + at,
                         TurnGoal(v.name)});
+      if (v.mask == 0) continue;
+      // Mirrored: codes 0 and 2 within 1.1 x memcpy, quarter turns no
+      // slower than unmirrored.
+      for (std::uint32_t code : {0u, 2u}) {
+        ratios.push_back({"code " + std::to_string(code) + " mirrored / memcpy" + set + at,
+                          RotateName(code, v, at, true), "memcpy" + at, 1.1});
+      }
+      for (std::uint32_t code : {1u, 3u}) {
+        ratios.push_back({"code " + std::to_string(code) + " mirrored / unmirrored" + set + at,
+                          RotateName(code, v, at, true), RotateName(code, v, at), 1.0});
+      }
     }
     const std::string set = " " + best.name;
     const bool small = s.width == 1280;

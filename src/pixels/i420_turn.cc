@@ -25,32 +25,22 @@ struct PlaneJob {
 // How a quarter turn walks a plane that also goes to a surface (chosen by
 // ChooseWalk; figures in docs/benchmarks.md).
 enum class Walk {
-  // 64 x 64 tiles down strips of 64 source columns: each tile is transposed
-  // into the output and its 64 rows (still in the first-level cache) copied
-  // into the surface.
-  kTiles,
-  // Pieces of 16 source columns x 64 rows transposed into a 1 KiB stage in
-  // the first-level cache and copied from there into both targets: for
-  // surface steps at which the tiles' 64 surface rows fall into a few sets of
-  // the first-level cache and evict each other.
-  kStaged,
+  // Strips of 64 source columns: each strip is transposed into the output
+  // and its rows (64 x the plane's height, in the second-level cache) copied
+  // into the surface, so the surface is written in whole rows. Walks that
+  // copied 64 x 64 tiles, or 16 x 64 pieces staged in the first-level cache,
+  // into both targets measured 1.7 to 2.7 x slower than this.
+  kStrips,
   // The whole plane transposed into the output, then copied into the
-  // surface: for pictures too large for the caches, where the plane's rows
-  // are written by streaming stores and each one-pass variant measured
-  // slower than the two steps.
+  // surface: for pictures too large for the caches, whose rows go out
+  // through streaming stores.
   kTwoSteps,
 };
 
-constexpr std::size_t kTile = 64;
-constexpr std::size_t kStageColumns = 16;
-// Surface rows this many bytes apart (or a multiple) share first-level
-// cache sets.
-constexpr std::ptrdiff_t kAliasingStep = 1024;
+constexpr std::size_t kStripColumns = 64;
 
-Walk ChooseWalk(bool streaming, std::ptrdiff_t surface_step) {
-  if (streaming) return Walk::kTwoSteps;
-  if (surface_step % kAliasingStep == 0) return Walk::kStaged;
-  return Walk::kTiles;
+Walk ChooseWalk(bool streaming) {
+  return streaming ? Walk::kTwoSteps : Walk::kStrips;
 }
 
 // The start of the piece of `length` that begins at `start` in a dimension
@@ -112,62 +102,25 @@ void QuarterTurn(const PixelKernels& kernels, const Transpose& t,
     return;
   }
   const std::ptrdiff_t surface_step = job.surface_step;
-  switch (ChooseWalk(streaming, surface_step)) {
-    case Walk::kTwoSteps: {
-      kernels.transpose_plane(t.source, t.source_step,
-                              t.Target(job.out, out_step, 0, 0), w, h,
-                              streaming);
-      const PlaneTarget surface{job.surface, surface_step};
-      kernels.copy_plane(job.out, out_step, &surface, 1, h, w, streaming);
-      return;
-    }
-    case Walk::kTiles: {
-      const std::size_t columns = PieceLength(kTile, w);
-      const std::size_t rows = PieceLength(kTile, h);
-      for (std::size_t strip = 0; strip < w; strip += kTile) {
-        const std::size_t c = PieceStart(strip, kTile, w);
-        const std::size_t first = t.FirstRowOf(c, columns);
-        for (std::size_t tile = 0; tile < h; tile += kTile) {
-          const std::size_t r = PieceStart(tile, kTile, h);
-          kernels.transpose_plane(t.From(r, c), t.source_step,
-                                  t.Target(job.out, out_step, c, r), columns,
-                                  rows, false);
-          const PlaneTarget surface{
-              job.surface + static_cast<std::ptrdiff_t>(first) * surface_step +
-                  static_cast<std::ptrdiff_t>(r),
-              surface_step};
-          kernels.copy_plane(job.out + first * h + r, out_step, &surface, 1,
-                             rows, columns, false);
-        }
-      }
-      return;
-    }
-    case Walk::kStaged: {
-      alignas(64) std::uint8_t stage[kStageColumns * kTile];
-      constexpr auto kStageStep = static_cast<std::ptrdiff_t>(kTile);
-      const std::size_t columns = PieceLength(kStageColumns, w);
-      const std::size_t rows = PieceLength(kTile, h);
-      // The stage holds the piece's output rows top down.
-      const Transpose staged{nullptr, 0, t.bottom_up, columns};
-      for (std::size_t strip = 0; strip < w; strip += kStageColumns) {
-        const std::size_t c = PieceStart(strip, kStageColumns, w);
-        const std::size_t first = t.FirstRowOf(c, columns);
-        for (std::size_t tile = 0; tile < h; tile += kTile) {
-          const std::size_t r = PieceStart(tile, kTile, h);
-          kernels.transpose_plane(t.From(r, c), t.source_step,
-                                  staged.Target(stage, kStageStep, 0, 0),
-                                  columns, rows, false);
-          const PlaneTarget targets[2] = {
-              {job.out + first * h + r, out_step},
-              {job.surface + static_cast<std::ptrdiff_t>(first) * surface_step +
-                   static_cast<std::ptrdiff_t>(r),
-               surface_step}};
-          kernels.copy_plane(stage, kStageStep, targets, 2, rows, columns,
-                             false);
-        }
-      }
-      return;
-    }
+  if (ChooseWalk(streaming) == Walk::kTwoSteps) {
+    kernels.transpose_plane(t.source, t.source_step,
+                            t.Target(job.out, out_step, 0, 0), w, h, streaming);
+    const PlaneTarget surface{job.surface, surface_step};
+    kernels.copy_plane(job.out, out_step, &surface, 1, h, w, streaming);
+    return;
+  }
+  const std::size_t columns = PieceLength(kStripColumns, w);
+  for (std::size_t strip = 0; strip < w; strip += kStripColumns) {
+    const std::size_t c = PieceStart(strip, kStripColumns, w);
+    const std::size_t first = t.FirstRowOf(c, columns);
+    kernels.transpose_plane(t.From(0, c), t.source_step,
+                            t.Target(job.out, out_step, c, 0), columns, h,
+                            false);
+    const PlaneTarget surface{
+        job.surface + static_cast<std::ptrdiff_t>(first) * surface_step,
+        surface_step};
+    kernels.copy_plane(job.out + first * h, out_step, &surface, 1, h, columns,
+                       false);
   }
 }
 
