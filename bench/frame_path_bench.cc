@@ -15,6 +15,7 @@
 #include "fake_platform.h"
 #include "kernel_variants.h"
 #include "model/rotation.h"
+#include "pixels/i420_turn.h"
 #include "platform/platform.h"
 #include "ratio_summary.h"
 #include "vurozizi3r/view.h"
@@ -25,6 +26,8 @@ using quillon::av::ApplyRotation;
 using quillon::av::ApplyRotationAndCopyToYv12;
 using quillon::av::PictureSize;
 using quillon::av::Yv12Picture;
+using quillon::av::ForceTurnWalkForTesting;
+using quillon::av::TurnWalk;
 using quillon::av::UploadI420;
 
 struct FrameSize {
@@ -156,8 +159,9 @@ void RotateAndUpload(benchmark::State& state, FrameSize s, std::uint32_t code, i
 
 // The same two writes in one pass over the frame.
 void OnePass(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch,
-             std::size_t offset, std::uint32_t mask) {
+             std::size_t offset, std::uint32_t mask, TurnWalk walk) {
   const bench::UseKernels kernels(mask);
+  ForceTurnWalkForTesting(walk);
   const auto source = Picture(I420Bytes(s));
   std::vector<std::uint8_t> retained_storage, surface_storage;
   std::uint8_t* retained = AtLineOffset(retained_storage, source.size(), 0);
@@ -170,7 +174,17 @@ void OnePass(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch
     benchmark::DoNotOptimize(bits);
     benchmark::ClobberMemory();
   }
+  ForceTurnWalkForTesting(TurnWalk::kChosen);
 }
+
+struct NamedWalk {
+  TurnWalk walk;
+  const char* name;
+};
+// The walks compared against the one chosen, for quarter turns.
+constexpr NamedWalk kWalks[] = {{TurnWalk::kTiles, "tiles"},
+                                {TurnWalk::kStrips, "strips"},
+                                {TurnWalk::kTwoSteps, "twosteps"}};
 
 // DrawFrame into one full-view sub-view of a fake window of the frame's size,
 // the surface at `pitch`. With `compose` the clock moves 40 ms per frame, so
@@ -260,7 +274,14 @@ void Register() {
           benchmark::RegisterBenchmark(("two_steps" + name + Offset(offset) + at).c_str(),
                                        RotateAndUpload, s, code, pitch, offset, best.mask);
           benchmark::RegisterBenchmark(("one_pass" + name + Offset(offset) + at).c_str(),
-                                       OnePass, s, code, pitch, offset, best.mask);
+                                       OnePass, s, code, pitch, offset, best.mask,
+                                       TurnWalk::kChosen);
+          if (code != 1 || offset == 48) continue;
+          for (const NamedWalk& w : kWalks) {
+            benchmark::RegisterBenchmark(
+                ("one_pass_" + std::string(w.name) + name + Offset(offset) + at).c_str(), OnePass,
+                s, code, pitch, offset, best.mask, w.walk);
+          }
         }
         benchmark::RegisterBenchmark(("DrawFrame_skipping" + name + at).c_str(), DrawFrame, s,
                                      code, pitch, false, best.mask);
@@ -301,6 +322,12 @@ std::vector<bench::Ratio> Ratios() {
           ratios.push_back({"one pass / two steps" + Code(code) + Pitch(pitch) + Offset(offset) + at,
                             "one_pass" + name + Offset(offset) + at,
                             "two_steps" + name + Offset(offset) + at, 0});
+          for (const NamedWalk& w : kWalks) {
+            ratios.push_back({"  walk " + std::string(w.name) + " / two steps" + Code(code) +
+                                  Pitch(pitch) + Offset(offset) + at,
+                              "one_pass_" + std::string(w.name) + name + Offset(offset) + at,
+                              "two_steps" + name + Offset(offset) + at, 0});
+          }
         }
         const double goal = code == 1 ? (large ? 1.0 : 0.80) : 0;
         ratios.push_back({"DrawFrame skipping / two steps(+0)" + Code(code) + Pitch(pitch) + at,

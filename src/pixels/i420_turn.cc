@@ -1,5 +1,6 @@
 #include "pixels/i420_turn.h"
 
+#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <initializer_list>
@@ -22,25 +23,32 @@ struct PlaneJob {
   std::ptrdiff_t surface_step;
 };
 
-// How a quarter turn walks a plane that also goes to a surface (chosen by
-// ChooseWalk; figures in docs/benchmarks.md).
-enum class Walk {
-  // Strips of 64 source columns: each strip is transposed into the output
-  // and its rows (64 x the plane's height, in the second-level cache) copied
-  // into the surface, so the surface is written in whole rows. Walks that
-  // copied 64 x 64 tiles, or 16 x 64 pieces staged in the first-level cache,
-  // into both targets measured 1.7 to 2.7 x slower than this.
-  kStrips,
-  // The whole plane transposed into the output, then copied into the
-  // surface: for pictures too large for the caches, whose rows go out
-  // through streaming stores.
-  kTwoSteps,
-};
+// The walks of a quarter turn into a surface (figures in docs/benchmarks.md):
+//
+// kTiles: the in-cache transpose order (64 x 64 tiles down strips of 64
+// source columns) with every block stored into both targets while it is in
+// registers.
+// kStrips: strips of 64 source columns transposed into the output, each
+// strip's rows (in the second-level cache) then copied into the surface in
+// whole rows. For surface steps that are a multiple of 1024, at which the 16
+// surface rows a block writes fall into a few first-level cache sets, so
+// that tiles evict their own surface lines. (Staging 16 x 64 pieces in a
+// 1 KiB buffer in the first-level cache and copying them into both targets
+// measured 2.0 to 3.6 x the two steps, at every pitch.)
+// kTwoSteps: the whole plane transposed into the output, then copied into
+// the surface. For pictures too large for the caches (rows go out through
+// streaming stores), where every one-pass walk measured slower.
+std::atomic<TurnWalk> forced_walk{TurnWalk::kChosen};
 
-constexpr std::size_t kStripColumns = 64;
+constexpr std::size_t kTile = 64;
+constexpr std::ptrdiff_t kAliasingStep = 1024;
 
-Walk ChooseWalk(bool streaming) {
-  return streaming ? Walk::kTwoSteps : Walk::kStrips;
+TurnWalk ChooseWalk(bool streaming, std::ptrdiff_t surface_step) {
+  const TurnWalk forced = forced_walk.load(std::memory_order_relaxed);
+  if (forced != TurnWalk::kChosen) return forced;
+  if (streaming) return TurnWalk::kTwoSteps;
+  if (surface_step % kAliasingStep == 0) return TurnWalk::kStrips;
+  return TurnWalk::kTiles;
 }
 
 // The start of the piece of `length` that begins at `start` in a dimension
@@ -95,32 +103,44 @@ void QuarterTurn(const PixelKernels& kernels, const Transpose& t,
   const std::size_t w = job.w;
   const std::size_t h = job.h;
   const auto out_step = static_cast<std::ptrdiff_t>(h);
+  const PlaneTarget out = t.Target(job.out, out_step, 0, 0);
   if (job.surface == nullptr) {
-    kernels.transpose_plane(t.source, t.source_step,
-                            t.Target(job.out, out_step, 0, 0), w, h,
-                            streaming);
+    kernels.transpose_plane(t.source, t.source_step, &out, 1, w, h, streaming);
     return;
   }
   const std::ptrdiff_t surface_step = job.surface_step;
-  if (ChooseWalk(streaming) == Walk::kTwoSteps) {
-    kernels.transpose_plane(t.source, t.source_step,
-                            t.Target(job.out, out_step, 0, 0), w, h, streaming);
-    const PlaneTarget surface{job.surface, surface_step};
-    kernels.copy_plane(job.out, out_step, &surface, 1, h, w, streaming);
-    return;
-  }
-  const std::size_t columns = PieceLength(kStripColumns, w);
-  for (std::size_t strip = 0; strip < w; strip += kStripColumns) {
-    const std::size_t c = PieceStart(strip, kStripColumns, w);
-    const std::size_t first = t.FirstRowOf(c, columns);
-    kernels.transpose_plane(t.From(0, c), t.source_step,
-                            t.Target(job.out, out_step, c, 0), columns, h,
-                            false);
-    const PlaneTarget surface{
-        job.surface + static_cast<std::ptrdiff_t>(first) * surface_step,
-        surface_step};
-    kernels.copy_plane(job.out + first * h, out_step, &surface, 1, h, columns,
-                       false);
+  switch (ChooseWalk(streaming, surface_step)) {
+    case TurnWalk::kChosen:
+    case TurnWalk::kTwoSteps: {
+      kernels.transpose_plane(t.source, t.source_step, &out, 1, w, h,
+                              streaming);
+      const PlaneTarget surface{job.surface, surface_step};
+      kernels.copy_plane(job.out, out_step, &surface, 1, h, w, streaming);
+      return;
+    }
+    case TurnWalk::kTiles: {
+      const PlaneTarget targets[2] = {out,
+                                      t.Target(job.surface, surface_step, 0, 0)};
+      kernels.transpose_plane(t.source, t.source_step, targets, 2, w, h,
+                              false);
+      return;
+    }
+    case TurnWalk::kStrips: {
+      const std::size_t columns = PieceLength(kTile, w);
+      for (std::size_t strip = 0; strip < w; strip += kTile) {
+        const std::size_t c = PieceStart(strip, kTile, w);
+        const std::size_t first = t.FirstRowOf(c, columns);
+        const PlaneTarget target = t.Target(job.out, out_step, c, 0);
+        kernels.transpose_plane(t.From(0, c), t.source_step, &target, 1,
+                                columns, h, false);
+        const PlaneTarget surface{
+            job.surface + static_cast<std::ptrdiff_t>(first) * surface_step,
+            surface_step};
+        kernels.copy_plane(job.out + first * h, out_step, &surface, 1, h,
+                           columns, false);
+      }
+      return;
+    }
   }
 }
 
@@ -145,6 +165,10 @@ void RowTurn(const PixelKernels& kernels, Turn turn, bool mirror,
 }
 
 }  // namespace
+
+void ForceTurnWalkForTesting(TurnWalk walk) {
+  forced_walk.store(walk, std::memory_order_relaxed);
+}
 
 void TurnI420(Turn turn, bool mirror, const std::uint8_t* source,
               std::int32_t width, std::int32_t height,

@@ -23,6 +23,15 @@ constexpr bool SwapsSides(Turn turn) {
   return turn == Turn::kClockwise || turn == Turn::kCounterClockwise;
 }
 
+// How a quarter turn that also goes to a surface walks each plane (see
+// i420_turn.cc); kChosen lets TurnI420 choose by the picture's size and the
+// surface's pitch.
+enum class TurnWalk { kChosen, kTiles, kStrips, kTwoSteps };
+
+// From now on every such turn takes `walk`; for benchmarks and tests that
+// compare the walks. Call it while no pixel work runs.
+void ForceTurnWalkForTesting(TurnWalk walk);
+
 // Writes the width x height I420 picture at `source` into `destination`,
 // packed, turned by `turn` and then, with `mirror`, mirrored left to right;
 // exactly I420Bytes(width, height) bytes are read and written. With a

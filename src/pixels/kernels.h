@@ -26,10 +26,11 @@ struct PlaneTarget {
 // picture.
 struct PixelKernels {
   // Target row c, column r = source row r, column c, for a source of
-  // `columns` x `rows` bytes.
+  // `columns` x `rows` bytes, into each of `target_count` targets (1 or 2),
+  // each block stored into both while it is in registers.
   void (*transpose_plane)(const std::uint8_t* source, std::ptrdiff_t source_step,
-                          const PlaneTarget& target, std::size_t columns,
-                          std::size_t rows, bool streaming);
+                          const PlaneTarget* targets, std::size_t target_count,
+                          std::size_t columns, std::size_t rows, bool streaming);
   // Target row r = source row r, `width` bytes each, for `rows` rows, into
   // each of `target_count` targets (1 or 2), reading the source once.
   void (*copy_plane)(const std::uint8_t* source, std::ptrdiff_t source_step,

@@ -25,9 +25,10 @@ constexpr std::size_t kBlockRows = 32;
 // columns 2k and 2k+1 of rows 0-7 in the low half of register k and of rows
 // 8-15 in its high half, which one cross-lane permute puts in target order.
 // Eight registers live at a time, for the eight that i686 has.
+template <std::size_t kCount>
 inline void TransposeBlock16x16Lanes(const std::uint8_t* in,
-                                     std::ptrdiff_t in_step, std::uint8_t* out,
-                                     std::ptrdiff_t out_step) {
+                                     std::ptrdiff_t in_step,
+                                     BlockOut<kCount> out) {
   __m256i a[8];
   const std::ptrdiff_t half = 8 * in_step;
   for (std::ptrdiff_t i = 0; i < 8; ++i) {
@@ -52,14 +53,16 @@ inline void TransposeBlock16x16Lanes(const std::uint8_t* in,
   }
   // Quarters (column 2k rows 0-7, column 2k+1 rows 0-7, column 2k rows
   // 8-15, column 2k+1 rows 8-15) into target order, two target rows.
-  const auto store_pair = [&out, out_step](__m256i d) {
+  const auto store_pair = [&out](__m256i d) {
     const __m256i rows = _mm256_permute4x64_epi64(d, 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm256_castsi256_si128(rows));
-    out += out_step;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm256_extracti128_si256(rows, 1));
-    out += out_step;
+    const __m128i first = _mm256_castsi256_si128(rows);
+    const __m128i second = _mm256_extracti128_si256(rows, 1);
+    out.Row([first](std::uint8_t* p) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), first);
+    });
+    out.Row([second](std::uint8_t* p) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), second);
+    });
   };
   for (std::ptrdiff_t j = 0; j < 4; ++j) {
     store_pair(_mm256_unpacklo_epi32(q[j], q[j + 4]));
@@ -75,8 +78,9 @@ inline void TransposeBlock16x16Lanes(const std::uint8_t* in,
 // once, leaving in register k column k of rows 0-15 (low) and 16-31 (high):
 // a whole target row, one 32-byte store. Sixteen registers live at a time,
 // for the sixteen that x86-64 has.
+template <std::size_t kCount>
 inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
-                                const PlaneTarget& target, std::size_t r,
+                                const PlaneTarget* targets, std::size_t r,
                                 std::size_t c) {
   __m256i a[16];
   const std::ptrdiff_t half = 16 * in_step;
@@ -111,10 +115,11 @@ inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
       b[8 * h + 2 * m + 1] = _mm256_unpackhi_epi32(upper, lower);
     }
   }
-  std::uint8_t* out = At(target.bits, c, target.step, r);
-  const auto store = [&out, &target](__m256i row) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), row);
-    out += target.step;
+  BlockOut<kCount> out = BlockOutOf<kCount>(targets, r, c);
+  const auto store = [&out](__m256i row) {
+    out.Row([row](std::uint8_t* p) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), row);
+    });
   };
   for (std::ptrdiff_t k = 0; k < 8; ++k) {
     store(_mm256_unpacklo_epi64(b[k], b[8 + k]));
@@ -127,12 +132,13 @@ inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
 // 16 source columns x 32 source rows become 16 target rows of 32 bytes, as
 // two lane-split halves. (On i686, with eight vector registers, the block
 // that keeps 16 registers live spills.)
+template <std::size_t kCount>
 inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
-                                const PlaneTarget& target, std::size_t r,
+                                const PlaneTarget* targets, std::size_t r,
                                 std::size_t c) {
-  std::uint8_t* out = At(target.bits, c, target.step, r);
-  TransposeBlock16x16Lanes(in, in_step, out, target.step);
-  TransposeBlock16x16Lanes(in + 16 * in_step, in_step, out + 16, target.step);
+  const BlockOut<kCount> out = BlockOutOf<kCount>(targets, r, c);
+  TransposeBlock16x16Lanes(in, in_step, out);
+  TransposeBlock16x16Lanes(in + 16 * in_step, in_step, out.Shifted(16));
 }
 
 #endif
@@ -178,9 +184,10 @@ struct Set {
   using Vector = Vector256;
   static constexpr std::size_t kBlockColumns = avx2::kBlockColumns;
   static constexpr std::size_t kBlockRows = avx2::kBlockRows;
+  template <std::size_t kCount>
   static void Block(const std::uint8_t* in, std::ptrdiff_t in_step,
-                    const PlaneTarget& target, std::size_t r, std::size_t c) {
-    TransposeBlock16x32(in, in_step, target, r, c);
+                    const PlaneTarget* targets, std::size_t r, std::size_t c) {
+    TransposeBlock16x32<kCount>(in, in_step, targets, r, c);
   }
 };
 using Functions = SimdKernels<Set>;

@@ -13,19 +13,22 @@ namespace {
 constexpr std::size_t kBlock = 16;
 
 void TransposePlane(const std::uint8_t* source, std::ptrdiff_t source_step,
-                    const PlaneTarget& target, std::size_t columns,
-                    std::size_t rows, bool streaming) {
-  if (columns < kBlock || rows < kBlock) {
-    TransposeBytes(source, source_step, target.bits, target.step, columns,
-                   rows);
-    return;
+                    const PlaneTarget* targets, std::size_t target_count,
+                    std::size_t columns, std::size_t rows, bool streaming) {
+  for (std::size_t t = 0; t < target_count; ++t) {
+    const PlaneTarget& target = targets[t];
+    if (columns < kBlock || rows < kBlock) {
+      TransposeBytes(source, source_step, target.bits, target.step, columns,
+                     rows);
+      continue;
+    }
+    WalkBlocks<kBlock, kBlock>(columns, rows, streaming,
+                               [&](std::size_t r, std::size_t c) {
+      TransposeBytes(At(source, r, source_step, c), source_step,
+                     At(target.bits, c, target.step, r), target.step, kBlock,
+                     kBlock);
+    });
   }
-  WalkBlocks<kBlock, kBlock>(columns, rows, streaming,
-                             [&](std::size_t r, std::size_t c) {
-    TransposeBytes(At(source, r, source_step, c), source_step,
-                   At(target.bits, c, target.step, r), target.step, kBlock,
-                   kBlock);
-  });
 }
 
 void CopyPlane(const std::uint8_t* source, std::ptrdiff_t source_step,

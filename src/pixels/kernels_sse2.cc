@@ -66,9 +66,10 @@ struct Set {
   using Vector = Vector128;
   static constexpr std::size_t kBlockColumns = kSse2Block;
   static constexpr std::size_t kBlockRows = kSse2Block;
+  template <std::size_t kCount>
   static void Block(const std::uint8_t* in, std::ptrdiff_t in_step,
-                    const PlaneTarget& target, std::size_t r, std::size_t c) {
-    TransposeBlock16x16(in, in_step, target, r, c);
+                    const PlaneTarget* targets, std::size_t r, std::size_t c) {
+    TransposeBlock16x16<kCount>(in, in_step, targets, r, c);
   }
 };
 using Functions = SimdKernels<Set>;

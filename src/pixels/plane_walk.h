@@ -43,6 +43,39 @@ inline void TransposeBytes(const std::uint8_t* source, std::ptrdiff_t source_ste
   }
 }
 
+// Where one block's target rows go: the same rows of one or of two targets
+// (the retained buffer and the surface), each stored while in registers.
+template <std::size_t kCount>
+struct BlockOut {
+  std::uint8_t* at[kCount];
+  std::ptrdiff_t step[kCount];
+  // Stores the next target row through store(address) into every target.
+  template <typename Store>
+  void Row(Store store) {
+    for (std::size_t t = 0; t < kCount; ++t) {
+      store(at[t]);
+      at[t] += step[t];
+    }
+  }
+  BlockOut Shifted(std::ptrdiff_t columns) const {
+    BlockOut shifted = *this;
+    for (std::size_t t = 0; t < kCount; ++t) shifted.at[t] += columns;
+    return shifted;
+  }
+};
+
+// Target row c, column r of each of the kCount targets.
+template <std::size_t kCount>
+inline BlockOut<kCount> BlockOutOf(const PlaneTarget* targets, std::size_t r,
+                                   std::size_t c) {
+  BlockOut<kCount> out;
+  for (std::size_t t = 0; t < kCount; ++t) {
+    out.at[t] = At(targets[t].bits, c, targets[t].step, r);
+    out.step[t] = targets[t].step;
+  }
+  return out;
+}
+
 // Origin of the block that starts at `start` along a dimension of `size` >=
 // `block`: the last block is moved back to end exactly at `size`. The overlap
 // writes bytes again with the values they already hold.

@@ -185,21 +185,24 @@ inline void CopyPlaneRows(const std::uint8_t* source,
 // block(r, c) for the block whose origin is source row r, column c. Planes
 // too short for the block take the SSE2 16 x 16 block, planes too small for
 // that one go byte by byte.
-template <std::size_t kBlockColumns, std::size_t kBlockRows, typename Block>
+template <std::size_t kBlockColumns, std::size_t kBlockRows, std::size_t kCount,
+          typename Block>
 inline void TransposeByBlocks(const std::uint8_t* source,
                               std::ptrdiff_t source_step,
-                              const PlaneTarget& target, std::size_t columns,
+                              const PlaneTarget* targets, std::size_t columns,
                               std::size_t rows, bool streaming, Block block) {
   if (columns < kBlockColumns || columns < kSse2Block || rows < kSse2Block) {
-    TransposeBytes(source, source_step, target.bits, target.step, columns,
-                   rows);
+    for (std::size_t t = 0; t < kCount; ++t) {
+      TransposeBytes(source, source_step, targets[t].bits, targets[t].step,
+                     columns, rows);
+    }
     return;
   }
   if (rows < kBlockRows) {
     WalkBlocks<kSse2Block, kSse2Block>(columns, rows, streaming,
                                        [&](std::size_t r, std::size_t c) {
-      TransposeBlock16x16(At(source, r, source_step, c), source_step, target,
-                          r, c);
+      TransposeBlock16x16<kCount>(At(source, r, source_step, c), source_step,
+                                  targets, r, c);
     });
     return;
   }
@@ -207,20 +210,33 @@ inline void TransposeByBlocks(const std::uint8_t* source,
 }
 
 // The kernel functions of one SIMD set. Set has Vector (see CopyRow),
-// kBlockColumns, kBlockRows and Block(in, in_step, target, r, c), which
-// transposes the block whose origin is source row r, column c.
+// kBlockColumns, kBlockRows and Block<kCount>(in, in_step, targets, r, c),
+// which transposes the block whose origin is source row r, column c into
+// kCount targets.
 template <typename Set>
 struct SimdKernels {
+  template <std::size_t kCount>
+  static void TransposeInto(const std::uint8_t* source,
+                            std::ptrdiff_t source_step,
+                            const PlaneTarget* targets, std::size_t columns,
+                            std::size_t rows, bool streaming) {
+    TransposeByBlocks<Set::kBlockColumns, Set::kBlockRows, kCount>(
+        source, source_step, targets, columns, rows, streaming,
+        [&](std::size_t r, std::size_t c) {
+          Set::template Block<kCount>(At(source, r, source_step, c),
+                                      source_step, targets, r, c);
+        });
+  }
   static void TransposePlane(const std::uint8_t* source,
                              std::ptrdiff_t source_step,
-                             const PlaneTarget& target, std::size_t columns,
+                             const PlaneTarget* targets,
+                             std::size_t target_count, std::size_t columns,
                              std::size_t rows, bool streaming) {
-    TransposeByBlocks<Set::kBlockColumns, Set::kBlockRows>(
-        source, source_step, target, columns, rows, streaming,
-        [&](std::size_t r, std::size_t c) {
-          Set::Block(At(source, r, source_step, c), source_step, target, r,
-                     c);
-        });
+    if (target_count == 2) {
+      TransposeInto<2>(source, source_step, targets, columns, rows, streaming);
+    } else {
+      TransposeInto<1>(source, source_step, targets, columns, rows, streaming);
+    }
   }
   static void MirrorPlane(const std::uint8_t* source,
                           std::ptrdiff_t source_step,

@@ -22,8 +22,9 @@ constexpr std::size_t kSse2Block = 16;
 // bytes: three rounds of interleaving row pairs leave columns 2k and 2k+1 in
 // the two halves of register k. Eight registers live at a time, for the
 // eight that i686 has.
+template <std::size_t kCount>
 inline void TransposeBlock16x8(const std::uint8_t* in, std::ptrdiff_t in_step,
-                               std::uint8_t* out, std::ptrdiff_t out_step) {
+                               BlockOut<kCount> out) {
   __m128i a[8];
   for (std::ptrdiff_t i = 0; i < 8; ++i) {
     a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -47,25 +48,30 @@ inline void TransposeBlock16x8(const std::uint8_t* in, std::ptrdiff_t in_step,
     const __m128i odd = _mm_unpackhi_epi32(q[j], q[j + 4]);
     // Upper halves through movhps: _mm_storeh_pd is a plain double store in
     // GCC's headers, which needs an aligned address.
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), even);
-    out += out_step;
-    _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(even));
-    out += out_step;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), odd);
-    out += out_step;
-    _mm_storeh_pi(reinterpret_cast<__m64*>(out), _mm_castsi128_ps(odd));
-    out += out_step;
+    out.Row([even](std::uint8_t* p) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), even);
+    });
+    out.Row([even](std::uint8_t* p) {
+      _mm_storeh_pi(reinterpret_cast<__m64*>(p), _mm_castsi128_ps(even));
+    });
+    out.Row([odd](std::uint8_t* p) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), odd);
+    });
+    out.Row([odd](std::uint8_t* p) {
+      _mm_storeh_pi(reinterpret_cast<__m64*>(p), _mm_castsi128_ps(odd));
+    });
   }
 }
 
 // 16 source rows from `in` become 16 target rows, eight at a time. The block's
 // origin is source row r, column c, so it lands at target row c, column r.
+template <std::size_t kCount>
 inline void TransposeBlock16x16(const std::uint8_t* in, std::ptrdiff_t in_step,
-                                const PlaneTarget& target, std::size_t r,
+                                const PlaneTarget* targets, std::size_t r,
                                 std::size_t c) {
-  std::uint8_t* out = At(target.bits, c, target.step, r);
-  TransposeBlock16x8(in, in_step, out, target.step);
-  TransposeBlock16x8(in + 8 * in_step, in_step, out + 8, target.step);
+  const BlockOut<kCount> out = BlockOutOf<kCount>(targets, r, c);
+  TransposeBlock16x8(in, in_step, out);
+  TransposeBlock16x8(in + 8 * in_step, in_step, out.Shifted(8));
 }
 
 }  // namespace

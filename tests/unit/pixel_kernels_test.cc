@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pixel_cases/pixel_cases.h"
+#include "pixels/i420_turn.h"
 #include "pixels/line_aligned_bytes.h"
 
 namespace quillon {
@@ -164,6 +165,47 @@ TEST_F(PixelKernelsTest, OnePassIntoTheSurfaceMatchesRotationThenUpload) {
   CompareOnePasses(variants_, ExpectSame);
 }
 
+// Every walk of the one pass's quarter turns, forced, at sizes with edge
+// tiles and pieces, at pitches that do and do not alias in the first-level
+// cache (a multiple of 2048: luma and chroma steps both multiples of 1024).
+TEST_F(PixelKernelsTest, EveryWalkOfTheOnePassMatchesRotationThenUpload) {
+  struct Forced {
+    TurnWalk walk;
+    const char* name;
+  };
+  std::uint32_t seed = 71;
+  for (const Forced forced : {Forced{TurnWalk::kTiles, "tiles"}, {TurnWalk::kStrips, "strips"}, {TurnWalk::kTwoSteps, "two steps"}}) {
+    for (const Size s : {Size{34, 18}, Size{66, 130}, Size{130, 66}, Size{1282, 722}}) {
+      const Bytes in = RandomBytes(PictureBytes(s) + kOnePassSurplus, seed++);
+      for (const std::uint32_t code : {1u, 3u}) {
+        const Size out = OutputSize(code, s);
+        for (const std::int32_t pitch : {out.width + 2, (out.width + 2047) / 2048 * 2048}) {
+          for (const bool mirror : {false, true}) {
+            MaskCpuFeaturesForTesting(0);
+            ForceTurnWalkForTesting(TurnWalk::kChosen);
+            const OnePassResult expected = RunRotationThenUpload(code, in, s, pitch, mirror);
+            ForceTurnWalkForTesting(forced.walk);
+            for (const Variant& v : variants_) {
+              MaskCpuFeaturesForTesting(v.mask);
+              const OnePassResult actual = RunOnePass(code, in, s, pitch, kPlacements[1], mirror);
+              const std::string name = std::string(forced.name) + ", " + Name(v.name, code, s) +
+                                       (mirror ? " mirrored" : "") + ", pitch " +
+                                       std::to_string(pitch);
+              EXPECT_TRUE(SameBytes(expected.retained, actual.retained,
+                                    I420Regions(out.width, out.height, in.size())))
+                  << name << ", retained buffer";
+              EXPECT_TRUE(SameBytes(expected.surface, actual.surface,
+                                    Yv12Regions(out.width, out.height, pitch)))
+                  << name << ", surface";
+            }
+          }
+        }
+      }
+    }
+  }
+  ForceTurnWalkForTesting(TurnWalk::kChosen);
+}
+
 // A pitch below the output width, and a code outside 0 to 3, leave the
 // surface alone; the retained buffer gets what ApplyRotation gives it.
 TEST_F(PixelKernelsTest, OnePassLeavesAnUnusableSurfaceAlone) {
@@ -204,7 +246,7 @@ TEST_F(PixelKernelsTest, TransposeMatchesThePlainKernel) {
       const PlaneTarget target =
           bottom_up ? PlaneTarget{out.data() + kGuard + (columns - 1) * step, -s}
                     : PlaneTarget{out.data() + kGuard, s};
-      Kernels().transpose_plane(in.data(), static_cast<std::ptrdiff_t>(columns), target,
+      Kernels().transpose_plane(in.data(), static_cast<std::ptrdiff_t>(columns), &target, 1,
                                 columns, rows, columns * rows > 4000);
       Kernels().finish_streaming();
     };
