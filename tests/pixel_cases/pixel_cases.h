@@ -123,8 +123,15 @@ struct Placement {
   std::size_t source, destination, surface;
 };
 constexpr Placement kPlacements[] = {{0, 0, 0}, {5, 0, 16}, {32, 0, 48}, {48, 16, 7}, {1, 33, 63}};
-// Frames of megabytes run at the first two only (the memcheck run).
-constexpr std::size_t kLargeFramePlacements = 2;
+// The placements a case runs at, to keep the memcheck run short: every one
+// for a full case, else the line start and the first misaligned one, and
+// for frames of megabytes (or a case repeated at other pitches) the
+// misaligned one alone.
+inline std::vector<Placement> PlacementsFor(bool full, bool large) {
+  if (full && !large) return {std::begin(kPlacements), std::end(kPlacements)};
+  if (full || !large) return {kPlacements[0], kPlacements[1]};
+  return {kPlacements[1]};
+}
 
 inline std::string NameOf(const Placement& p) {
   return "source +" + std::to_string(p.source) + ", destination +" + std::to_string(p.destination) +
@@ -287,10 +294,7 @@ void CompareRotations(const std::vector<Variant>& variants, Report report) {
         for (const Variant& v : variants) {
           if (v.mask == 0) continue;
           MaskCpuFeaturesForTesting(v.mask);
-          for (const Placement& at : kPlacements) {
-            if (PictureBytes(s) > kLargeFrameBytes && static_cast<std::size_t>(&at - kPlacements) >= kLargeFramePlacements) {
-              break;
-            }
+          for (const Placement& at : PlacementsFor(!mirror, PictureBytes(s) > kLargeFrameBytes)) {
             report(
                 v.name,
                 "rotation, " + Name(v.name, code, s) + (mirror ? " mirrored, " : ", ") + NameOf(at),
@@ -322,13 +326,10 @@ void CompareOnePasses(const std::vector<Variant>& variants, Report report) {
           const auto surface_regions = Yv12Regions(out.width, out.height, pitch);
           for (const Variant& v : variants) {
             MaskCpuFeaturesForTesting(v.mask);
-            for (const Placement& at : kPlacements) {
-              // Mirrored one passes at two placements: the row kernels are the
-              // rotation's, compared at every placement above.
-              const std::size_t placements = PictureBytes(s) > kLargeFrameBytes || mirror
-                                                 ? kLargeFramePlacements
-                                                 : std::size(kPlacements);
-              if (static_cast<std::size_t>(&at - kPlacements) >= placements) break;
+            // Every placement at one padding, unmirrored; the row and block
+            // kernels themselves are the rotation's, compared above.
+            const bool full = !mirror && padding == kLargeFramePadding;
+            for (const Placement& at : PlacementsFor(full, PictureBytes(s) > kLargeFrameBytes)) {
               const OnePassResult actual = RunOnePass(code, in, s, pitch, at, mirror);
               std::string difference;
               if (actual.size.width != expected.size.width ||
