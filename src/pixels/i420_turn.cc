@@ -47,8 +47,16 @@ TurnWalk ChooseWalk(bool streaming, std::ptrdiff_t surface_step) {
   const TurnWalk forced = forced_walk.load(std::memory_order_relaxed);
   if (forced != TurnWalk::kChosen) return forced;
   if (streaming) return TurnWalk::kTwoSteps;
+#if defined(__i386__)
+  // Eight vector registers: a block stored into two targets spills (tiles
+  // measured 1.4 to 1.65 x the two steps with AVX2 under 32-bit Windows,
+  // strips 0.78 to 1.04).
+  static_cast<void>(surface_step);
+  return TurnWalk::kStrips;
+#else
   if (surface_step % kAliasingStep == 0) return TurnWalk::kStrips;
   return TurnWalk::kTiles;
+#endif
 }
 
 // The start of the piece of `length` that begins at `start` in a dimension

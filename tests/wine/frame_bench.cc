@@ -5,7 +5,7 @@
 // memcpy, all in one run. Medians; single thread.
 //
 // Usage: vurozizi3r-wine-frame-bench [--rounds N] [--size WxH]... [--kernels 0]
-//                                    [--dll PATH]...
+//                                    [--drawframe 0] [--dll PATH]...
 // Each --dll also measures DrawFrame through another build of the library
 // (for example an older one, copied under another name), in the same run as
 // the vurozizi3r.dll beside this program.
@@ -23,6 +23,7 @@
 
 #include "host_support.h"
 #include "model/rotation.h"
+#include "pixels/i420_turn.h"
 #include "pixels/cpu_features.h"
 #include "pixels/kernels.h"
 #include "vurozizi3r/vurozizi3r.h"
@@ -184,6 +185,19 @@ void Kernels(int rounds) {
         Row(("two steps / memcpy (rotation " + std::to_string(static_cast<int>(rotate)) +
              "), " + c + at).c_str(), two_steps, memcpy_us, 0);
         Row(("one pass / two steps, " + c + at).c_str(), one_pass, two_steps, 0);
+        if (code != 1 || offset == 48) continue;
+        for (const auto& [walk, name] : {std::pair{quillon::av::TurnWalk::kTiles, "tiles"},
+                                         {quillon::av::TurnWalk::kStrips, "strips"},
+                                         {quillon::av::TurnWalk::kTwoSteps, "two steps"}}) {
+          quillon::av::ForceTurnWalkForTesting(walk);
+          const double forced = MedianMicroseconds(rounds, batch, [&] {
+            quillon::av::ApplyRotationAndCopyToYv12(code, source.data(), n, kWidth, kHeight,
+                                                    out, target);
+          });
+          quillon::av::ForceTurnWalkForTesting(quillon::av::TurnWalk::kChosen);
+          Row(("  walk " + std::string(name) + " / two steps, " + c + at).c_str(), forced,
+              two_steps, 0);
+        }
       }
     }
   }
@@ -251,10 +265,12 @@ int main(int argc, char** argv) {
   std::vector<std::pair<int, int>> sizes = {{1280, 720}, {1920, 1080}, {3840, 2160}};
   bool sized = false;
   bool kernels = true;
+  bool draw_frames = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(3, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--dll") == 0) paths.push_back(argv[i + 1]);
     if (std::strcmp(argv[i], "--kernels") == 0) kernels = std::atoi(argv[i + 1]) != 0;
+    if (std::strcmp(argv[i], "--drawframe") == 0) draw_frames = std::atoi(argv[i + 1]) != 0;
     if (std::strcmp(argv[i], "--size") == 0) {
       int width = 0, height = 0;
       if (std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
@@ -286,7 +302,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (const auto& [width, height] : sizes) {
     SetSize(width, height);
-    DrawFrames(window, libraries, rounds);
+    if (draw_frames) DrawFrames(window, libraries, rounds);
     if (kernels) Kernels(rounds);
   }
   DestroyWindow(window);
