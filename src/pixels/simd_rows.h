@@ -117,34 +117,45 @@ inline void MirrorPart(std::uint8_t* destination, const std::uint8_t* source,
 }
 
 // A row read from its last byte to its first, laid out like CopyRow: a head
-// to the destination's first line, whole lines, a tail.
+// to the destination's first line, whole lines, a tail. With `forwards` the
+// lines are written from the last down, so that the source is read front to
+// back: the order of the plane's own walk, which keeps the prefetchers on
+// one direction (a plane read forwards row by row but each row backwards
+// measured 1.35 x memcpy, against 0.93 for the half turn, read backwards
+// throughout).
 template <typename Vector>
 inline void MirrorRow(std::uint8_t* destination, const std::uint8_t* source,
-                      std::size_t count, bool streaming) {
+                      std::size_t count, bool streaming, bool forwards) {
   constexpr std::size_t kBytes = Vector::kBytes;
   if (count < 128) {
     MirrorPart<Vector>(destination, source, count, 0, count);
     return;
   }
   const std::size_t head = HeadToLine(destination);
-  MirrorPart<Vector>(destination, source, count, 0, head);
-  std::size_t j = head;
-  if (streaming) {
-    for (; j + 64 <= count; j += 64) {
-      for (std::size_t k = 0; k < 64; k += kBytes) {
-        Vector::StreamAligned(destination + j + k,
-                              Vector::Reverse(Vector::Load(source + count - j - k - kBytes)));
+  const std::size_t lines = (count - head) / 64;
+  const std::size_t tail = head + lines * 64;
+  const auto line = [&](std::size_t j) {
+    for (std::size_t k = 0; k < 64; k += kBytes) {
+      const auto v = Vector::Reverse(Vector::Load(source + count - j - k - kBytes));
+      if (streaming) {
+        Vector::StreamAligned(destination + j + k, v);
+      } else {
+        Vector::StoreAligned(destination + j + k, v);
       }
     }
+  };
+  if (forwards) {
+    MirrorPart<Vector>(destination, source, count, tail, count);
+    for (std::size_t j = tail; j != head;) {
+      j -= 64;
+      line(j);
+    }
+    MirrorPart<Vector>(destination, source, count, 0, head);
   } else {
-    for (; j + 64 <= count; j += 64) {
-      for (std::size_t k = 0; k < 64; k += kBytes) {
-        Vector::StoreAligned(destination + j + k,
-                             Vector::Reverse(Vector::Load(source + count - j - k - kBytes)));
-      }
-    }
+    MirrorPart<Vector>(destination, source, count, 0, head);
+    for (std::size_t j = head; j != tail; j += 64) line(j);
+    MirrorPart<Vector>(destination, source, count, tail, count);
   }
-  MirrorPart<Vector>(destination, source, count, j, count);
 }
 
 // Each row mirrored into the first target, and copied from there (still in
@@ -158,7 +169,7 @@ inline void MirrorPlaneRows(const std::uint8_t* source,
   for (std::size_t r = 0; r < rows; ++r) {
     const std::uint8_t* in = At(source, r, source_step, 0);
     std::uint8_t* first = At(targets[0].bits, r, targets[0].step, 0);
-    MirrorRow<Vector>(first, in, width, streaming);
+    MirrorRow<Vector>(first, in, width, streaming, source_step > 0);
     for (std::size_t t = 1; t < target_count; ++t) {
       CopyRow<Vector>(At(targets[t].bits, r, targets[t].step, 0), first, width,
                       streaming);
