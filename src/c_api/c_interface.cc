@@ -15,7 +15,8 @@
 #include "c_api/plane_packing.h"
 #include "c_api/view_handle.h"
 #include "d3d/d3d_video_root_view.h"
-#include "d3d/view_stats.h"
+#include "model/view_stats.h"
+#include "model/frame_schedule.h"
 #include "model/i420.h"
 
 static_assert(VZ_VERSION_MAJOR == VUROZIZI3R_VERSION_MAJOR &&
@@ -25,8 +26,8 @@ static_assert(VZ_VERSION_MAJOR == VUROZIZI3R_VERSION_MAJOR &&
 static_assert(sizeof(vz_layout) == 28, "vz_layout has no padding");
 static_assert(sizeof(vz_stats) == 40 && sizeof(vz_subview_stats) == 20,
               "the records have no padding");
-static_assert(VZ_RENDER_COVER == quillon::av::kRenderModeCover &&
-                  VZ_MIRROR == quillon::av::kRotationMirror,
+static_assert(VZ_RENDER_COVER == quillon::av::D3DVideoRootView::kRenderModeCover &&
+                  VZ_MIRROR == quillon::av::D3DVideoRootView::kRotationMirror,
               "the view's codes for cover and mirror");
 
 namespace {
@@ -341,6 +342,7 @@ VZ_API vz_result VZ_CALL vz_draw_frame(vz_view* view, const char* key,
     taken.rotation = static_cast<std::uint32_t>(frame->rotation);
     taken.source_type = source_type;
     taken.data_size = static_cast<std::uint32_t>(bytes);
+    const std::uint32_t taken_before = view->view->stats().frames_taken;
     try {
       taken.data = PackedPicture(*view, *frame, bytes);
     } catch (const std::bad_alloc&) {
@@ -351,7 +353,16 @@ VZ_API vz_result VZ_CALL vz_draw_frame(vz_view* view, const char* key,
       quillon::av::VideoFrame& frame;
       ~ForgetData() { frame.data = nullptr; }
     } forget{taken};
-    view->view->DrawFrame(&taken);
+    try {
+      view->view->DrawFrame(&taken);
+    } catch (const std::bad_alloc&) {
+      // The view ran out of memory before it kept the frame (its copy of the
+      // picture could not grow): a frame past every check, not kept.
+      if (view->view->stats().frames_taken == taken_before) {
+        ++view->frames_dropped;
+      }
+      throw;
+    }
     return DrawResult(*view);
   });
 }
@@ -384,7 +395,7 @@ VZ_API vz_result VZ_CALL vz_poll(vz_view* view, std::int32_t* next_ms) {
   });
   // A pass that could not run: one interval on is worth another try.
   if (result != VZ_OK && result != VZ_ERROR_NO_DEVICE) {
-    *next_ms = static_cast<std::int32_t>(D3DVideoRootView::kComposeIntervalMs);
+    *next_ms = static_cast<std::int32_t>(quillon::av::FrameSchedule::kIntervalMs);
   }
   return result;
 }

@@ -19,8 +19,8 @@ struct vz_view {
   std::unique_ptr<std::uint8_t[]> packed;  // frames that were not packed I420
   std::size_t packed_capacity = 0;
   std::string listed_key;  // the copy of a key that a lookup or listing uses
-  // Frames that passed every check but could not be packed for the view (out
-  // of memory): the view never saw them, so they are counted here.
+  // Frames that passed every check but were not kept because memory ran out
+  // (packing them, or the view's copy); the view does not count those.
   std::uint32_t frames_dropped = 0;
 };
 

@@ -364,11 +364,13 @@ TEST(CStatsSequences, CountsAfterKnownSequences) {
       {"a refused lock is counted and the pass still shows the frame",
        {Frame(t, "a"), Do(Step::kRefuseLock), Frame(t + 40, "a")},
        V(2, 0, 0, 2, 0, 1, 0, 1, t + 40), S(2, 2, 0, 2), S(0, 0, 0, 0)},
-      {"no window: kept, not drawn; shown once the window is attached",
+      // The frame is kept without a pass; the poll at t + 1 takes the slot
+      // (t - 11) though it cannot draw, so the next is due at t + 22.
+      {"no window: kept, not drawn; shown by the poll after attaching",
        {Do(Step::kDetach), Frame(t, "a", VZ_ERROR_NO_DEVICE),
         Poll(t + 1, 0, VZ_ERROR_NO_DEVICE), Do(Step::kAttach, t + 2),
-        Poll(t + 2, -1)},
-       V(1, 0, 0, 1, 0, 1, 1, 0, t + 2), S(1, 1, 0, 1), S(0, 0, 0, 0)},
+        Poll(t + 2, 0, VZ_ERROR_NO_DEVICE), Poll(t + 22, -1)},
+       V(1, 0, 0, 1, 0, 1, 1, 0, t + 22), S(1, 1, 0, 1), S(0, 0, 0, 0)},
       {"creation fails: the frame kept then shows with the first pass after",
        {Do(Step::kFailCreate), Frame(t, "a", VZ_ERROR_NO_DEVICE),
         Do(Step::kHeal), Frame(t + 1500, "b")},
@@ -483,7 +485,8 @@ TEST_F(CPollTest, AnswersAlongASchedule) {
       {t + 30, false, -1, 2},  // nothing waits
       {t + 30, true, 24, 2},   // due at t + 54
       {t + 50, true, 4, 2},    // the frame of t + 30 replaced unshown
-      {t + 54, true, -1, 3},   // the frame's own pass; slot t + 54
+      {t + 54, true, -1, 3},   // the frame's own pass (t + 50's replaced
+                               // unshown); slot t + 54
       {t + 60, false, -1, 3},
       {t + 87, true, -1, 4},   // on time; slot t + 87
       {t + 100, true, 20, 4},  // due at t + 120
@@ -505,7 +508,7 @@ TEST_F(CPollTest, AnswersAlongASchedule) {
     EXPECT_EQ(fake::CountOf("Present"), point.presents);
   }
   const vz_subview_stats a = ReadSubviewStats(view, "a");
-  EXPECT_EQ(Text(a), Text(S(frames, frames - 1, 1, frames)));
+  EXPECT_EQ(Text(a), Text(S(frames, frames - 2, 2, frames)));
   EXPECT_EQ(ReadStats(view).passes, 6u);
 }
 
@@ -537,14 +540,15 @@ TEST_F(CPollTest, APollingHostShowsEveryLastFrameWithin33Ms) {
     fake::SetMilliseconds(now);
     bool polled = false;
     std::int32_t next_ms = 0;
-    if (now == next_frame) {
+    while (now == next_frame) {  // a burst may bring several in one ms
       ASSERT_EQ(vz_draw_frame(view, "a", 1, 1, &made.frame), VZ_OK);
       ++taken;
       last_arrival = now;
       next_frame = now + next_gap();
       ASSERT_EQ(vz_poll(view, &next_ms), VZ_OK);
       polled = true;
-    } else if (timer_at >= 0 && static_cast<std::uint64_t>(timer_at) <= now) {
+    }
+    if (!polled && timer_at >= 0 && static_cast<std::uint64_t>(timer_at) <= now) {
       ASSERT_EQ(vz_poll(view, &next_ms), VZ_OK);
       polled = true;
     }
