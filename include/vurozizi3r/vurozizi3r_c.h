@@ -100,10 +100,11 @@ extern "C" {
  *
  * Compatibility: 1.1 adds vz_get_stats, vz_get_subview_stats, vz_poll,
  * VZ_RENDER_COVER and VZ_MIRROR, each marked "1.1" below, and changes no
- * function, type, value or result of 1.0. A host built against 1.0 works
- * unchanged with a 1.1 library; what it may notice is only what 1.0 did not
- * accept: render mode 3, which 1.0 stored and never drew, now draws as
- * cover, and a rotation with VZ_MIRROR, which 1.0 refused, is taken. A host
+ * function, type or value of 1.0. A host built against 1.0 works unchanged
+ * with a 1.1 library; what it may notice is what 1.0 did not accept (render
+ * mode 3, which 1.0 stored and never drew, now draws as cover; a rotation
+ * with VZ_MIRROR, which 1.0 refused, is taken) and that a frame answered
+ * VZ_ERROR_NO_DEVICE is no longer lost (see that code). A host
  * built against 1.1 that may meet a 1.0 library checks
  * vz_version() >= VZ_MAKE_VERSION(1, 1, 0) before using anything of 1.1:
  * linked with the import library it does not load with a 1.0 DLL (whose
@@ -437,7 +438,7 @@ VZ_API vz_result VZ_CALL vz_refresh(vz_view* view);
  *   timer set to *next_ms (SetTimer; stop the timer at -1): the last frame
  *   of a burst, or of a stream that paused, is then shown within 33 ms.
  * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT (nothing run or written);
- * VZ_ERROR_OUT_OF_MEMORY (the pass could not run; *next_ms written);
+ * VZ_ERROR_OUT_OF_MEMORY (the pass could not run; *next_ms receives 33);
  * VZ_ERROR_NO_DEVICE (a picture waits but nothing could be drawn now;
  * *next_ms written: keep calling, the view makes its device again by
  * itself). */

@@ -644,6 +644,13 @@ static void PlayCoverMirrorScene(void) {
   waited = FollowPolls(view);
   Check(waited <= 33, "the last frame shown within 33 ms of polling");
   {
+    Text note = {{0}, 0};
+    Put(&note, "note vz_poll asked for ");
+    PutNumber(&note, waited);
+    Put(&note, " ms of waiting before the half turn was shown");
+    Emit(&note);
+  }
+  {
     vz_stats stats;
     vz_subview_stats self;
     ReadCounts(view, &stats, &self);
