@@ -69,8 +69,8 @@ class D3DVideoRootView final : public AVVideoRootView {
   HWND window() const { return window_; }
   D3DCOLOR background_color() const { return background_color_; }
   std::uint64_t last_compose_ms() const { return schedule_.last_compose_ms(); }
-  std::uint32_t back_buffer_width() const { return back_buffer_width_; }
-  std::uint32_t back_buffer_height() const { return back_buffer_height_; }
+  std::uint32_t back_buffer_width() const { return back_buffer_.width; }
+  std::uint32_t back_buffer_height() const { return back_buffer_.height; }
   const SubviewRegistry& subviews() const { return subviews_; }
   const ViewStats& stats() const { return stats_; }
 
@@ -129,13 +129,14 @@ class D3DVideoRootView final : public AVVideoRootView {
   FrameSchedule schedule_;       // the frame path's passes
   RetryBackoff device_backoff_;  // making a device
   RetryBackoff growth_backoff_;  // a back buffer larger than the desktop
-  std::uint64_t device_made_ms_ = 0;
   // The device's back buffer, and the largest it may have (the device's
   // largest texture, read when it was made).
-  std::uint32_t back_buffer_width_ = 0;
-  std::uint32_t back_buffer_height_ = 0;
-  std::uint32_t largest_back_buffer_width_ = 0;
-  std::uint32_t largest_back_buffer_height_ = 0;
+  struct Extent {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+  };
+  Extent back_buffer_;
+  Extent largest_back_buffer_;
   ViewStats stats_;
   bool extensions_ = false;
 };
