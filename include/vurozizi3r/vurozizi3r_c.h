@@ -422,7 +422,7 @@ VZ_API vz_result VZ_CALL vz_draw_frame(vz_view* view, const char* key,
 
 /* Runs a pass now: paints every sub-view's last picture. For WM_PAINT, a
  * resize, or a stream that paused or ended (its last frame may not have been
- * shown yet; vz_poll shows it without a pass of its own when none is due).
+ * shown yet; vz_poll shows it too, on the frame path's schedule).
  * Changes nothing in the view.
  * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_OUT_OF_MEMORY;
  * VZ_ERROR_NO_DEVICE. */
