@@ -48,7 +48,19 @@
  * of a burst or of a paused stream within 33 ms, with no thread in the
  * library. Nothing is drawn and no Direct3D object exists until the first
  * frame or refresh; the device is made then for the window attached at that
- * moment.
+ * moment, never for a null or destroyed window. A device that cannot be made
+ * or keeps failing is tried again by the view itself 1 s later, then after
+ * doubling waits up to 30 s, at once after vz_attach_window; between tries a
+ * call costs a clock read. Frames are kept meanwhile and shown by the first
+ * pass once a device draws.
+ *
+ * Cost: a view's back buffer covers the virtual screen (every monitor; at
+ * least the client area), 4 bytes a pixel: 8 MiB for one 1920 x 1080
+ * monitor. Each sub-view adds a YV12 surface and a kept frame of 1.5 bytes a
+ * pixel of its picture each. A window larger than the desktop gets a larger
+ * back buffer (rounded up to 1024, within the device's largest texture); it
+ * is given back with the next device (vz_release_resources, or a device
+ * made anew).
  *
  * Results: every function that can fail answers a vz_result: VZ_OK (0) or
  * one of the VZ_ERROR_ codes below. A call that answers an argument error
