@@ -108,29 +108,37 @@ def check_versions(cmake, prefix, work, accept, refuse, other_pointer_size):
                   "project(vurozizi3r_version_probe LANGUAGES NONE)\n"
                   "find_package(vurozizi3r ${WANTED} CONFIG QUIET ${ASK})\n"
                   "message(STATUS \"probe: ${WANTED} found=${vurozizi3r_FOUND}"
-                  " version=${vurozizi3r_VERSION}\")\n")
-    probes = [(v, v, [], True) for v in accept]
-    probes += [(v, v, [], False) for v in refuse]
+                  " version=${vurozizi3r_VERSION}"
+                  " considered=${vurozizi3r_CONSIDERED_VERSIONS}"
+                  " why=${vurozizi3r_NOT_FOUND_MESSAGE}\")\n")
+    # (label, version asked for, -D settings, found?, words the refusal
+    # must hold)
+    probes = [(v, v, [], True, None) for v in accept]
+    probes += [(v, v, [], False, None) for v in refuse]
     if other_pointer_size and accept:
+        own_pointer_size = 12 - other_pointer_size
         probes.append(("%s with %d-byte pointers" % (accept[0],
                                                      other_pointer_size),
                        accept[0],
                        ["-DCMAKE_SIZEOF_VOID_P=%d" % other_pointer_size],
-                       False))
+                       False, "%d-bit package, %d-bit project" % (
+                           own_pointer_size * 8, other_pointer_size * 8)))
     if accept:
         # std::string crosses the boundary: a Windows host of another
-        # compiler is refused.
+        # compiler is refused, and told of the C interface.
         probes.append(("%s from an MSVC host" % accept[0], accept[0],
-                       ["-DWIN32=1", "-DCMAKE_CXX_COMPILER_ID=MSVC"], False))
+                       ["-DWIN32=1", "-DCMAKE_CXX_COMPILER_ID=MSVC"], False,
+                       "COMPONENTS c) and link vurozizi3r::c"))
         # The C interface alone suits any compiler.
         probes.append(("%s COMPONENTS c from an MSVC host" % accept[0],
                        accept[0], ["-DWIN32=1", "-DCMAKE_CXX_COMPILER_ID=MSVC",
-                                   "-DASK=COMPONENTS;c"], True))
+                                   "-DASK=COMPONENTS;c"], True, None))
         probes.append(("%s from a MinGW g++ host" % accept[0], accept[0],
                        ["-DWIN32=1", "-DMINGW=1",
-                        "-DCMAKE_CXX_COMPILER_ID=GNU"], True))
+                        "-DCMAKE_CXX_COMPILER_ID=GNU"], True, None))
     wrong = []
-    for number, (label, version, defines, should_find) in enumerate(probes):
+    for number, (label, version, defines, should_find,
+                 words) in enumerate(probes):
         build = os.path.join(probe, "build-%d" % number)
         shutil.rmtree(build, ignore_errors=True)
         output = run("version probe %s" % label,
@@ -141,6 +149,8 @@ def check_versions(cmake, prefix, work, accept, refuse, other_pointer_size):
         if found != should_find:
             wrong.append("%s %s" % (label, "refused" if should_find
                                     else "accepted"))
+        elif words and words not in " ".join(output.split()):
+            wrong.append("%s refused without saying \"%s\"" % (label, words))
     if wrong:
         raise StepFailed("package version rule: " + ", ".join(wrong))
 
