@@ -24,6 +24,8 @@
 #define INSET_HEIGHT 90
 #define INSET_MARGIN 16
 #define BACKGROUND 0xFF202020u
+#define RETRY_TIMER 1
+#define RETRY_MS 500
 
 static const char kFull[] = "full";
 static const char kInset[] = "inset";
@@ -41,6 +43,9 @@ static const Yuv kQuadrants[4] = {
 
 static vz_view* view;
 static vz_frame picture;
+static const char* control_folder; /* set when the tests play a scene */
+
+static void Say(const char* text);
 
 /* --- The picture: NV12, rows padded to PICTURE_STRIDE ------------------- */
 
@@ -118,14 +123,30 @@ static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam,
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT paint;
+      vz_result result = VZ_OK;
       BeginPaint(window, &paint);
-      /* VZ_ERROR_NO_DEVICE here means the device is being remade (the
-       * screen locked, a display change): the view tries again by itself,
-       * and the next WM_PAINT or frame shows the pictures. */
-      if (view != NULL) vz_refresh(view);
+      if (view != NULL) result = vz_refresh(view);
       EndPaint(window, &paint);
+      /* No device now (none could be made yet, the screen is locked, the
+       * display is changing): the view tries again on a later drawing call,
+       * so a window whose picture stands still asks again soon. */
+      if (result == VZ_ERROR_NO_DEVICE) {
+        SetTimer(window, RETRY_TIMER, RETRY_MS, NULL);
+      }
+      if (result != VZ_OK && control_folder != NULL) {
+        char line[96];
+        wsprintfA(line, "note vz_refresh on WM_PAINT: %s\n",
+                  vz_result_text(result));
+        Say(line);
+      }
       return 0;
     }
+    case WM_TIMER:
+      if (wparam == RETRY_TIMER) {
+        KillTimer(window, RETRY_TIMER);
+        InvalidateRect(window, NULL, FALSE);
+      }
+      return 0;
     case WM_ERASEBKGND:
       return 1; /* Direct3D paints every pixel: no GDI background first */
     case WM_DESTROY:
@@ -159,7 +180,6 @@ static HWND OpenWindow(int x, int y, int width, int height) {
 
 /* --- The scripted scene the tests play --------------------------------- */
 
-static const char* control_folder;
 static int checkpoints;
 static int failures;
 
@@ -214,22 +234,29 @@ static void ExpectPictures(int width, int height) {
                "inset-bottom-right");
 }
 
-/* Names the client area's place on the screen, then waits, pumping, until
- * the harness has read the screen and made the file go-N. */
-static void Checkpoint(const char* name) {
+/* Announces a checkpoint, then waits, pumping, until the harness has read
+ * the screen and made the file go-N. Meanwhile the window is repainted (a
+ * WM_PAINT) every quarter of a second: under Wine on a loaded machine the X
+ * window may be mapped after the first WM_PAINT has presented, and what was
+ * presented before is lost with no WM_PAINT to follow. */
+static void Checkpoint(HWND window, const char* name) {
   char line[600];
-  DWORD start;
+  DWORD start, painted;
   Pump(150);
   ++checkpoints;
   wsprintfA(line, "checkpoint %d %s\n", checkpoints, name);
   Say(line);
   wsprintfA(line, "%s\\go-%d", control_folder, checkpoints);
-  start = GetTickCount();
+  start = painted = GetTickCount();
   while (GetFileAttributesA(line) == INVALID_FILE_ATTRIBUTES) {
     if (GetTickCount() - start > 120000) {
       Say("fail no answer for a checkpoint\n");
       ++failures;
       return;
+    }
+    if (GetTickCount() - painted >= 250) {
+      InvalidateRect(window, NULL, FALSE);
+      painted = GetTickCount();
     }
     Pump(5);
   }
@@ -250,7 +277,7 @@ static void PlayScene(HWND window) {
   RECT frame = {0, 0, 800, 450};
   ShowClientArea(window);
   ExpectPictures(640, 360);
-  Checkpoint("shown");
+  Checkpoint(window, "shown");
 
   AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
   SetWindowPos(window, NULL, 0, 0, frame.right - frame.left,
@@ -258,7 +285,7 @@ static void PlayScene(HWND window) {
   Pump(200);
   ShowClientArea(window);
   ExpectPictures(800, 450);
-  Checkpoint("resized");
+  Checkpoint(window, "resized");
 }
 
 /* --- Entry ----------------------------------------------------------------- */

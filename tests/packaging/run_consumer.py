@@ -203,8 +203,8 @@ def build_and_play_example(args, prefix, work, config):
             played += 1
             print("%s example %s" % ("PASS" if ok else "FAIL", scene),
                   flush=True)
-            for failure in scene_run.failures:
-                print("     " + failure, flush=True)
+            for line in scene_run.notes + scene_run.failures:
+                print("     " + line, flush=True)
             if not ok:
                 failed.append(scene)
     finally:
