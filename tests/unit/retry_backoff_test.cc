@@ -57,7 +57,9 @@ TEST(RetryBackoffTest, OnlyASuccessThatLastedResets) {
     RetryBackoff backoff;
     backoff.Failed(1000);
     backoff.Failed(2000);
-    backoff.StillWorking(c.made_ms, c.still_working_ms);
+    backoff.Succeeded(c.made_ms);
+    EXPECT_EQ(backoff.Lasted(c.still_working_ms), c.delay_after == 0);
+    backoff.StillWorking(c.still_working_ms);
     EXPECT_EQ(backoff.delay_ms(), c.delay_after);
   }
 }
