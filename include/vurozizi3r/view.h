@@ -62,31 +62,11 @@
 // exception SetSubview has changed nothing; any other operation leaves a
 // consistent view (DrawFrame keeps the sub-view's previous frame).
 //
-// Colour: the view copies a frame's Y, U and V bytes unchanged into a YV12
-// surface; turning them into RGB is the platform's work (the Direct3D 9
-// driver's StretchRect), which the library neither chooses nor reports.
-// Drivers on real hardware usually read YV12 as studio range (Y 16 to 235,
-// U and V 16 to 240) and expand it. Wine converts with full-range BT.601 and
-// expands nothing, so studio-range video, what decoders and cameras nearly
-// always emit, looks flat there. Measured under Wine 8.0 on Mesa llvmpipe:
-// Y 16 (U = V = 128) shows as (17, 15, 17) instead of black, Y 235 as
-// (236, 234, 236) instead of white, and red, Y 81 U 90 V 240, as (239, 14, 15)
-// instead of (254, 0, 0).
-// To see which conversion a machine has, show a frame of Y 16 beside Y 235
-// (U = V = 128) and read the screen: near 0 and 255 is studio range, near
-// 16 and 235 full range. (Wine itself is recognisable: its ntdll.dll exports
-// wine_get_version.)
-// A host that wants studio-range video shown at full range where the
-// conversion is full range expands every byte of each frame before DrawFrame,
-// clamping the results to 0..255:
-//   Y' = (Y - 16) * 255 / 219
-//   C' = (C - 128) * 255 / 224 + 128                       (U and V)
-// In integers, rounded, with Y first clamped to 16..235 and C to 16..240:
-//   Y' = ((Y - 16) * 255 + 109) / 219
-//   C' = 128 + ((C - 128) * 255 + (C < 128 ? -112 : 112)) / 224, then at
-//        most 255
-// (one 256-entry table per plane kind is the fast form). Expanded so, the
-// red above is Y 76 U 85 V 255 and shows under Wine as (255, 0, 1).
+// Colour: the view hands a frame's Y, U and V bytes unchanged to a YV12
+// surface; the conversion to RGB is the platform's (Wine's is full-range
+// BT.601, most hardware drivers expand studio range). docs/colour.md has the
+// measurements, how to tell which a machine has, and the expansion a host
+// can apply before DrawFrame.
 #ifndef VUROZIZI3R_VIEW_H_
 #define VUROZIZI3R_VIEW_H_
 
@@ -129,7 +109,7 @@ struct SubviewLayout {
 
 // One decoded I420 frame for one sub-view, passed by pointer to DrawFrame.
 // The record and the bytes at `data` stay the host's: the view reads them
-// during the call and keeps its own copy.
+// during the call and keeps its own copy (of data_size bytes: see there).
 struct VideoFrame {
   std::string identifier;      // sub-view key, part 1
   std::int32_t color_format;   // 0 = I420, the only format accepted
@@ -140,7 +120,11 @@ struct VideoFrame {
                                // 2 vertical flip, 3 quarter turn
                                // counter-clockwise; other codes show nothing
   std::int32_t source_type;    // sub-view key, part 2
-  std::uint32_t data_size;     // bytes at data, at least width*height*3/2
+  std::uint32_t data_size;     // bytes at data, at least width*height*3/2;
+                               // the view keeps a copy of all data_size
+                               // bytes (rotation 0 reads and copies every
+                               // one), so give the picture's size, not the
+                               // size of a larger pooled buffer
   const std::uint8_t* data;    // Y plane, then U, then V; rows tightly packed
 };
 
@@ -156,16 +140,29 @@ struct VideoFrame {
 // colour, stretches every sub-view's last picture into its rectangle in
 // drawing order and presents the result. Passes run on the calling thread,
 // inside DrawFrame (on a schedule of one per 33 ms: a frame up to 12 ms early
-// still gets its pass, and no second gets more than 31) and inside the
-// registry operations whose `refresh` argument is true (at once).
+// still gets its pass, and no 1000 ms of the clock gets more than 31; a clock
+// reading that steps back, as another core's counter can, is never due, and
+// one more than a second back starts the schedule anew one interval on) and
+// inside the registry operations whose `refresh` argument is true (at once).
 //
 // Nothing is drawn, and no Direct3D object exists, until the first DrawFrame
 // or refresh; the device is made then, for the window attached at that
-// moment. A lost device is rebuilt by the view itself and every sub-view's
-// last picture comes back from the frame it keeps. A device that cannot be
-// made (no window yet, the screen locked, a display change under way) is
-// tried again by the view itself at its next draw 1 s after the failure, then
-// after doubling waits up to 30 s; at once after AttachWindow.
+// moment, and never for a null or destroyed window. A lost device is rebuilt
+// by the view itself and every sub-view's last picture comes back from the
+// frame it keeps. Every way of failing to get a device (no window yet, no
+// Direct3D runtime, the screen locked, a display change under way, a driver
+// that fails every test of a new device) is tried again by the view itself
+// at its next draw 1 s after the failure, then after doubling waits up to
+// 30 s; at once after AttachWindow. Between tries a draw costs a clock read,
+// or one device test while the device is lost.
+//
+// What a view costs: its back buffer covers the virtual screen (every
+// monitor; at least the client area), four bytes a pixel (8 MiB for one
+// 1920 x 1080 monitor), plus one YV12 surface and one kept frame per
+// sub-view (1.5 bytes a pixel of its picture, each). A window larger than
+// the desktop gets a larger back buffer (rounded up to 1024, within the
+// device's largest texture), given back with the next device: after
+// ReleaseResources or a rebuild.
 class VUROZIZI3R_API AVVideoRootView {
  public:
   // Makes a new view: no window, no sub-views, opaque black background
@@ -204,10 +201,9 @@ class VUROZIZI3R_API AVVideoRootView {
   // another window (the device presents into the one it was made for), or to
   // let a view that could not make a device try again at once rather than
   // after its retry wait. A resize needs nothing: each pass presents the
-  // client rectangle it measures from a 4096 x 4096 back buffer, or, for a
-  // larger client area, from a larger one that the view makes for itself
-  // (rounded up to 1024, within the device's largest texture) and keeps
-  // until ReleaseResources.
+  // client rectangle it measures from a back buffer that covers the desktop,
+  // or, for a larger client area, from a larger one that the view makes for
+  // itself (see the class comment).
   virtual void ReleaseResources() = 0;
 
   // Ends the view's life, releasing everything it holds and freeing its
@@ -226,9 +222,10 @@ class VUROZIZI3R_API AVVideoRootView {
   virtual void SetBackgroundColor(D3DCOLOR color) = 0;
 
   // Takes one decoded frame for the sub-view of its key.
-  //   frame: read during the call only; the view copies the picture, turned
-  //   by frame->rotation, as the sub-view's last picture, and keeps no
-  //   pointer into the record or its bytes.
+  //   frame: read during the call only; the view keeps a copy of its
+  //   data_size bytes (the picture turned by frame->rotation) as the
+  //   sub-view's last picture, and keeps no pointer into the record or its
+  //   bytes.
   // The picture is uploaded to the sub-view's surface at once and shown by
   // the next pass; when a pass of the frame schedule is due (see the class
   // comment), this call runs it. Otherwise the picture shows with the next
@@ -239,12 +236,14 @@ class VUROZIZI3R_API AVVideoRootView {
   //     other than 0, a width or height that is zero, negative or odd, or a
   //     data_size below width * height * 3/2;
   //   - after the device is made and tested: a key that no sub-view has,
-  //     null data, and every frame while the device is lost;
+  //     and null data;
   //   - a rotation code outside 0 to 3: the sub-view shows nothing until a
-  //     frame with a good one;
-  //   - a busy surface (its lock refused): the frame is kept as the
-  //     sub-view's last picture and the next pass that can lock the surface
-  //     puts it there; until then the one before shows.
+  //     frame with a good one.
+  // Every other frame is kept as the sub-view's last picture whatever the
+  // device's state: while the device is lost or being made anew, the first
+  // pass once it can draw shows it. A busy surface (its lock refused) keeps
+  // the picture before until a pass can lock it; the pass that was due runs
+  // all the same.
   virtual void DrawFrame(const VideoFrame* frame) = 0;
 
   // The number of sub-views.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/view_stats.h"
 #include "pixels/line_aligned_bytes.h"
 #include "platform/com_ref.h"
 #include "platform/platform.h"
@@ -27,9 +28,22 @@ struct Subview {
   SubviewLayout layout{RenderMode::Fill, false, 0, 0, 0, 0, 0};
   // The last frame, turned, I420 packed, from the start of a cache line.
   LineAlignedBytes frame_bytes;
-  // The surface holds an older picture than frame_bytes (its lock was
-  // refused); the next pass fills it before drawing it.
-  bool surface_outdated = false;
+  // Its counts; stats.frames_taken is the ordinal of the picture in
+  // frame_bytes.
+  SubviewStats stats;
+  // The ordinal of the picture the surface holds: 0 for a surface never
+  // filled, which no pass draws.
+  std::uint32_t surface_frame = 0;
+  // The picture the pass under way drew (0 for none), counted as shown once
+  // the pass presents.
+  std::uint32_t drawn_frame = 0;
+
+  // The surface holds an older picture than frame_bytes (a lock was refused,
+  // or the frame came while the device could not draw); the next pass fills
+  // it before drawing it.
+  bool SurfaceOutdated() const {
+    return surface && surface_frame != stats.frames_taken;
+  }
 };
 
 }  // namespace av

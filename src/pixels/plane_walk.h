@@ -68,7 +68,7 @@ struct BlockOut {
 template <std::size_t kCount>
 inline BlockOut<kCount> BlockOutOf(const PlaneTarget* targets, std::size_t r,
                                    std::size_t c) {
-  BlockOut<kCount> out;
+  BlockOut<kCount> out{};
   for (std::size_t t = 0; t < kCount; ++t) {
     out.at[t] = At(targets[t].bits, c, targets[t].step, r);
     out.step[t] = targets[t].step;
