@@ -75,7 +75,9 @@ TEST(UploadI420Test, RowsLandAtThePitchAndNothingElseIsWritten) {
 
 TEST(UploadI420Test, UnusableSizesCopyNothing) {
   const auto source = Picture(4, 4);
-  for (auto [w, h, p] : {std::tuple{0, 4, 8}, {4, 0, 8}, {-4, 4, 8}, {4, -2, 8}, {8, 4, 4}}) {
+  // Odd sizes too: a recorded size is a turn's output, even or 0 x 0.
+  for (auto [w, h, p] : {std::tuple{0, 4, 8}, {4, 0, 8}, {-4, 4, 8}, {4, -2, 8}, {8, 4, 4},
+                         {3, 2, 8}, {4, 3, 8}}) {
     std::vector<std::uint8_t> memory(64, kUntouched);
     D3DLOCKED_RECT locked{p, memory.data()};
     UploadI420(locked, source.data(), w, h);
