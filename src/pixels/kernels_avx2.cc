@@ -97,7 +97,7 @@ inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
     b[2 * j] = _mm256_unpacklo_epi8(a[2 * j], a[2 * j + 1]);
     b[2 * j + 1] = _mm256_unpackhi_epi8(a[2 * j], a[2 * j + 1]);
   }
-  // Rows 4g to 4g+3, columns 4m to 4m+3 in c[4g + m].
+  // Rows 4g to 4g+3, columns 4m to 4m+3 in a[4g + m].
   for (std::ptrdiff_t g = 0; g < 4; ++g) {
     const __m256i* p = b + 4 * g;
     a[4 * g + 0] = _mm256_unpacklo_epi16(p[0], p[2]);
