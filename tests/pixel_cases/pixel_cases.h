@@ -124,12 +124,12 @@ struct Placement {
 };
 constexpr Placement kPlacements[] = {{0, 0, 0}, {5, 0, 16}, {32, 0, 48}, {48, 16, 7}, {1, 33, 63}};
 // The placements a case runs at, to keep the memcheck run short: every one
-// for a full case, else the line start and the first misaligned one, and
-// for frames of megabytes (or a case repeated at other pitches) the
-// misaligned one alone.
-inline std::vector<Placement> PlacementsFor(bool full, bool large) {
-  if (full && !large) return {std::begin(kPlacements), std::end(kPlacements)};
-  if (full || !large) return {kPlacements[0], kPlacements[1]};
+// for a full case of a picture below a megabyte, else the first misaligned
+// one alone (line starts are among the full cases).
+inline std::vector<Placement> PlacementsFor(bool full, std::size_t picture_bytes) {
+  if (full && picture_bytes < (std::size_t{1} << 20)) {
+    return {std::begin(kPlacements), std::end(kPlacements)};
+  }
   return {kPlacements[1]};
 }
 
@@ -204,6 +204,15 @@ constexpr UploadCase kUploadCases[] = {{2, 2, 2},  {4, 2, 8},          {18, 2, 1
 
 inline std::size_t PictureBytes(Size s) {
   return static_cast<std::size_t>(s.width) * s.height * 3 / 2;
+}
+
+// Mirrored frames of megabytes run only when they stream (the mirror's
+// streaming stores); below that the smaller sizes take the same paths.
+// Of a streaming one, codes 0 and 2 (mirrored quarter turns are the
+// transposes, compared unmirrored).
+inline bool SkipsMirror(bool mirror, Size s, std::uint32_t code) {
+  if (!mirror || PictureBytes(s) <= kLargeFrameBytes) return false;
+  return PictureBytes(s) <= kStreamingCopyBytes || code == 1 || code == 3;
 }
 
 inline Size OutputSize(std::uint32_t code, Size s) {
@@ -287,6 +296,7 @@ void CompareRotations(const std::vector<Variant>& variants, Report report) {
     const Bytes in = RandomBytes(PictureBytes(s) + kRotationSurplus, seed++);
     for (std::uint32_t code = 0; code <= 3; ++code) {
       for (const bool mirror : {false, true}) {
+        if (SkipsMirror(mirror, s, code)) continue;
         MaskCpuFeaturesForTesting(0);
         const Bytes expected = RunRotation(code, in, s, kPlacements[0], mirror);
         const Size out = OutputSize(code, s);
@@ -294,7 +304,7 @@ void CompareRotations(const std::vector<Variant>& variants, Report report) {
         for (const Variant& v : variants) {
           if (v.mask == 0) continue;
           MaskCpuFeaturesForTesting(v.mask);
-          for (const Placement& at : PlacementsFor(!mirror, PictureBytes(s) > kLargeFrameBytes)) {
+          for (const Placement& at : PlacementsFor(!mirror, PictureBytes(s))) {
             report(
                 v.name,
                 "rotation, " + Name(v.name, code, s) + (mirror ? " mirrored, " : ", ") + NameOf(at),
@@ -317,6 +327,11 @@ void CompareOnePasses(const std::vector<Variant>& variants, Report report) {
       const Size out = OutputSize(code, s);
       for (const std::int32_t padding : kPaddings) {
         for (const bool mirror : {false, true}) {
+          // The one pass mirrors with the rotation's kernels: mirrored at one
+          // padding, frames of megabytes unmirrored.
+          if (mirror && (PictureBytes(s) > kLargeFrameBytes || padding != kLargeFramePadding)) {
+            continue;
+          }
           // Frames of megabytes with one padding only (the memcheck run).
           if (PictureBytes(s) > kLargeFrameBytes && padding != kLargeFramePadding) continue;
           const std::int32_t pitch = out.width + padding;
@@ -329,7 +344,7 @@ void CompareOnePasses(const std::vector<Variant>& variants, Report report) {
             // Every placement at one padding, unmirrored; the row and block
             // kernels themselves are the rotation's, compared above.
             const bool full = !mirror && padding == kLargeFramePadding;
-            for (const Placement& at : PlacementsFor(full, PictureBytes(s) > kLargeFrameBytes)) {
+            for (const Placement& at : PlacementsFor(full, PictureBytes(s))) {
               const OnePassResult actual = RunOnePass(code, in, s, pitch, at, mirror);
               std::string difference;
               if (actual.size.width != expected.size.width ||
