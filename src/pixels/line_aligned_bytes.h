@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -52,10 +53,18 @@ class LineAlignedBytes {
   const std::uint8_t* begin() const noexcept { return data_; }
   const std::uint8_t* end() const noexcept { return data_ + size_; }
 
+  // The longest buffer, as std::vector<std::uint8_t> has it (PTRDIFF_MAX),
+  // less the room to move the start to a line.
+  static constexpr std::size_t max_size() noexcept {
+    return static_cast<std::size_t>(PTRDIFF_MAX) - kLine;
+  }
+
   // As std::vector's: the first min(size(), count) bytes stay, bytes beyond
-  // the old size are `value` (zero). Shrinking keeps the storage. On
-  // std::bad_alloc nothing changes.
+  // the old size are `value` (zero). Shrinking keeps the storage. Throws
+  // std::length_error above max_size() and std::bad_alloc when the storage
+  // cannot be had; either way nothing changes.
   void resize(std::size_t count, std::uint8_t value = 0) {
+    if (count > max_size()) throw std::length_error("LineAlignedBytes::resize");
     if (count > capacity_) {
       LineAlignedBytes grown;
       grown.Reserve(count);
@@ -89,7 +98,6 @@ class LineAlignedBytes {
   // operator new (which allocation counting and fault injection see), with
   // room to move the start to a line.
   void Reserve(std::size_t count) {
-    if (count > static_cast<std::size_t>(-1) - kLine) throw std::bad_alloc();
     void* block = ::operator new(count + kLine - 1);
     const auto address = reinterpret_cast<std::uintptr_t>(block);
     block_ = block;

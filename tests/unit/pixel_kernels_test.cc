@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -145,7 +146,10 @@ TEST(LineAlignedBytesTest, KeepsLinesAndTheVectorsResizeRule) {
   const LineAlignedBytes copy = bytes;
   EXPECT_EQ(copy, bytes);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy.data()) % 64, 0u);
-  EXPECT_THROW(bytes.resize(static_cast<std::size_t>(-1) - 8), std::bad_alloc);
+  // As std::vector: std::length_error above the longest buffer (a 32-bit
+  // host catches it from DrawFrame), and the bytes stay. (A refused
+  // allocation is injected by the allocation tests.)
+  EXPECT_THROW(bytes.resize(LineAlignedBytes::max_size() + 1), std::length_error);
   EXPECT_EQ(bytes, copy);
   LineAlignedBytes moved = std::move(bytes);
   EXPECT_EQ(moved, copy);
