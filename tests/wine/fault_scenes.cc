@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "d3d9_proxy/fault_proxy.h"
+#include "fault_support.h"
 #include "host_support.h"
 #include "scene.h"
 #include "vurozizi3r/vurozizi3r.h"
@@ -20,41 +20,6 @@ namespace {
 
 using quillon::av::RenderMode;
 using namespace wine_host;
-
-constexpr double kFrameMs = 1000.0 / 30.0;
-
-// The proxy, or a failed scene when the host runs on the real d3d9.dll.
-const FaultProxy* Proxy(Scene& s) {
-  static const FaultProxy proxy;
-  if (!proxy.loaded()) {
-    s.Fail("the tests' d3d9.dll is not loaded (WINEDLLOVERRIDES=d3d9=n,b "
-           "and d3d9.dll beside the host)");
-    return nullptr;
-  }
-  return &proxy;
-}
-
-// Waits, pumping messages, until `time` on NowMs's clock.
-void PumpUntil(double time) {
-  while (NowMs() < time) {
-    PumpMessages();
-    const double left = time - NowMs();
-    if (left > 2) Sleep(1);
-  }
-}
-
-// Frames of one picture at 30 per second until `done` answers true after a
-// frame or `limit_ms` has passed; answers how long it streamed.
-template <typename Done>
-double StreamUntil(Scene& s, Key key, const std::vector<std::uint8_t>& picture,
-                   int width, int height, double limit_ms, Done done) {
-  const double start = NowMs();
-  for (int i = 0;; ++i) {
-    PumpUntil(start + i * kFrameMs);
-    s.Frame(key, picture, width, height);
-    if (done() || NowMs() - start >= limit_ms) return NowMs() - start;
-  }
-}
 
 // Fault 1, CreateDevice: a device that must be reset is rebuilt, and the
 // rebuild's CreateDevice fails, then the first retry fails too. The view
@@ -128,6 +93,7 @@ void PlayRebuildStepFails(Scene& s) {
   s.Set(kAlice, Own(RenderMode::Fill, 100, 50, 200, 150, 1), false);
   s.ComposedFrame(kAlice, SolidPicture(64, 48, kRed), 64, 48);
   for (const Case& c : cases) {
+    LetDeviceLast(s);
     const int presents = proxy->Calls("Present");
     proxy->FailNext("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
     proxy->FailNext(c.call, c.result);
@@ -224,6 +190,7 @@ void PlayDriverInternalError(Scene& s) {
   s.ExpectArea(100, 50, 200, 150, kRed, "before the fault");
   s.Checkpoint("before");
 
+  LetDeviceLast(s);
   const int creations = proxy->Calls("CreateDevice");
   proxy->BreakDevices(D3DERR_DRIVERINTERNALERROR);
   s.view()->SetBackgroundColor(kOtherBackground);
@@ -290,23 +257,23 @@ void PlayLockRefused(Scene& s) {
   s.ExpectArea(360, 160, 200, 150, kYellow, "bob");
   s.Checkpoint("frame-pass-shows-last-frame");
 
-  // Refused on upload and on the first refresh: that pass draws the older
-  // picture (blue), the next one the newest (magenta).
+  // Refused on upload and on the refill of the pass that was due, which
+  // still runs: that pass draws the older picture (blue), the next refresh
+  // the newest (magenta).
   proxy->FailNext("LockRect", D3DERR_WASSTILLDRAWING, 2);
   s.ComposedFrame(kAlice, SolidPicture(64, 48, kMagenta), 64, 48);
-  s.view()->RemoveSubview("nobody", 0, true);
   s.ExpectArea(40, 40, 200, 150, kBlue, "older picture while still busy");
   s.Checkpoint("still-busy-draws-older");
   s.view()->RemoveSubview("nobody", 0, true);
   s.ExpectArea(40, 40, 200, 150, kMagenta, "newest once the lock is granted");
   s.Checkpoint("then-newest");
 
-  // A new sub-view whose first lock is refused, and the refresh's lock too:
-  // a surface never filled is not drawn; the next refresh fills and draws it.
+  // A new sub-view whose first lock is refused, and the refill of the
+  // frame's own pass too: a surface never filled is kept but not drawn; the
+  // next refresh fills and draws it.
   s.Set(kCarol, Own(RenderMode::Fill, 400, 20, 160, 100, 3), false);
   proxy->FailNext("LockRect", D3DERR_WASSTILLDRAWING, 2);
   s.ComposedFrame(kCarol, SolidPicture(64, 48, kCyan), 64, 48);
-  s.view()->RemoveSubview("nobody", 0, true);
   s.ExpectArea(400, 20, 160, 100, kBackground, "never filled, not drawn");
   s.Checkpoint("never-filled-not-shown");
   s.view()->RemoveSubview("nobody", 0, true);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace wine_host {
 namespace {
@@ -31,7 +33,22 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam,
   }
 }
 
+LRESULT CALLBACK TileWindowProc(HWND window, UINT message, WPARAM wparam,
+                                LPARAM lparam) {
+  if (message == WM_DESTROY) return 0;
+  return WindowProc(window, message, wparam, lparam);
+}
+
 bool window_closed = false;
+
+// A "Vm...:  N kB" line's bytes, or 0.
+std::uint64_t StatusBytes(const char* status, const char* name) {
+  const char* line = std::strstr(status, name);
+  if (line == nullptr) return 0;
+  unsigned long long kib = 0;
+  if (std::sscanf(line + std::strlen(name), " %llu", &kib) != 1) return 0;
+  return kib * 1024;
+}
 
 }  // namespace
 
@@ -65,6 +82,23 @@ HWND OpenWindow(const wchar_t* title, int width, int height) {
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
   PumpFor(100);
+  return window;
+}
+
+HWND OpenTileWindow(HWND owner, int x, int y, int width, int height) {
+  static const wchar_t kClassName[] = L"vurozizi3r-wine-tile";
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = TileWindowProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  window_class.lpszClassName = kClassName;
+  RegisterClassW(&window_class);
+  HWND window = CreateWindowExW(0, kClassName, L"tile", WS_POPUP | WS_VISIBLE,
+                                x, y, width, height, owner, nullptr,
+                                window_class.hInstance, nullptr);
+  if (window == nullptr) return nullptr;
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  UpdateWindow(window);
   return window;
 }
 
@@ -132,6 +166,28 @@ std::uint64_t WorkingSetBytes() {
     return 0;
   }
   return counters.WorkingSetSize;
+}
+
+MemoryUse MeasureMemory() {
+  MemoryUse use;
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof(counters);
+  if (GetProcessMemoryInfo(
+          GetCurrentProcess(),
+          reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+          sizeof(counters))) {
+    use.working_set = counters.WorkingSetSize;
+    use.private_bytes = counters.PrivateUsage;
+  }
+  if (std::FILE* file = std::fopen("Z:\\proc\\self\\status", "rb")) {
+    char status[8192];
+    const std::size_t length = std::fread(status, 1, sizeof(status) - 1, file);
+    std::fclose(file);
+    status[length] = '\0';
+    use.linux_resident = StatusBytes(status, "VmRSS:");
+    use.linux_data = StatusBytes(status, "VmData:");
+  }
+  return use;
 }
 
 }  // namespace wine_host

@@ -47,6 +47,11 @@ Rgb ShownAs(D3DCOLOR colour);
 HWND OpenWindow(const wchar_t* title, int width = kWindowWidth,
                 int height = kWindowHeight);
 
+// Opens a visible borderless window at a place on the screen, owned by
+// `owner` (so it stays above it); closing it does not end the host. Null on
+// failure.
+HWND OpenTileWindow(HWND owner, int x, int y, int width, int height);
+
 // Handles every queued message. False once the window has been closed.
 bool PumpMessages();
 
@@ -63,6 +68,19 @@ std::vector<std::uint8_t> SolidPicture(int width, int height, Yuv colour);
 
 // The working set of this process in bytes (GetProcessMemoryInfo).
 std::uint64_t WorkingSetBytes();
+
+// What the process holds: the working set and the committed private bytes
+// as Windows reports them (GetProcessMemoryInfo), and the resident and data
+// sizes of the Wine process itself (/proc/self/status through drive Z:; 0
+// where it cannot be read), which include memory of the platform's own
+// libraries that Windows' figures may not see.
+struct MemoryUse {
+  std::uint64_t working_set = 0;
+  std::uint64_t private_bytes = 0;
+  std::uint64_t linux_resident = 0;
+  std::uint64_t linux_data = 0;
+};
+MemoryUse MeasureMemory();
 
 }  // namespace wine_host
 
