@@ -89,12 +89,10 @@ class MemoryLog {
   void Report(Scene& s, const std::string& what) const {
     if (steps_.empty()) return;
     Report(s, what + "_working_set", &MemoryUse::working_set);
-    Report(s, what + "_private", &MemoryUse::private_bytes);
-    Report(s, what + "_linux_resident", &MemoryUse::linux_resident);
+    Report(s, what + "_committed", &MemoryUse::committed);
     const MemoryUse& last = steps_.back();
     s.Figure("total_working_set_kib", last.working_set / 1024.0);
-    s.Figure("total_private_kib", last.private_bytes / 1024.0);
-    s.Figure("total_linux_resident_kib", last.linux_resident / 1024.0);
+    s.Figure("total_committed_kib", last.committed / 1024.0);
   }
 
  private:
@@ -135,10 +133,11 @@ void PlayWindows(Scene& s, int count) {
   std::vector<AVVideoRootView*> views;
   std::vector<std::vector<std::uint8_t>> pictures;
   MemoryLog memory;
+  const double started = NowMs();
   const SubviewLayout full = Full(RenderMode::Fill, 1);
   for (int i = 0; i < count; ++i) {
     const RECT r = Slot(i % kSlots);
-    HWND window = OpenTileWindow(s.window(), origin.x + r.left,
+    HWND window = OpenTileWindow(nullptr, origin.x + r.left,
                                  origin.y + r.top, kTileWidth, kTileHeight);
     if (window == nullptr) {
       s.Fail("could not open tile window " + std::to_string(i));
@@ -158,6 +157,7 @@ void PlayWindows(Scene& s, int count) {
     memory.Step();
   }
   s.Figure("tiles", static_cast<double>(views.size()));
+  s.Figure("tiles_made_in_ms", NowMs() - started);
   memory.Report(s, "view");
 
   // A pass for every tile, as after a repaint, then the screen is checked:

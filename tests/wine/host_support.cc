@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 namespace wine_host {
 namespace {
@@ -40,15 +38,6 @@ LRESULT CALLBACK TileWindowProc(HWND window, UINT message, WPARAM wparam,
 }
 
 bool window_closed = false;
-
-// A "Vm...:  N kB" line's bytes, or 0.
-std::uint64_t StatusBytes(const char* status, const char* name) {
-  const char* line = std::strstr(status, name);
-  if (line == nullptr) return 0;
-  unsigned long long kib = 0;
-  if (std::sscanf(line + std::strlen(name), " %llu", &kib) != 1) return 0;
-  return kib * 1024;
-}
 
 }  // namespace
 
@@ -93,7 +82,9 @@ HWND OpenTileWindow(HWND owner, int x, int y, int width, int height) {
   window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
   window_class.lpszClassName = kClassName;
   RegisterClassW(&window_class);
-  HWND window = CreateWindowExW(0, kClassName, L"tile", WS_POPUP | WS_VISIBLE,
+  // Shown without being activated: Wine then leaves the window to itself
+  // rather than to a window manager, and hiding it does not wait for one.
+  HWND window = CreateWindowExW(0, kClassName, L"tile", WS_POPUP,
                                 x, y, width, height, owner, nullptr,
                                 window_class.hInstance, nullptr);
   if (window == nullptr) return nullptr;
@@ -170,22 +161,11 @@ std::uint64_t WorkingSetBytes() {
 
 MemoryUse MeasureMemory() {
   MemoryUse use;
-  PROCESS_MEMORY_COUNTERS_EX counters{};
+  PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof(counters);
-  if (GetProcessMemoryInfo(
-          GetCurrentProcess(),
-          reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-          sizeof(counters))) {
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) {
     use.working_set = counters.WorkingSetSize;
-    use.private_bytes = counters.PrivateUsage;
-  }
-  if (std::FILE* file = std::fopen("Z:\\proc\\self\\status", "rb")) {
-    char status[8192];
-    const std::size_t length = std::fread(status, 1, sizeof(status) - 1, file);
-    std::fclose(file);
-    status[length] = '\0';
-    use.linux_resident = StatusBytes(status, "VmRSS:");
-    use.linux_data = StatusBytes(status, "VmData:");
+    use.committed = counters.PagefileUsage;
   }
   return use;
 }
