@@ -125,6 +125,8 @@ void PlayDriverFailsEveryTest(Scene& s, HRESULT answer) {
     s.Frame(kStreams[i], SolidPicture(kPictureWidth, kPictureHeight, before[i]),
             kPictureWidth, kPictureHeight);
   }
+  // Again once the window has surely reached the screen.
+  PumpFor(100);
   s.view()->RemoveSubview("nobody", 0, true);
   ExpectFourStreams(s, before, "before");
   s.Checkpoint("before");
@@ -139,7 +141,7 @@ void PlayDriverFailsEveryTest(Scene& s, HRESULT answer) {
   s.Figure("draw_frame_calls_while_failing", durations.size());
   s.Figure("device_creations_while_failing", made);
   s.Figure("presents_while_failing", presented);
-  s.Figure("draw_frame_median_us", 1000 * Median(durations));
+  s.Figure("draw_frame_median_ns", 1e6 * Median(durations));
   s.Figure("draw_frame_longest_ms",
            *std::max_element(durations.begin(), durations.end()));
   if (made > 8) s.Fail("more than 8 devices made in 6 s of a failing driver");
@@ -202,7 +204,7 @@ void PlayNoRuntime(Scene& s) {
   const int tries = proxy->Calls("Direct3DCreate9") - objects;
   s.Figure("draw_frame_calls", durations.size());
   s.Figure("direct3d_create_tries_in_5_s", tries);
-  s.Figure("draw_frame_median_us", 1000 * Median(durations));
+  s.Figure("draw_frame_median_ns", 1e6 * Median(durations));
   if (tries > 5) s.Fail("Direct3DCreate9 tried more than 5 times in 5 s");
   if (tries < 2) s.Fail("Direct3DCreate9 not tried again in 5 s");
   if (proxy->Calls("CreateDevice") != creations) {
@@ -392,24 +394,24 @@ void PlayLargerBackBufferRefusedOnce(Scene& s) {
   const auto green = SolidPicture(kPictureWidth, kPictureHeight, kGreen);
   s.Frame(kBob, green, kPictureWidth, kPictureHeight);
   s.Frame(kAlice, red, kPictureWidth, kPictureHeight);
+  s.Figure("desktop_width", desktop_width);
   int bb_width = 0;
   int bb_height = 0;
   proxy->LastBackBuffer(&bb_width, &bb_height);
-  s.Figure("desktop_width", desktop_width);
-  s.Figure("cut_back_buffer_width", bb_width);
-  s.Figure("creations_for_the_first_device",
-           proxy->Calls("CreateDevice") - creations);
-  if (proxy->Calls("CreateDevice") - creations != 2 ||
-      bb_width != desktop_width) {
-    s.Fail("after the refusal the device does not cover the desktop");
+  // The refused one and one covering the desktop; a third, the larger one
+  // again, only once the growth back-off allows (already, when making the
+  // first two took that long).
+  const int first = proxy->Calls("CreateDevice") - creations;
+  if (first < 2 || (first == 2) != (bb_width == desktop_width)) {
+    s.Fail("after the refusal no device covers the desktop");
   }
-  const double refused_at = proxy->CallTime("CreateDevice", creations);
-  s.ExpectArea(on_screen(kBeyond + 100), 40, 200, 150, kRed,
-               "alice on the cut back buffer");
-  s.Checkpoint("cut-at-the-desktop");
+  if (first == 2) {
+    s.ExpectArea(on_screen(kBeyond + 100), 40, 200, 150, kRed,
+                 "alice on the cut back buffer");
+    s.Checkpoint("cut-at-the-desktop");
+  }
 
   // Both streams play on; a pass after the growth back-off grows it.
-  const int cut_creations = proxy->Calls("CreateDevice");
   double grown = -1;
   StreamUntil(s, kBob, green, kPictureWidth, kPictureHeight, 5000, [&] {
     s.Frame(kAlice, red, kPictureWidth, kPictureHeight);
@@ -418,16 +420,16 @@ void PlayLargerBackBufferRefusedOnce(Scene& s) {
     return grown >= 0 && NowMs() - grown > 300;
   });
   s.Figure("grown_back_buffer_width", bb_width);
-  s.Figure("creations_to_grow", proxy->Calls("CreateDevice") - cut_creations);
+  const int made = proxy->Calls("CreateDevice") - creations;
+  s.Figure("creations", made);
   if (grown < 0) {
     s.Fail("the larger back buffer was not asked for again within 5 s");
     return;
   }
+  if (made != 3) s.Fail("other than one refusal, one cut device and one grown");
   s.Figure("grown_after_refusal_ms",
-           proxy->CallTime("CreateDevice", cut_creations) - refused_at);
-  if (proxy->Calls("CreateDevice") - cut_creations != 1) {
-    s.Fail("growing took other than one device");
-  }
+           proxy->CallTime("CreateDevice", creations + 2) -
+               proxy->CallTime("CreateDevice", creations));
   s.ExpectArea(on_screen(kBeyond + 100), 40, 200, 150, kRed, "alice");
   s.ExpectArea(on_screen(far_x), 40, 160, 150, kGreen,
                "bob past the desktop's width");
