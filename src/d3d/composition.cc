@@ -1,6 +1,6 @@
 // The composition pass: clear to the background colour, stretch every
 // sub-view's surface in registry order, present the client rectangle.
-#include <algorithm>
+#include <cassert>
 
 #include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
@@ -13,12 +13,13 @@ namespace quillon {
 namespace av {
 namespace {
 
-// Fills the sub-view's surface from frame_bytes at the recorded size. False,
-// changing nothing, when the bytes are short or the lock is refused.
+// Fills the sub-view's surface from frame_bytes at the recorded size (which
+// frame_bytes always covers: both come from one frame that passed
+// DrawFrame's checks). False, changing nothing, when the lock is refused.
 bool FillFromFrameBytes(Subview& entry) {
   const std::uint32_t width = entry.surface_width;
   const std::uint32_t height = entry.surface_height;
-  if (entry.frame_bytes.size() < I420Bytes(width, height)) return false;
+  assert(entry.frame_bytes.size() >= I420Bytes(width, height));
   if (!LockAndUploadI420(entry.surface.Get(), entry.frame_bytes.data(),
                          static_cast<std::int32_t>(width),
                          static_cast<std::int32_t>(height))) {
@@ -38,10 +39,10 @@ bool CanCoverMore(LONG extent, std::uint32_t current, std::uint32_t largest) {
 }  // namespace
 
 bool D3DVideoRootView::NeedsLargerBackBuffer(const RECT& client) {
-  const bool wider = CanCoverMore(client.right, back_buffer_width_,
-                                  largest_back_buffer_width_);
-  const bool taller = CanCoverMore(client.bottom, back_buffer_height_,
-                                   largest_back_buffer_height_);
+  const bool wider = CanCoverMore(client.right, back_buffer_.width,
+                                  largest_back_buffer_.width);
+  const bool taller = CanCoverMore(client.bottom, back_buffer_.height,
+                                   largest_back_buffer_.height);
   if (!wider && !taller) return false;
   // The clock is read only once a larger one has been refused.
   return growth_backoff_.delay_ms() == 0 ||
@@ -58,10 +59,6 @@ bool D3DVideoRootView::DrawSubview(Subview& entry, const RECT& client,
                                  : ComputeDestinationRect(entry, client);
   if (!entry.surface) {
     // Back from frame_bytes at the recorded size.
-    if (entry.frame_bytes.size() <
-        I420Bytes(entry.surface_width, entry.surface_height)) {
-      return false;
-    }
     EnsureSurface(device_.Get(), entry, entry.surface_width,
                   entry.surface_height);
     if (!entry.surface) return false;
@@ -88,8 +85,8 @@ bool D3DVideoRootView::DrawSubview(Subview& entry, const RECT& client,
   ClippedStretch clipped{};
   const bool clip = ClipToBackBuffer(
       destination, source_width, source_height,
-      static_cast<std::int32_t>(back_buffer_width_),
-      static_cast<std::int32_t>(back_buffer_height_), &clipped);
+      static_cast<std::int32_t>(back_buffer_.width),
+      static_cast<std::int32_t>(back_buffer_.height), &clipped);
   if (clip) {
     clipped.source.left += source.left;
     clipped.source.right += source.left;

@@ -69,8 +69,8 @@ class D3DVideoRootView final : public AVVideoRootView {
   HWND window() const { return window_; }
   D3DCOLOR background_color() const { return background_color_; }
   std::uint64_t last_compose_ms() const { return schedule_.last_compose_ms(); }
-  std::uint32_t back_buffer_width() const { return back_buffer_width_; }
-  std::uint32_t back_buffer_height() const { return back_buffer_height_; }
+  std::uint32_t back_buffer_width() const { return back_buffer_.width; }
+  std::uint32_t back_buffer_height() const { return back_buffer_.height; }
   const SubviewRegistry& subviews() const { return subviews_; }
   const ViewStats& stats() const { return stats_; }
 
@@ -115,7 +115,11 @@ class D3DVideoRootView final : public AVVideoRootView {
   bool NeedsLargerBackBuffer(const RECT& client);
   // Counts a failed creation or a device thrown away, on the back-off.
   void DeviceFailed(std::uint64_t now_ms);
-  // The frame becomes the entry's last picture: its counts move on.
+  // Turns the frame into the entry's frame_bytes (sized already) and, when
+  // the device is ready, into its surface. True when the frame path's pass
+  // may run now: the picture was uploaded, or its lock was refused.
+  bool KeepFrame(const VideoFrame& frame, Subview& entry, bool ready);
+  // The frame became the entry's last picture: its counts move on.
   void TakeFrame(Subview& entry);
   // Whether some sub-view's newest picture has not been shown by a pass.
   bool PictureWaits() const;
@@ -129,13 +133,14 @@ class D3DVideoRootView final : public AVVideoRootView {
   FrameSchedule schedule_;       // the frame path's passes
   RetryBackoff device_backoff_;  // making a device
   RetryBackoff growth_backoff_;  // a back buffer larger than the desktop
-  std::uint64_t device_made_ms_ = 0;
   // The device's back buffer, and the largest it may have (the device's
   // largest texture, read when it was made).
-  std::uint32_t back_buffer_width_ = 0;
-  std::uint32_t back_buffer_height_ = 0;
-  std::uint32_t largest_back_buffer_width_ = 0;
-  std::uint32_t largest_back_buffer_height_ = 0;
+  struct Extent {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+  };
+  Extent back_buffer_;
+  Extent largest_back_buffer_;
   ViewStats stats_;
   bool extensions_ = false;
 };

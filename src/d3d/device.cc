@@ -68,7 +68,7 @@ void D3DVideoRootView::EnsureDevice() {
   }
   if (made == Creation::kMade) {
     ++stats_.devices_made;
-    device_made_ms_ = now;
+    device_backoff_.Succeeded(now);
     return;
   }
   DeviceFailed(now);
@@ -87,10 +87,10 @@ D3DVideoRootView::Creation D3DVideoRootView::CreateObjectAndDevice(
   if (FAILED(d3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) {
     return Creation::kFailed;
   }
-  largest_back_buffer_width_ = caps.MaxTextureWidth != 0
+  largest_back_buffer_.width = caps.MaxTextureWidth != 0
                                    ? caps.MaxTextureWidth
                                    : kFallbackBackBufferSize;
-  largest_back_buffer_height_ = caps.MaxTextureHeight != 0
+  largest_back_buffer_.height = caps.MaxTextureHeight != 0
                                     ? caps.MaxTextureHeight
                                     : kFallbackBackBufferSize;
   const int desktop_width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
@@ -98,12 +98,12 @@ D3DVideoRootView::Creation D3DVideoRootView::CreateObjectAndDevice(
   RECT client{};
   if (cover_client) GetClientRect(window_, &client);
   const std::uint32_t width = BackBufferExtent(desktop_width, client.right,
-                                               largest_back_buffer_width_);
+                                               largest_back_buffer_.width);
   const std::uint32_t height = BackBufferExtent(desktop_height, client.bottom,
-                                                largest_back_buffer_height_);
+                                                largest_back_buffer_.height);
   const bool larger =
-      width > BackBufferExtent(desktop_width, 0, largest_back_buffer_width_) ||
-      height > BackBufferExtent(desktop_height, 0, largest_back_buffer_height_);
+      width > BackBufferExtent(desktop_width, 0, largest_back_buffer_.width) ||
+      height > BackBufferExtent(desktop_height, 0, largest_back_buffer_.height);
   D3DPRESENT_PARAMETERS parameters = PresentParameters(window_, width, height);
   // Any capability bit at all selects hardware vertex processing.
   const DWORD behavior = caps.DevCaps != 0
@@ -116,8 +116,8 @@ D3DVideoRootView::Creation D3DVideoRootView::CreateObjectAndDevice(
     device_.Reset();
     return larger ? Creation::kLargerRefused : Creation::kFailed;
   }
-  back_buffer_width_ = width;
-  back_buffer_height_ = height;
+  back_buffer_.width = width;
+  back_buffer_.height = height;
   device_->Clear(0, nullptr, D3DCLEAR_TARGET, background_color_, 1.0f, 0);
   return Creation::kMade;
 }
@@ -134,7 +134,7 @@ bool D3DVideoRootView::PrepareDevice() {
   const HRESULT level = device_->TestCooperativeLevel();
   if (level == D3D_OK) {
     if (device_backoff_.delay_ms() != 0) {
-      device_backoff_.StillWorking(device_made_ms_, NowMilliseconds());
+      device_backoff_.StillWorking(NowMilliseconds());
     }
     return true;
   }
@@ -146,12 +146,11 @@ bool D3DVideoRootView::PrepareDevice() {
   if (level == D3DERR_DEVICENOTRESET || level == D3DERR_DRIVERINTERNALERROR) {
     const std::uint64_t now = NowMilliseconds();
     ReleaseDeviceObjects();
-    if (now < device_made_ms_ ||
-        now - device_made_ms_ < RetryBackoff::kLastedMs) {
-      DeviceFailed(now);
-    } else {
+    if (device_backoff_.Lasted(now)) {
       ++stats_.device_failures;
       device_backoff_.Reset();
+    } else {
+      DeviceFailed(now);
     }
     EnsureDevice();
   }

@@ -18,9 +18,12 @@ void RetryBackoff::Failed(std::uint64_t now_ms) {
   try_now_ = false;
 }
 
-void RetryBackoff::StillWorking(std::uint64_t made_ms, std::uint64_t now_ms) {
-  if (delay_ms_ == 0 && !try_now_) return;
-  if (now_ms >= made_ms && now_ms - made_ms >= kLastedMs) Reset();
+bool RetryBackoff::Lasted(std::uint64_t now_ms) const {
+  return now_ms >= succeeded_at_ms_ && now_ms - succeeded_at_ms_ >= kLastedMs;
+}
+
+void RetryBackoff::StillWorking(std::uint64_t now_ms) {
+  if (delay_ms_ != 0 && Lasted(now_ms)) Reset();
 }
 
 }  // namespace av

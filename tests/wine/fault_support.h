@@ -49,14 +49,6 @@ double StreamUntil(Scene& s, Key key, const std::vector<std::uint8_t>& picture,
   }
 }
 
-// Lets the view's device last past the back-off's test of a lasting device
-// (1 s) and shows it so with a refresh pass, so that a device thrown away
-// next is made anew at once rather than after a back-off.
-inline void LetDeviceLast(Scene& s) {
-  PumpFor(1100);
-  s.view()->RemoveSubview("nobody", 0, true);
-}
-
 }  // namespace wine_host
 
 #endif  // VUROZIZI3R_TESTS_WINE_FAULT_SUPPORT_H_
