@@ -117,6 +117,22 @@ class MemoryLog {
   std::vector<MemoryUse> steps_;
 };
 
+// False, failing the scene, when the screen cannot show the whole gallery.
+bool ScreenHoldsGallery(Scene& s) {
+  POINT origin{0, 0};
+  ClientToScreen(s.window(), &origin);
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  if (origin.x + kGalleryWidth <= width && origin.y + kGalleryHeight <= height) {
+    return true;
+  }
+  s.Fail("the screen is " + std::to_string(width) + " x " +
+         std::to_string(height) + "; the gallery needs " +
+         std::to_string(origin.x + kGalleryWidth) + " x " +
+         std::to_string(origin.y + kGalleryHeight));
+  return false;
+}
+
 RECT Slot(int slot) {
   const int x = (slot % kColumns) * kTileWidth;
   const int y = (slot / kColumns) * kTileHeight;
@@ -127,6 +143,7 @@ RECT Slot(int slot) {
 // full; each view is made, given its picture and drawn before the next is
 // made, and memory is measured after each.
 void PlayWindows(Scene& s, int count) {
+  if (!ScreenHoldsGallery(s)) return;
   POINT origin{0, 0};
   ClientToScreen(s.window(), &origin);
   std::vector<HWND> windows;
@@ -190,6 +207,7 @@ void PlayWindows40(Scene& s) { PlayWindows(s, 40); }
 // each gets its picture and a pass before the next is added, and memory is
 // measured after each.
 void PlaySubviews(Scene& s, int count) {
+  if (!ScreenHoldsGallery(s)) return;
   constexpr int kCellColumns = 8;
   constexpr int kCellWidth = kGalleryWidth / kCellColumns;
   constexpr int kCellHeight = 112;
