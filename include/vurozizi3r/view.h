@@ -222,9 +222,10 @@ class VUROZIZI3R_API AVVideoRootView {
   virtual void SetBackgroundColor(D3DCOLOR color) = 0;
 
   // Takes one decoded frame for the sub-view of its key.
-  //   frame: read during the call only; the view copies the picture, turned
-  //   by frame->rotation, as the sub-view's last picture, and keeps no
-  //   pointer into the record or its bytes.
+  //   frame: read during the call only; the view keeps a copy of its
+  //   data_size bytes (the picture turned by frame->rotation) as the
+  //   sub-view's last picture, and keeps no pointer into the record or its
+  //   bytes.
   // The picture is uploaded to the sub-view's surface at once and shown by
   // the next pass; when a pass of the frame schedule is due (see the class
   // comment), this call runs it. Otherwise the picture shows with the next
