@@ -159,14 +159,14 @@ TEST_F(CompositionTest, ClientAreaLargerThanTheBackBufferGetsALargerOne) {
   fake::ClearJournal();
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("{6144,5120,"), std::string::npos);
-  EXPECT_EQ(fake::CallsOf("Present")[0], "Present({0,0,6000,4500},null,null,null)");
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{6144,5120,"), std::string::npos);
+  EXPECT_EQ(fake::CallAt("Present", 0), "Present({0,0,6000,4500},null,null,null)");
 
   view->ReleaseResources();
   fake::SetClientSize(window, 640, 480);
   fake::ClearJournal();
   Refresh();
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("{4096,4096,"), std::string::npos);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{4096,4096,"), std::string::npos);
 }
 
 // Within what the device can make: a back buffer as large as its largest
@@ -182,10 +182,10 @@ TEST_F(CompositionTest, ALargerBackBufferStaysWithinTheDevice) {
   fake::ClearJournal();
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 2u);
-  EXPECT_NE(fake::CallsOf("CreateDevice")[1].find("{4608,4096,"), std::string::npos);
+  EXPECT_NE(fake::CallAt("CreateDevice", 1).find("{4608,4096,"), std::string::npos);
   // The sub-view reaches past 4608: its visible part, from the matching part
   // of the surface.
-  EXPECT_EQ(fake::CallsOf("StretchRect").back(),
+  EXPECT_EQ(fake::CallAt("StretchRect", -1),
             "StretchRect(surface#11,{0,0,1,4},backbuffer#10,{4600,100,4608,300},2)");
   EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
 
@@ -235,7 +235,7 @@ TEST_F(CompositionTest, OtherRenderModesAreRebuiltAndStretchedToNothing) {
   fake::ClearJournal();
   Refresh();
   ASSERT_EQ(fake::CountOf("StretchRect"), 1u);
-  EXPECT_NE(fake::CallsOf("StretchRect")[0].find(",{0,0,0,0},2)"), std::string::npos);
+  EXPECT_NE(fake::CallAt("StretchRect", 0).find(",{0,0,0,0},2)"), std::string::npos);
 }
 
 TEST_F(CompositionTest, SubviewWithoutFrameAsksForAnEmptySurfaceEveryPass) {
@@ -265,8 +265,8 @@ TEST_F(CompositionTest, FullViewFollowsTheClientAreaAndIsNotRaised) {
   fake::SetClientSize(window, 0, 0);
   fake::ClearJournal();
   Refresh();
-  EXPECT_NE(fake::CallsOf("StretchRect")[0].find("{0,0,0,0}"), std::string::npos);
-  EXPECT_EQ(fake::CallsOf("Present")[0], "Present({0,0,0,0},null,null,null)");
+  EXPECT_NE(fake::CallAt("StretchRect", 0).find("{0,0,0,0}"), std::string::npos);
+  EXPECT_EQ(fake::CallAt("Present", 0), "Present({0,0,0,0},null,null,null)");
 }
 
 TEST_F(CompositionTest, FailuresEndSkipOrAreIgnoredAsTabled) {
@@ -314,8 +314,8 @@ TEST_F(CompositionTest, FailedClientRectGivesFullViewsNothing) {
   fake::RestartScript();
   fake::FailAlways("GetClientRect");
   Refresh();
-  EXPECT_NE(fake::CallsOf("StretchRect")[0].find("{0,0,0,0}"), std::string::npos);
-  EXPECT_EQ(fake::CallsOf("Present")[0], "Present({0,0,0,0},null,null,null)");
+  EXPECT_NE(fake::CallAt("StretchRect", 0).find("{0,0,0,0}"), std::string::npos);
+  EXPECT_EQ(fake::CallAt("Present", 0), "Present({0,0,0,0},null,null,null)");
 }
 
 TEST_F(CompositionTest, UnbuildableOrUnlockableSurfacesAreSkippedAndTriedAgain) {

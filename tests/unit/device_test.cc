@@ -47,12 +47,12 @@ TEST_F(DeviceTest, NoCapabilityBitsSelectSoftwareVertexProcessing) {
   fake::SetDevCaps(0);
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find(",0x20,"), std::string::npos);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find(",0x20,"), std::string::npos);
   // Any bit at all, not only hardware transform and lighting, selects hardware.
   view->ReleaseResources();
   fake::SetDevCaps(0x1);
   Refresh();
-  EXPECT_NE(fake::CallsOf("CreateDevice")[1].find(",0x40,"), std::string::npos);
+  EXPECT_NE(fake::CallAt("CreateDevice", 1).find(",0x40,"), std::string::npos);
 }
 
 TEST_F(DeviceTest, ReadyDeviceCostsOneTestPerOperation) {
@@ -60,7 +60,7 @@ TEST_F(DeviceTest, ReadyDeviceCostsOneTestPerOperation) {
   fake::ClearJournal();
   Refresh();
   EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 0u);
-  EXPECT_EQ(fake::Calls().front(), "TestCooperativeLevel()");
+  EXPECT_EQ(fake::NthOf(fake::Calls(), 0, "the calls"), "TestCooperativeLevel()");
 }
 
 // Each failing step and what is left: the object kept (stuck: only the clock
@@ -174,7 +174,7 @@ TEST_F(DeviceTest, RetriesBackOffAndAttachWindowTriesAtOnce) {
   }
   std::vector<std::uint64_t> waits;
   for (std::size_t i = 1; i < attempts.size(); ++i) waits.push_back(attempts[i] - attempts[i - 1]);
-  EXPECT_EQ(attempts.front(), 100000u) << "the rebuild itself";
+  EXPECT_EQ(fake::NthOf(attempts, 0, "the attempts"), 100000u) << "the rebuild itself";
   EXPECT_EQ(waits, (std::vector<std::uint64_t>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
 
   fake::ClearJournal();
@@ -205,9 +205,9 @@ TEST_F(DeviceTest, WithoutAWindowTheViewTriesAgainOnceAWindowIsAttached) {
   ASSERT_FALSE(view->AttachWindow(nullptr));
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("CreateDevice(0,1,null,"),
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("CreateDevice(0,1,null,"),
             std::string::npos);
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find(",null,1,0,"), std::string::npos)
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find(",null,1,0,"), std::string::npos)
       << "no device window either";
   fake::ClearJournal();
   Refresh();
@@ -218,7 +218,7 @@ TEST_F(DeviceTest, WithoutAWindowTheViewTriesAgainOnceAWindowIsAttached) {
   const auto calls = fake::Calls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls[0].rfind("Direct3DCreate9(32)", 0), 0u) << "no clock read: at once";
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("CreateDevice(0,1,hwnd#1,"),
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("CreateDevice(0,1,hwnd#1,"),
             std::string::npos);
   EXPECT_EQ(fake::CountOf("Present"), 1u);
 }
@@ -319,11 +319,11 @@ TEST_F(DeviceTest, AttachingAnotherWindowKeepsTheDeviceButMeasuresTheNewOne) {
   fake::ClearJournal();
   Refresh();
   EXPECT_EQ(fake::CountOf("CreateDevice"), 0u);
-  EXPECT_EQ(fake::CallsOf("GetClientRect")[0], "GetClientRect(hwnd#2)");
-  EXPECT_EQ(fake::CallsOf("Present")[0], "Present({0,0,320,200},null,null,null)");
+  EXPECT_EQ(fake::CallAt("GetClientRect", 0), "GetClientRect(hwnd#2)");
+  EXPECT_EQ(fake::CallAt("Present", 0), "Present({0,0,320,200},null,null,null)");
   view->ReleaseResources();
   Refresh();
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("CreateDevice(0,1,hwnd#2,"),
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("CreateDevice(0,1,hwnd#2,"),
             std::string::npos);
 }
 

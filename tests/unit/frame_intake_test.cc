@@ -160,7 +160,7 @@ TEST_F(FrameIntakeTest, UnknownRotationCodeKeepsOldBytesAndShowsNothing) {
   EXPECT_EQ(Entry(0).frame_bytes, expected);
   EXPECT_EQ(Entry(0).surface.Get(), nullptr);
   EXPECT_EQ(Entry(0).surface_width, 0u);
-  EXPECT_EQ(fake::CallsOf("CreateOffscreenPlainSurface").back(),
+  EXPECT_EQ(fake::CallAt("CreateOffscreenPlainSurface", -1),
             "CreateOffscreenPlainSurface(0,0,YV12,0,null)");
   EXPECT_EQ(Passes(), 1u) << "no pass without a surface";
 }
@@ -168,6 +168,7 @@ TEST_F(FrameIntakeTest, UnknownRotationCodeKeepsOldBytesAndShowsNothing) {
 TEST_F(FrameIntakeTest, RefusedLockEndsTheCallKeepingTheFrame) {
   FrameAt(1000, 8, 4, 0, 1);
   IDirect3DSurface9* surface = Entry(0).surface.Get();
+  ASSERT_NE(surface, nullptr);
   const std::vector<std::uint8_t> shown(fake::BitsOf(surface), fake::BitsOf(surface) + 8);
   fake::FailCall("LockRect", 2, D3DERR_WASSTILLDRAWING);
   FrameAt(2000, 8, 4, 0, 2);
