@@ -2,16 +2,19 @@
 """Runs the Wine scene suite: the real DLL, real Direct3D 9, checked by the
 pixels that reach the X screen.
 
-Starts its own Xvfb on a free display and a persistent wineserver for a
-WINEPREFIX under the work folder (booted once with wineboot -i), plays every
-scene of the scene host, and stops both at the end. For each checkpoint a
+Starts its own Xvfb on a free display (or uses $VUROZIZI3R_DISPLAY) and a
+persistent wineserver for a WINEPREFIX under the work folder, a copy of the
+prefix shared by every Wine test (PrefixTemplate, booted with wineboot -i),
+plays every scene of the scene host (or every N-th with --shard), and stops
+both at the end. For each checkpoint a
 scene announces, the root window is read with ImageMagick's import, cropped to
 the host's window, and every expected point is compared with a tolerance. A
 failing checkpoint saves its screenshot beside the scene's log and names each
 point that had the wrong colour.
 
 Usage: run_scenes.py --host HOST.exe --work FOLDER [--screen WxH]
-                     [--dll-overrides OVERRIDES] [SCENE ...]
+                     [--dll-overrides OVERRIDES] [--shard I/N] [SCENE ...]
+       run_scenes.py --copy-prefix FOLDER   (a copy of the shared prefix)
 --dll-overrides is the hosts' WINEDLLOVERRIDES (the fault scenes load the
 tests' own d3d9.dll with d3d9=n,b); wineboot runs without it.
 """
@@ -576,7 +579,18 @@ def exit_on_signals():
     signal.signal(signal.SIGHUP, stop_on_signal)
 
 
+def copy_prefix(destination):
+    """For scripts outside the tests (scripts/demo, the benchmarks): a copy
+    of the shared prefix at destination, on the display of $DISPLAY."""
+    env = dict(os.environ, WINEDEBUG="-all")
+    env.pop("WINEDLLOVERRIDES", None)
+    PrefixTemplate().copy_to(os.path.abspath(destination), env)
+    return 0
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--copy-prefix":
+        return copy_prefix(sys.argv[2])
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
@@ -584,8 +598,15 @@ def main():
                         help="the Xvfb screen, WIDTHxHEIGHT")
     parser.add_argument("--dll-overrides", default="",
                         help="WINEDLLOVERRIDES for the hosts")
+    parser.add_argument("--shard", default="1/1",
+                        help="I/N: play every N-th scene from the I-th (from"
+                             " 1), so that N tests can play the suite at once")
     parser.add_argument("scenes", nargs="*")
     args = parser.parse_args()
+    shard, _, shards = args.shard.partition("/")
+    shard, shards = int(shard), int(shards or 1)
+    if not 1 <= shard <= shards:
+        parser.error("--shard wants I/N with 1 <= I <= N")
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
 
@@ -603,6 +624,7 @@ def main():
         if args.dll_overrides:
             platform.env["WINEDLLOVERRIDES"] = args.dll_overrides
         scenes = args.scenes or list_scenes(platform, args.host)
+        scenes = scenes[shard - 1::shards]
         for name in scenes:
             started = time.monotonic()
             run = SceneRun(platform, args.host, work, name)
