@@ -156,16 +156,29 @@ struct VideoFrame {
 // colour, stretches every sub-view's last picture into its rectangle in
 // drawing order and presents the result. Passes run on the calling thread,
 // inside DrawFrame (on a schedule of one per 33 ms: a frame up to 12 ms early
-// still gets its pass, and no second gets more than 31) and inside the
-// registry operations whose `refresh` argument is true (at once).
+// still gets its pass, and no 1000 ms of the clock gets more than 31; a clock
+// reading that steps back, as another core's counter can, is never due, and
+// one more than a second back starts the schedule anew one interval on) and
+// inside the registry operations whose `refresh` argument is true (at once).
 //
 // Nothing is drawn, and no Direct3D object exists, until the first DrawFrame
 // or refresh; the device is made then, for the window attached at that
-// moment. A lost device is rebuilt by the view itself and every sub-view's
-// last picture comes back from the frame it keeps. A device that cannot be
-// made (no window yet, the screen locked, a display change under way) is
-// tried again by the view itself at its next draw 1 s after the failure, then
-// after doubling waits up to 30 s; at once after AttachWindow.
+// moment, and never for a null or destroyed window. A lost device is rebuilt
+// by the view itself and every sub-view's last picture comes back from the
+// frame it keeps. Every way of failing to get a device (no window yet, no
+// Direct3D runtime, the screen locked, a display change under way, a driver
+// that fails every test of a new device) is tried again by the view itself
+// at its next draw 1 s after the failure, then after doubling waits up to
+// 30 s; at once after AttachWindow. Between tries a draw costs a clock read,
+// or one device test while the device is lost.
+//
+// What a view costs: its back buffer covers the virtual screen (every
+// monitor; at least the client area), four bytes a pixel (8 MiB for one
+// 1920 x 1080 monitor), plus one YV12 surface and one kept frame per
+// sub-view (1.5 bytes a pixel of its picture, each). A window larger than
+// the desktop gets a larger back buffer (rounded up to 1024, within the
+// device's largest texture), given back with the next device: after
+// ReleaseResources or a rebuild.
 class VUROZIZI3R_API AVVideoRootView {
  public:
   // Makes a new view: no window, no sub-views, opaque black background
@@ -204,10 +217,9 @@ class VUROZIZI3R_API AVVideoRootView {
   // another window (the device presents into the one it was made for), or to
   // let a view that could not make a device try again at once rather than
   // after its retry wait. A resize needs nothing: each pass presents the
-  // client rectangle it measures from a 4096 x 4096 back buffer, or, for a
-  // larger client area, from a larger one that the view makes for itself
-  // (rounded up to 1024, within the device's largest texture) and keeps
-  // until ReleaseResources.
+  // client rectangle it measures from a back buffer that covers the desktop,
+  // or, for a larger client area, from a larger one that the view makes for
+  // itself (see the class comment).
   virtual void ReleaseResources() = 0;
 
   // Ends the view's life, releasing everything it holds and freeing its
@@ -239,12 +251,14 @@ class VUROZIZI3R_API AVVideoRootView {
   //     other than 0, a width or height that is zero, negative or odd, or a
   //     data_size below width * height * 3/2;
   //   - after the device is made and tested: a key that no sub-view has,
-  //     null data, and every frame while the device is lost;
+  //     and null data;
   //   - a rotation code outside 0 to 3: the sub-view shows nothing until a
-  //     frame with a good one;
-  //   - a busy surface (its lock refused): the frame is kept as the
-  //     sub-view's last picture and the next pass that can lock the surface
-  //     puts it there; until then the one before shows.
+  //     frame with a good one.
+  // Every other frame is kept as the sub-view's last picture whatever the
+  // device's state: while the device is lost or being made anew, the first
+  // pass once it can draw shows it. A busy surface (its lock refused) keeps
+  // the picture before until a pass can lock it; the pass that was due runs
+  // all the same.
   virtual void DrawFrame(const VideoFrame* frame) = 0;
 
   // The number of sub-views.

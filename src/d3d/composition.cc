@@ -1,114 +1,136 @@
 // The composition pass: clear to the background colour, stretch every
 // sub-view's surface in registry order, present the client rectangle.
-#include <algorithm>
+#include <cassert>
 
+#include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
 #include "d3d/surface_upload.h"
 #include "model/back_buffer_clip.h"
+#include "model/cover_rect.h"
 #include "model/destination_rect.h"
 
 namespace quillon {
 namespace av {
 namespace {
 
-// Fills the sub-view's surface from frame_bytes at the recorded size. False,
-// changing nothing, when the bytes are short or the lock is refused.
+// Fills the sub-view's surface from frame_bytes at the recorded size (which
+// frame_bytes always covers: both come from one frame that passed
+// DrawFrame's checks). False, changing nothing, when the lock is refused.
 bool FillFromFrameBytes(Subview& entry) {
   const std::uint32_t width = entry.surface_width;
   const std::uint32_t height = entry.surface_height;
-  if (entry.frame_bytes.size() < I420Bytes(width, height)) return false;
+  assert(entry.frame_bytes.size() >= I420Bytes(width, height));
   if (!LockAndUploadI420(entry.surface.Get(), entry.frame_bytes.data(),
                          static_cast<std::int32_t>(width),
                          static_cast<std::int32_t>(height))) {
     return false;
   }
-  entry.surface_outdated = false;
+  entry.surface_frame = entry.stats.frames_taken;
   return true;
 }
 
-// Gives a sub-view without a surface its surface back from frame_bytes at the
-// recorded size. False when it cannot be drawn in this pass. A surface whose
-// first fill fails is given back, so that no pass shows unfilled memory.
-bool RebuildSurface(IDirect3DDevice9* device, Subview& entry) {
-  if (entry.frame_bytes.size() <
-      I420Bytes(entry.surface_width, entry.surface_height)) {
-    return false;
-  }
-  EnsureSurface(device, entry, entry.surface_width, entry.surface_height);
-  if (!entry.surface) return false;
-  if (!FillFromFrameBytes(entry)) {
-    entry.surface.Reset();
-    return false;
-  }
-  return true;
-}
-
-// The back buffer extent that covers `extent` client pixels: the current one
-// when it does, else `extent` rounded up to a whole step, at most `largest`.
-std::uint32_t Covering(LONG extent, std::uint32_t current,
-                       std::uint32_t largest) {
-  if (extent <= 0 || static_cast<std::uint32_t>(extent) <= current) {
-    return current;
-  }
-  constexpr std::uint64_t kStep = D3DVideoRootView::kBackBufferStep;
-  const std::uint64_t rounded =
-      (static_cast<std::uint64_t>(extent) + kStep - 1) / kStep * kStep;
-  return static_cast<std::uint32_t>(
-      std::max<std::uint64_t>(current, std::min<std::uint64_t>(rounded, largest)));
+// Whether a back buffer extent of `current` (at most `largest`) is too small
+// for `extent` client pixels and could be larger.
+bool CanCoverMore(LONG extent, std::uint32_t current, std::uint32_t largest) {
+  return extent > 0 && static_cast<std::uint32_t>(extent) > current &&
+         current < largest;
 }
 
 }  // namespace
 
 bool D3DVideoRootView::NeedsLargerBackBuffer(const RECT& client) {
-  if (larger_back_buffer_refused_) return false;
-  const std::uint32_t width = Covering(client.right, back_buffer_width_,
-                                       largest_back_buffer_width_);
-  const std::uint32_t height = Covering(client.bottom, back_buffer_height_,
-                                        largest_back_buffer_height_);
-  if (width == back_buffer_width_ && height == back_buffer_height_) {
+  const bool wider = CanCoverMore(client.right, back_buffer_.width,
+                                  largest_back_buffer_.width);
+  const bool taller = CanCoverMore(client.bottom, back_buffer_.height,
+                                   largest_back_buffer_.height);
+  if (!wider && !taller) return false;
+  // The clock is read only once a larger one has been refused.
+  return growth_backoff_.delay_ms() == 0 ||
+         growth_backoff_.MayTry(NowMilliseconds());
+}
+
+bool D3DVideoRootView::DrawSubview(Subview& entry, const RECT& client,
+                                   IDirect3DSurface9* back_buffer) {
+  // An area drawn as cover takes Fill's rectangle and a cropped source.
+  const bool cover = extensions_ && static_cast<std::int32_t>(
+                                        entry.layout.render_mode) ==
+                                        kRenderModeCover;
+  const RECT destination = cover ? ComputeAreaRect(entry, client)
+                                 : ComputeDestinationRect(entry, client);
+  if (!entry.surface) {
+    // Back from frame_bytes at the recorded size.
+    EnsureSurface(device_.Get(), entry, entry.surface_width,
+                  entry.surface_height);
+    if (!entry.surface) return false;
+  }
+  if (entry.SurfaceOutdated() && !FillFromFrameBytes(entry)) {
+    ++stats_.surfaces_busy;
+  }
+  // A surface never filled would show stale memory; an outdated one still
+  // shows its older picture.
+  if (entry.surface_frame == 0) return false;
+
+  RECT source{0, 0, static_cast<LONG>(entry.surface_width),
+              static_cast<LONG>(entry.surface_height)};
+  if (cover && !ComputeCoverSourceRect(destination.right - destination.left,
+                                       destination.bottom - destination.top,
+                                       entry.surface_width,
+                                       entry.surface_height, &source)) {
     return false;
   }
-  back_buffer_width_ = width;
-  back_buffer_height_ = height;
-  return true;
+  const auto source_width = static_cast<std::uint32_t>(source.right - source.left);
+  const auto source_height = static_cast<std::uint32_t>(source.bottom - source.top);
+  // Partly outside the back buffer: the visible part, from the matching part
+  // of the source. Otherwise the whole source, as it stands.
+  ClippedStretch clipped{};
+  const bool clip = ClipToBackBuffer(
+      destination, source_width, source_height,
+      static_cast<std::int32_t>(back_buffer_.width),
+      static_cast<std::int32_t>(back_buffer_.height), &clipped);
+  if (clip) {
+    clipped.source.left += source.left;
+    clipped.source.right += source.left;
+    clipped.source.top += source.top;
+    clipped.source.bottom += source.top;
+  }
+  const RECT* stretch_source = clip ? &clipped.source : cover ? &source : nullptr;
+  return SUCCEEDED(device_->StretchRect(
+      entry.surface.Get(), stretch_source, back_buffer,
+      clip ? &clipped.destination : &destination, D3DTEXF_LINEAR));
 }
 
 void D3DVideoRootView::ComposeAndPresent() {
   if (!PrepareDevice()) return;
+  // Only the statistics read the time of a present; they are the C
+  // interface's, and a pass of the C++ interface makes no further call.
+  ComposeOnReadyDevice(extensions_ ? NowMilliseconds() : 0);
+}
+
+void D3DVideoRootView::ComposeAndPresent(std::uint64_t now_ms) {
+  if (!PrepareDevice()) return;
+  ComposeOnReadyDevice(now_ms);
+}
+
+void D3DVideoRootView::ComposeOnReadyDevice(std::uint64_t now_ms) {
   if (FAILED(device_->Clear(0, nullptr, D3DCLEAR_TARGET, background_color_,
                             1.0f, 0))) {
     return;
   }
   if (FAILED(device_->BeginScene())) return;
+  RECT client{};
   bool remake = false;
   {
     ComRef<IDirect3DSurface9> back_buffer;
     if (SUCCEEDED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO,
                                          back_buffer.GetAddressOf()))) {
-      RECT client{};
       GetClientRect(window_, &client);
       remake = NeedsLargerBackBuffer(client);
-      for (Subview& entry : subviews_.entries()) {
-        if (remake) break;
-        const RECT destination = ComputeDestinationRect(entry, client);
-        if (!entry.surface) {
-          if (!RebuildSurface(device_.Get(), entry)) continue;
-        } else if (entry.surface_outdated) {
-          // Still busy: it stays marked and its older picture is drawn.
-          FillFromFrameBytes(entry);
+      if (!remake) {
+        for (Subview& entry : subviews_.entries()) {
+          entry.drawn_frame =
+              DrawSubview(entry, client, back_buffer.Get()) ? entry.surface_frame
+                                                            : 0;
         }
-        // Partly outside the back buffer: the visible part, from the matching
-        // part of the surface. Otherwise the whole surface, as it stands.
-        ClippedStretch clipped{};
-        const bool clip = ClipToBackBuffer(
-            destination, entry.surface_width, entry.surface_height,
-            static_cast<std::int32_t>(back_buffer_width_),
-            static_cast<std::int32_t>(back_buffer_height_), &clipped);
-        device_->StretchRect(entry.surface.Get(),
-                             clip ? &clipped.source : nullptr,
-                             back_buffer.Get(),
-                             clip ? &clipped.destination : &destination,
-                             D3DTEXF_LINEAR);
       }
     }
     // The back buffer (or whatever a failed call handed back) goes here.
@@ -116,17 +138,32 @@ void D3DVideoRootView::ComposeAndPresent() {
   if (remake) {
     // As for a device that must be reset: everything is made anew, now with
     // a back buffer that covers the client area, and this pass draws again
-    // on it, every picture coming back from its kept frame.
+    // on it, every picture coming back from its kept frame. A larger one
+    // refused waits for the growth back-off, so this recursion ends.
     device_->EndScene();
     ReleaseDeviceObjects();
+    device_backoff_.TryNow();
     EnsureDevice();
-    ComposeAndPresent();
+    ComposeAndPresent(now_ms);
     return;
   }
   RECT present{};
   GetClientRect(window_, &present);
   device_->EndScene();
-  device_->Present(&present, nullptr, nullptr, nullptr);
+  if (FAILED(device_->Present(&present, nullptr, nullptr, nullptr))) {
+    ++stats_.presents_failed;
+    return;
+  }
+  ++stats_.passes;
+  stats_.last_present_ms = static_cast<std::uint32_t>(now_ms);
+  for (Subview& entry : subviews_.entries()) {
+    SubviewStats& counts = entry.stats;
+    if (entry.drawn_frame != 0 && entry.drawn_frame != counts.last_shown_frame) {
+      ++counts.frames_shown;
+      counts.last_shown_frame = entry.drawn_frame;
+    }
+    entry.drawn_frame = 0;
+  }
 }
 
 }  // namespace av

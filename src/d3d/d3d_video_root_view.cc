@@ -1,5 +1,7 @@
 #include "d3d/d3d_video_root_view.h"
 
+#include "d3d/clock.h"
+
 namespace quillon {
 namespace av {
 
@@ -20,17 +22,14 @@ bool D3DVideoRootView::AttachWindow(HWND new_window) {
   }
   // A view stuck without a device (perhaps for want of a window) tries again
   // at its next drawing operation.
-  retry_now_ = true;
+  device_backoff_.TryNow();
   return true;
 }
 
 void D3DVideoRootView::ReleaseResources() {
   ReleaseDeviceObjects();
-  retry_delay_ms_ = 0;
-  retry_now_ = false;
-  back_buffer_width_ = kBackBufferSize;
-  back_buffer_height_ = kBackBufferSize;
-  larger_back_buffer_refused_ = false;
+  device_backoff_.Reset();
+  growth_backoff_.Reset();
 }
 
 void D3DVideoRootView::Destroy() { delete this; }
@@ -39,6 +38,27 @@ std::int32_t D3DVideoRootView::GetViewKind() { return kViewKind; }
 
 void D3DVideoRootView::SetBackgroundColor(D3DCOLOR color) {
   background_color_ = color;
+}
+
+std::int32_t D3DVideoRootView::Poll() {
+  if (!PictureWaits()) return -1;
+  const std::uint64_t now = NowMilliseconds();
+  if (!schedule_.Due(now)) {
+    return static_cast<std::int32_t>(schedule_.MillisecondsUntilDue(now));
+  }
+  ComposeAndPresent(now);
+  schedule_.PassRan(now);
+  // A picture the pass could not show (no device yet, a busy surface) is
+  // worth another try one interval on.
+  return PictureWaits() ? static_cast<std::int32_t>(FrameSchedule::kIntervalMs)
+                        : -1;
+}
+
+bool D3DVideoRootView::PictureWaits() const {
+  for (const Subview& entry : subviews_.entries()) {
+    if (entry.stats.frames_taken != entry.stats.last_shown_frame) return true;
+  }
+  return false;
 }
 
 std::int32_t D3DVideoRootView::GetSubviewCount() {

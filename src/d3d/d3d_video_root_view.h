@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "model/frame_schedule.h"
+#include "model/retry_backoff.h"
 #include "model/subview_registry.h"
+#include "model/view_stats.h"
 #include "platform/com_ref.h"
 #include "platform/platform.h"
 #include "vurozizi3r/view.h"
@@ -15,25 +18,21 @@ namespace av {
 
 class D3DVideoRootView final : public AVVideoRootView {
  public:
-  // The frame path redraws at most once per this many milliseconds on
-  // average: passes keep to a schedule of slots this far apart.
-  static constexpr std::uint64_t kComposeIntervalMs = 33;
-  // How far a slot may lag behind the pass it was used by, so that a frame
-  // this much early after an on-time pass is still composed.
-  static constexpr std::uint64_t kComposeAllowanceMs = 12;
   static constexpr std::int32_t kViewKind = 1;
-  // A view whose device could not be made tries again by itself this long
-  // after the failure, doubling the wait while it keeps failing.
-  static constexpr std::uint64_t kFirstRetryDelayMs = 1000;
-  static constexpr std::uint64_t kLongestRetryDelayMs = 30000;
-  // The back buffer is this square while the window's client area fits in
-  // it; passes draw in client coordinates and present the client
-  // rectangle's part.
-  static constexpr std::int32_t kBackBufferSize = 4096;
-  // A client area that does not fit gets a device with a back buffer rounded
-  // up to a multiple of this (so that dragging an edge does not remake it on
-  // every pixel), within the device's largest texture size.
+  // With extensions enabled (the C interface), render mode 3 crops the
+  // picture to cover its area, and this bit OR-ed into a rotation code
+  // mirrors the picture left to right after the turn.
+  static constexpr std::int32_t kRenderModeCover = 3;
+  static constexpr std::uint32_t kRotationMirror = 0x100;
+  // The back buffer covers the virtual screen (every monitor) and at least
+  // the client area, so that a resize within the desktop never needs a new
+  // device. A client area beyond the desktop gets one rounded up to a
+  // multiple of kBackBufferStep (so that dragging an edge does not remake it
+  // on every pixel); neither goes past the device's largest texture.
+  // Without a desktop size from the platform the back buffer is
+  // kFallbackBackBufferSize square.
   static constexpr std::int32_t kBackBufferStep = 1024;
+  static constexpr std::int32_t kFallbackBackBufferSize = 4096;
 
   D3DVideoRootView() = default;
   D3DVideoRootView(const D3DVideoRootView&) = delete;
@@ -55,65 +54,91 @@ class D3DVideoRootView final : public AVVideoRootView {
   void RemoveAllSubviews(bool refresh) override;
   bool HasSubview(std::string identifier, std::int32_t source_type) override;
 
-  // Read-only views of the state, for tests and diagnostics.
+  // Draws render mode 3 as cover and accepts kRotationMirror; the C
+  // interface's views only.
+  void EnableExtensions() { extensions_ = true; }
+  // When a picture taken since the last pass that showed it waits and the
+  // frame path's schedule allows a pass now, runs that pass (a frame-path
+  // pass). Answers -1 when no picture waits, else the milliseconds until
+  // calling again is useful (0 to 33).
+  std::int32_t Poll();
+
+  // Read-only views of the state, for tests, diagnostics and statistics.
   IDirect3D9* d3d() const { return d3d_.Get(); }
   IDirect3DDevice9* device() const { return device_.Get(); }
   HWND window() const { return window_; }
   D3DCOLOR background_color() const { return background_color_; }
-  std::uint64_t last_compose_ms() const { return last_compose_ms_; }
-  std::uint64_t compose_slot_ms() const { return compose_slot_ms_; }
-  std::uint32_t back_buffer_width() const { return back_buffer_width_; }
-  std::uint32_t back_buffer_height() const { return back_buffer_height_; }
+  std::uint64_t last_compose_ms() const { return schedule_.last_compose_ms(); }
+  std::uint32_t back_buffer_width() const { return back_buffer_.width; }
+  std::uint32_t back_buffer_height() const { return back_buffer_.height; }
   const SubviewRegistry& subviews() const { return subviews_; }
+  const ViewStats& stats() const { return stats_; }
 
  private:
   // Sub-views first, then the device, then the Direct3D object.
   ~D3DVideoRootView() override;
 
-  // Makes the Direct3D object and the device when there is no Direct3D
-  // object, and clears the new device once. A failed check or creation keeps
-  // the object without a device; such a view starts again from nothing once
-  // its retry delay has passed, or at once after AttachWindow gave it a
-  // window.
+  // Makes the Direct3D object and the device when there is no device and the
+  // back-off allows a try, and clears the new device once. A view stuck
+  // without a device starts again from nothing. No Direct3D object is made
+  // while the window is null or no longer a window; that, a null
+  // Direct3DCreate9 and every failed step count as one failure of the
+  // back-off.
   void EnsureDevice();
-  // The creation steps from Direct3DCreate9 to the first Clear; false when a
-  // step after Direct3DCreate9 failed.
-  bool CreateObjectAndDevice();
+  // The creation steps from Direct3DCreate9 to the first Clear, with a back
+  // buffer covering the desktop and, when `cover_client`, the client area.
+  // kLargerRefused: CreateDevice failed for a back buffer larger than the
+  // desktop's.
+  enum class Creation { kMade, kFailed, kLargerRefused };
+  Creation CreateObjectAndDevice(bool cover_client);
   // Releases every sub-view's surface, then the device, then the object.
   void ReleaseDeviceObjects();
   // Opens every drawing operation: true when the device can draw now. A
   // device that must be reset or had an internal driver error is thrown away
-  // and made anew (never Reset); the operation that noticed it draws nothing.
+  // (never Reset) and made anew at once when it had lasted, else when the
+  // back-off allows; the operation that noticed it draws nothing.
   bool PrepareDevice();
-  // Clears, stretches every sub-view in registry order (rebuilding missing
-  // surfaces from frame_bytes) and presents the client rectangle. A client
-  // area larger than the back buffer makes the device anew with one that
-  // covers it, and the pass runs again on that device.
+  // Clears, stretches every sub-view in registry order (filling outdated
+  // and missing surfaces from frame_bytes) and presents the client rectangle.
+  // A client area larger than the back buffer makes the device anew with one
+  // that covers it, and the pass runs again on that device. The frame path
+  // hands in the reading it took before the pass; other passes of a view
+  // with extensions read the clock once the device can draw.
   void ComposeAndPresent();
-  // Whether the client area needs a larger back buffer than the device has
-  // and the device can make one; if so, stores that size.
+  void ComposeAndPresent(std::uint64_t now_ms);
+  void ComposeOnReadyDevice(std::uint64_t now_ms);
+  // Draws one sub-view into the back buffer; true when a picture was drawn.
+  bool DrawSubview(Subview& entry, const RECT& client,
+                   IDirect3DSurface9* back_buffer);
+  // Whether the client area needs a larger back buffer than the device has,
+  // the device can make one and the growth back-off allows a try.
   bool NeedsLargerBackBuffer(const RECT& client);
+  // Counts a failed creation or a device thrown away, on the back-off.
+  void DeviceFailed(std::uint64_t now_ms);
+  // The frame becomes the entry's last picture: its counts move on.
+  void TakeFrame(Subview& entry);
+  // Whether some sub-view's newest picture has not been shown by a pass.
+  bool PictureWaits() const;
 
   ComRef<IDirect3D9> d3d_;
   ComRef<IDirect3DDevice9> device_;
   D3DCOLOR background_color_ = 0xFF000000u;
-  std::uint64_t last_compose_ms_ = 0;  // reading before the last frame-path pass
   HWND window_ = nullptr;
   SubviewRegistry subviews_;
 
-  // The frame schedule, the retry of a failed creation, the back buffer.
-  std::uint64_t compose_slot_ms_ = 0;  // slot of the last frame-path pass
-  std::uint64_t failed_at_ms_ = 0;     // when creation last failed
-  std::uint64_t retry_delay_ms_ = 0;   // 0 while creation has not failed
-  bool retry_now_ = false;             // a window was attached since
-  // The size of the device's back buffer, and the largest it may have (the
-  // device's largest texture, read when it was made). A larger one that could
-  // not be made is not asked for again until ReleaseResources.
-  std::uint32_t back_buffer_width_ = kBackBufferSize;
-  std::uint32_t back_buffer_height_ = kBackBufferSize;
-  std::uint32_t largest_back_buffer_width_ = kBackBufferSize;
-  std::uint32_t largest_back_buffer_height_ = kBackBufferSize;
-  bool larger_back_buffer_refused_ = false;
+  FrameSchedule schedule_;       // the frame path's passes
+  RetryBackoff device_backoff_;  // making a device
+  RetryBackoff growth_backoff_;  // a back buffer larger than the desktop
+  // The device's back buffer, and the largest it may have (the device's
+  // largest texture, read when it was made).
+  struct Extent {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+  };
+  Extent back_buffer_;
+  Extent largest_back_buffer_;
+  ViewStats stats_;
+  bool extensions_ = false;
 };
 
 }  // namespace av

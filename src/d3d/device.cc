@@ -30,54 +30,81 @@ D3DPRESENT_PARAMETERS PresentParameters(HWND window, std::uint32_t width,
   return parameters;
 }
 
+// The back buffer extent for a desktop extent and a client extent: the
+// desktop's, or the client's rounded up to a whole step where that is
+// larger, at most `largest`. Without a desktop extent, the fallback square.
+std::uint32_t BackBufferExtent(int desktop, LONG client, std::uint32_t largest) {
+  std::uint64_t extent =
+      desktop > 0 ? static_cast<std::uint64_t>(desktop)
+                  : D3DVideoRootView::kFallbackBackBufferSize;
+  if (client > 0 && static_cast<std::uint64_t>(client) > extent) {
+    constexpr std::uint64_t kStep = D3DVideoRootView::kBackBufferStep;
+    extent = (static_cast<std::uint64_t>(client) + kStep - 1) / kStep * kStep;
+  }
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(extent, largest));
+}
+
 }  // namespace
 
 void D3DVideoRootView::EnsureDevice() {
-  if (d3d_) {
-    if (device_) return;
-    // Stuck without a device: wait out the delay, then start from nothing.
-    if (!retry_now_ && NowMilliseconds() - failed_at_ms_ < retry_delay_ms_) {
-      return;
-    }
-    ReleaseDeviceObjects();
-  }
-  retry_now_ = false;
-  if (CreateObjectAndDevice()) {
-    retry_delay_ms_ = 0;
+  if (device_) return;
+  const std::uint64_t now = NowMilliseconds();
+  if (!device_backoff_.MayTry(now)) return;
+  // A view stuck without a device starts again from nothing.
+  ReleaseDeviceObjects();
+  // Real drivers refuse a device for no window or a destroyed one; Wine
+  // makes one that never shows anything.
+  if (window_ == nullptr || !IsWindow(window_)) {
+    DeviceFailed(now);
     return;
   }
-  if (back_buffer_width_ != kBackBufferSize ||
-      back_buffer_height_ != kBackBufferSize) {
-    // A larger back buffer could not be made: draw what fits in the usual one.
-    larger_back_buffer_refused_ = true;
-    back_buffer_width_ = kBackBufferSize;
-    back_buffer_height_ = kBackBufferSize;
+  Creation made = CreateObjectAndDevice(growth_backoff_.MayTry(now));
+  if (made == Creation::kLargerRefused) {
+    // A back buffer as large as the client area could not be made: draw what
+    // fits in one that covers the desktop, and ask again later.
+    growth_backoff_.Failed(now);
     ReleaseDeviceObjects();
-    if (CreateObjectAndDevice()) {
-      retry_delay_ms_ = 0;
-      return;
-    }
+    made = CreateObjectAndDevice(false);
   }
-  if (!d3d_) return;  // no Direct3D object: the next operation tries again
-  failed_at_ms_ = NowMilliseconds();
-  retry_delay_ms_ = retry_delay_ms_ == 0
-                        ? kFirstRetryDelayMs
-                        : std::min(2 * retry_delay_ms_, kLongestRetryDelayMs);
+  if (made == Creation::kMade) {
+    ++stats_.devices_made;
+    device_backoff_.Succeeded(now);
+    return;
+  }
+  DeviceFailed(now);
 }
 
-bool D3DVideoRootView::CreateObjectAndDevice() {
+void D3DVideoRootView::DeviceFailed(std::uint64_t now_ms) {
+  ++stats_.device_failures;
+  device_backoff_.Failed(now_ms);
+}
+
+D3DVideoRootView::Creation D3DVideoRootView::CreateObjectAndDevice(
+    bool cover_client) {
   D3DDISPLAYMODE mode{};
-  if (!ProbeYV12Conversion(d3d_, mode)) return false;
-  D3DPRESENT_PARAMETERS parameters =
-      PresentParameters(window_, back_buffer_width_, back_buffer_height_);
+  if (!ProbeYV12Conversion(d3d_, mode)) return Creation::kFailed;
   D3DCAPS9 caps{};
   if (FAILED(d3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) {
-    return false;
+    return Creation::kFailed;
   }
-  largest_back_buffer_width_ =
-      std::max<std::uint32_t>(kBackBufferSize, caps.MaxTextureWidth);
-  largest_back_buffer_height_ =
-      std::max<std::uint32_t>(kBackBufferSize, caps.MaxTextureHeight);
+  largest_back_buffer_.width = caps.MaxTextureWidth != 0
+                                   ? caps.MaxTextureWidth
+                                   : kFallbackBackBufferSize;
+  largest_back_buffer_.height = caps.MaxTextureHeight != 0
+                                    ? caps.MaxTextureHeight
+                                    : kFallbackBackBufferSize;
+  const int desktop_width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int desktop_height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  RECT client{};
+  if (cover_client) GetClientRect(window_, &client);
+  const std::uint32_t width = BackBufferExtent(desktop_width, client.right,
+                                               largest_back_buffer_.width);
+  const std::uint32_t height = BackBufferExtent(desktop_height, client.bottom,
+                                                largest_back_buffer_.height);
+  const bool larger =
+      width > BackBufferExtent(desktop_width, 0, largest_back_buffer_.width) ||
+      height > BackBufferExtent(desktop_height, 0, largest_back_buffer_.height);
+  D3DPRESENT_PARAMETERS parameters = PresentParameters(window_, width, height);
   // Any capability bit at all selects hardware vertex processing.
   const DWORD behavior = caps.DevCaps != 0
                              ? D3DCREATE_HARDWARE_VERTEXPROCESSING
@@ -86,10 +113,13 @@ bool D3DVideoRootView::CreateObjectAndDevice() {
                                 behavior, &parameters,
                                 device_.ReleaseAndGetAddressOf())) ||
       !device_) {
-    return false;
+    device_.Reset();
+    return larger ? Creation::kLargerRefused : Creation::kFailed;
   }
+  back_buffer_.width = width;
+  back_buffer_.height = height;
   device_->Clear(0, nullptr, D3DCLEAR_TARGET, background_color_, 1.0f, 0);
-  return true;
+  return Creation::kMade;
 }
 
 void D3DVideoRootView::ReleaseDeviceObjects() {
@@ -102,12 +132,26 @@ bool D3DVideoRootView::PrepareDevice() {
   EnsureDevice();
   if (!device_) return false;
   const HRESULT level = device_->TestCooperativeLevel();
-  if (level == D3D_OK) return true;
+  if (level == D3D_OK) {
+    if (device_backoff_.delay_ms() != 0) {
+      device_backoff_.StillWorking(NowMilliseconds());
+    }
+    return true;
+  }
   // A device that must be reset, and one whose driver failed inside (it will
   // answer so forever), are thrown away and made anew; any other answer, a
-  // lost device among them, waits for the next operation.
+  // lost device among them, waits for the next operation. One that had not
+  // lasted counts as a failed creation, so a driver that keeps failing gets
+  // a device once per back-off interval, not once per call.
   if (level == D3DERR_DEVICENOTRESET || level == D3DERR_DRIVERINTERNALERROR) {
+    const std::uint64_t now = NowMilliseconds();
     ReleaseDeviceObjects();
+    if (device_backoff_.Lasted(now)) {
+      ++stats_.device_failures;
+      device_backoff_.Reset();
+    } else {
+      DeviceFailed(now);
+    }
     EnsureDevice();
   }
   return false;

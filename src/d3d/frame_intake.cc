@@ -1,5 +1,5 @@
 // The frame path: keep the frame, refresh the sub-view's surface, and redraw
-// on a schedule of one pass per kComposeIntervalMs.
+// on the frame schedule.
 #include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
 #include "d3d/surface_upload.h"
@@ -9,6 +9,16 @@
 namespace quillon {
 namespace av {
 
+void D3DVideoRootView::TakeFrame(Subview& entry) {
+  SubviewStats& counts = entry.stats;
+  if (counts.frames_taken != counts.last_shown_frame) {
+    ++counts.frames_replaced_unshown;
+    ++stats_.frames_replaced_unshown;
+  }
+  ++counts.frames_taken;
+  ++stats_.frames_taken;
+}
+
 void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
   if (frame == nullptr || frame->data_size == 0 || frame->color_format != 0) {
     return;
@@ -16,65 +26,86 @@ void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
   // Odd, empty or negative sizes and short buffers are dropped here, so no
   // copy can read or write past a buffer.
   if (!IsWholeI420(frame->width, frame->height, frame->data_size)) return;
-  if (!PrepareDevice()) return;
+  // The frame is kept whatever the device answers: the first pass that can
+  // draw shows it.
+  const bool ready = PrepareDevice();
   Subview* entry = subviews_.Find(frame->identifier, frame->source_type);
-  if (entry == nullptr) return;
-  if (frame->data == nullptr) return;
+  if (entry == nullptr || frame->data == nullptr) {
+    ++stats_.frames_dropped;
+    return;
+  }
 
+  std::uint32_t code = frame->rotation;
+  bool mirror = false;
+  if (extensions_ && (code & kRotationMirror) != 0) {
+    code &= ~kRotationMirror;
+    mirror = true;
+  }
   if (entry->frame_bytes.size() != frame->data_size) {
     entry->frame_bytes.resize(frame->data_size);
   }
+  const PictureSize size =
+      RotatedSize(code, frame->data, frame->data_size, frame->width,
+                  frame->height, entry->frame_bytes.data());
+  if (size.width == 0) {
+    // An unknown rotation code: the sub-view shows nothing until a frame
+    // with a known one comes.
+    ++stats_.frames_dropped;
+    if (ready) {
+      EnsureSurface(device_.Get(), *entry, 0, 0);
+    } else {
+      entry->surface.Reset();
+      entry->surface_width = 0;
+      entry->surface_height = 0;
+    }
+    return;
+  }
+  const auto rotate_into_frame_bytes = [&] {
+    ApplyRotation(code, frame->data, frame->data_size, frame->width,
+                  frame->height, entry->frame_bytes.data(), mirror);
+    TakeFrame(*entry);
+  };
+  if (!ready) {
+    // A surface of another size cannot hold this picture; the next pass
+    // makes one from frame_bytes.
+    if (entry->surface_width != size.width ||
+        entry->surface_height != size.height) {
+      entry->surface.Reset();
+      entry->surface_width = size.width;
+      entry->surface_height = size.height;
+    }
+    rotate_into_frame_bytes();
+    return;
+  }
+
   // The surface is made and locked before the frame is turned, so that one
   // pass writes the turned picture into frame_bytes and the surface. Without
-  // a surface, or with its lock refused, frame_bytes alone takes it.
-  const PictureSize size =
-      RotatedSize(frame->rotation, frame->data, frame->data_size, frame->width,
-                  frame->height, entry->frame_bytes.data());
-  const auto rotate_into_frame_bytes = [&] {
-    ApplyRotation(frame->rotation, frame->data, frame->data_size,
-                  frame->width, frame->height, entry->frame_bytes.data());
-  };
-
-  const bool keeps_surface = entry->surface &&
-                             entry->surface_width == size.width &&
-                             entry->surface_height == size.height;
+  // a surface, or with its lock refused, frame_bytes alone takes it, and a
+  // pass fills the surface later.
   EnsureSurface(device_.Get(), *entry, size.width, size.height);
   if (!entry->surface) {
     rotate_into_frame_bytes();
     return;
   }
   D3DLOCKED_RECT locked{};
-  if (!LockWholeSurface(entry->surface.Get(), &locked)) {
+  if (LockWholeSurface(entry->surface.Get(), &locked)) {
+    ApplyRotationAndCopyToYv12(
+        code, frame->data, frame->data_size, frame->width, frame->height,
+        entry->frame_bytes.data(),
+        Yv12Picture{static_cast<std::uint8_t*>(locked.pBits), locked.Pitch},
+        mirror);
+    entry->surface->UnlockRect();
+    TakeFrame(*entry);
+    entry->surface_frame = entry->stats.frames_taken;
+  } else {
+    ++stats_.surfaces_busy;
     rotate_into_frame_bytes();
-    // A surface made by this call and never filled would show stale memory:
-    // give it back so the next pass rebuilds it from frame_bytes. A kept one
-    // still shows the previous picture until a pass fills it.
-    if (keeps_surface) {
-      entry->surface_outdated = true;
-    } else {
-      entry->surface.Reset();
-    }
-    return;
   }
-  ApplyRotationAndCopyToYv12(
-      frame->rotation, frame->data, frame->data_size, frame->width,
-      frame->height, entry->frame_bytes.data(),
-      Yv12Picture{static_cast<std::uint8_t*>(locked.pBits), locked.Pitch});
-  entry->surface->UnlockRect();
-  entry->surface_outdated = false;
 
-  // A pass is due one interval after the last pass's slot; the next slot is
-  // one interval on, or now less the allowance when the stream fell further
-  // behind (also after a pause, and for a reading below the slot, which
-  // counts as a very long time modulo 2^64).
   const std::uint64_t now = NowMilliseconds();
-  const std::uint64_t since_slot = now - compose_slot_ms_;
-  if (since_slot < kComposeIntervalMs) return;
-  ComposeAndPresent();
-  last_compose_ms_ = now;
-  compose_slot_ms_ = since_slot - kComposeIntervalMs > kComposeAllowanceMs
-                         ? now - kComposeAllowanceMs
-                         : compose_slot_ms_ + kComposeIntervalMs;
+  if (!schedule_.Due(now)) return;
+  ComposeAndPresent(now);
+  schedule_.PassRan(now);
 }
 
 }  // namespace av

@@ -22,6 +22,7 @@ void EnsureSurface(IDirect3DDevice9* device, Subview& subview,
   device->CreateOffscreenPlainSurface(width, height, kFormatYV12,
                                       D3DPOOL_DEFAULT,
                                       subview.surface.GetAddressOf(), nullptr);
+  subview.surface_frame = 0;  // a new surface holds no picture yet
   subview.surface_width = width;
   subview.surface_height = height;
 }

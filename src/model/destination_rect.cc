@@ -64,5 +64,14 @@ RECT ComputeDestinationRect(const Subview& subview, const RECT& client_rect) {
               ToSigned(top + area_height - margin_y)};
 }
 
+RECT ComputeAreaRect(const Subview& subview, const RECT& client_rect) {
+  if (subview.layout.full_view) return client_rect;
+  const std::uint32_t left = ToUnsigned(subview.layout.x);
+  const std::uint32_t top = ToUnsigned(subview.layout.y);
+  return RECT{subview.layout.x, subview.layout.y,
+              ToSigned(left + subview.layout.width),
+              ToSigned(top + subview.layout.height)};
+}
+
 }  // namespace av
 }  // namespace quillon

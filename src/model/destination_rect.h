@@ -15,6 +15,9 @@ namespace av {
 // around in 32 bits; nothing is clipped.
 RECT ComputeDestinationRect(const Subview& subview, const RECT& client_rect);
 
+// The sub-view's area: what ComputeDestinationRect answers for Fill.
+RECT ComputeAreaRect(const Subview& subview, const RECT& client_rect);
+
 }  // namespace av
 }  // namespace quillon
 

@@ -1,5 +1,6 @@
 #include "model/rotation.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "model/i420.h"
@@ -226,6 +227,62 @@ PictureSize ApplyRotationAndCopyToYv12(std::uint32_t rotation,
     const std::size_t picture = PlanesOf(width, height).bytes;
     CopyAll(source + picture, data_size - static_cast<std::uint32_t>(picture),
             destination + picture);
+  }
+  return size;
+}
+
+namespace {
+
+void MirrorRows(std::uint8_t* plane, std::size_t width, std::size_t height) {
+  for (std::size_t row = 0; row < height; ++row) {
+    std::uint8_t* line = plane + row * width;
+    std::reverse(line, line + width);
+  }
+}
+
+}  // namespace
+
+PictureSize ApplyRotation(std::uint32_t rotation, const std::uint8_t* source,
+                          std::uint32_t data_size, std::int32_t width,
+                          std::int32_t height, std::uint8_t* destination,
+                          bool mirror) {
+  if (!mirror) {
+    return ApplyRotation(rotation, source, data_size, width, height,
+                         destination);
+  }
+  const PictureSize size =
+      RotatedSize(rotation, source, data_size, width, height, destination);
+  if (size.width == 0) return size;
+  if (rotation == kRotate0) {
+    CopyAll(source, static_cast<std::uint32_t>(PlanesOf(width, height).bytes),
+            destination);
+  } else {
+    TurnPicture(rotation, source, width, height, destination, nullptr);
+  }
+  const std::size_t w = size.width;
+  const std::size_t h = size.height;
+  MirrorRows(destination, w, h);
+  MirrorRows(destination + w * h, w / 2, h / 2);
+  MirrorRows(destination + w * h + (w / 2) * (h / 2), w / 2, h / 2);
+  return size;
+}
+
+PictureSize ApplyRotationAndCopyToYv12(std::uint32_t rotation,
+                                       const std::uint8_t* source,
+                                       std::uint32_t data_size,
+                                       std::int32_t width, std::int32_t height,
+                                       std::uint8_t* destination,
+                                       const Yv12Picture& surface,
+                                       bool mirror) {
+  if (!mirror) {
+    return ApplyRotationAndCopyToYv12(rotation, source, data_size, width,
+                                      height, destination, surface);
+  }
+  const PictureSize size = ApplyRotation(rotation, source, data_size, width,
+                                         height, destination, true);
+  if (size.width != 0) {
+    CopyI420ToYv12(destination, static_cast<std::int32_t>(size.width),
+                   static_cast<std::int32_t>(size.height), surface);
   }
   return size;
 }

@@ -47,6 +47,19 @@ PictureSize ApplyRotationAndCopyToYv12(std::uint32_t rotation,
                                        std::uint8_t* destination,
                                        const Yv12Picture& surface);
 
+// The same, with `mirror` true mirroring the turned picture left to right;
+// then code 0 writes exactly W x H x 3/2 bytes, not all of data_size.
+PictureSize ApplyRotation(std::uint32_t rotation, const std::uint8_t* source,
+                          std::uint32_t data_size, std::int32_t width,
+                          std::int32_t height, std::uint8_t* destination,
+                          bool mirror);
+PictureSize ApplyRotationAndCopyToYv12(std::uint32_t rotation,
+                                       const std::uint8_t* source,
+                                       std::uint32_t data_size,
+                                       std::int32_t width, std::int32_t height,
+                                       std::uint8_t* destination,
+                                       const Yv12Picture& surface, bool mirror);
+
 // Each reads and writes exactly width x height x 3/2 bytes; width and height
 // positive and even.
 void RotateI420Clockwise(const std::uint8_t* source, std::int32_t width,

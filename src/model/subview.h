@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/com_ref.h"
+#include "model/view_stats.h"
 #include "platform/platform.h"
 #include "vurozizi3r/view.h"
 
@@ -26,9 +27,22 @@ struct Subview {
   // Where and how it is drawn, as the host last gave it.
   SubviewLayout layout{RenderMode::Fill, false, 0, 0, 0, 0, 0};
   std::vector<std::uint8_t> frame_bytes;  // last frame, rotated, I420 packed
-  // The surface holds an older picture than frame_bytes (its lock was
-  // refused); the next pass fills it before drawing it.
-  bool surface_outdated = false;
+  // Its counts; stats.frames_taken is the ordinal of the picture in
+  // frame_bytes.
+  SubviewStats stats;
+  // The ordinal of the picture the surface holds: 0 for a surface never
+  // filled, which no pass draws.
+  std::uint32_t surface_frame = 0;
+  // The picture the pass under way drew (0 for none), counted as shown once
+  // the pass presents.
+  std::uint32_t drawn_frame = 0;
+
+  // The surface holds an older picture than frame_bytes (a lock was refused,
+  // or the frame came while the device could not draw); the next pass fills
+  // it before drawing it.
+  bool SurfaceOutdated() const {
+    return surface && surface_frame != stats.frames_taken;
+  }
 };
 
 }  // namespace av

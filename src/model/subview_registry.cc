@@ -34,6 +34,12 @@ Subview* SubviewRegistry::Find(const std::string& identifier,
   return found == entries_.end() ? nullptr : &*found;
 }
 
+const Subview* SubviewRegistry::Find(const std::string& identifier,
+                                     std::int32_t source_type) const {
+  const auto found = FindKey(entries_, identifier, source_type);
+  return found == entries_.end() ? nullptr : &*found;
+}
+
 bool SubviewRegistry::Set(const std::string& identifier,
                           std::int32_t source_type,
                           const SubviewLayout& layout) {

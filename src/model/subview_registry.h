@@ -20,6 +20,8 @@ class SubviewRegistry {
   // The first entry, in registry order, whose key equals the given one; null
   // when none does (always for an empty identifier).
   Subview* Find(const std::string& identifier, std::int32_t source_type);
+  const Subview* Find(const std::string& identifier,
+                      std::int32_t source_type) const;
 
   // Adds an entry for the key (with its own copy of the identifier) or
   // updates the layout of the existing one, then re-sorts stably by z_order.

@@ -49,6 +49,10 @@ struct RGNDATA;
    (static_cast<DWORD>(static_cast<std::uint8_t>(c)) << 16) |   \
    (static_cast<DWORD>(static_cast<std::uint8_t>(d)) << 24))
 
+// GetSystemMetrics: the virtual screen's size (every monitor together).
+constexpr int SM_CXVIRTUALSCREEN = 78;
+constexpr int SM_CYVIRTUALSCREEN = 79;
+
 constexpr HRESULT D3D_OK = 0;
 constexpr HRESULT D3DERR_DEVICENOTRESET = static_cast<HRESULT>(0x88760869u);
 constexpr HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<HRESULT>(0x88760827u);
@@ -221,6 +225,7 @@ extern "C" {
 IDirect3D9* WINAPI Direct3DCreate9(UINT sdk_version);
 BOOL WINAPI IsWindow(HWND window);
 BOOL WINAPI GetClientRect(HWND window, RECT* rect);
+int WINAPI GetSystemMetrics(int index);
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
 }

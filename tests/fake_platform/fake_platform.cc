@@ -35,9 +35,13 @@ struct State {
   DWORD max_texture_width = 16384;
   DWORD max_texture_height = 16384;
   bool create_device_without_window = false;
+  UINT back_buffer_limit_width = 0;
+  UINT back_buffer_limit_height = 0;
   std::size_t pitch_padding = 32;
   bool quiet = false;
 
+  int virtual_screen_width = 1920;
+  int virtual_screen_height = 1080;
   std::map<HWND, RECT> windows;
   std::map<HWND, int> window_ids;
   LONGLONG frequency = 1000000;
@@ -431,6 +435,11 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
     if (SUCCEEDED(result) && !live_window && !S().create_device_without_window) {
       result = D3DERR_INVALIDCALL;
     }
+    if (SUCCEEDED(result) && S().back_buffer_limit_width != 0 &&
+        (p->BackBufferWidth > S().back_buffer_limit_width ||
+         p->BackBufferHeight > S().back_buffer_limit_height)) {
+      result = D3DERR_OUTOFVIDEOMEMORY;
+    }
     if (FAILED(result)) {
       *device = nullptr;
       if (!S().quiet) Log(text);
@@ -616,6 +625,16 @@ void SetClientSize(HWND window, LONG client_width, LONG client_height) {
   S().windows[window] = RECT{0, 0, client_width, client_height};
 }
 
+void SetBackBufferLimit(UINT width, UINT height) {
+  S().back_buffer_limit_width = width;
+  S().back_buffer_limit_height = height;
+}
+
+void SetVirtualScreen(int width, int height) {
+  S().virtual_screen_width = width;
+  S().virtual_screen_height = height;
+}
+
 void SetFrequency(LONGLONG counts_per_second) { S().frequency = counts_per_second; }
 
 void SetCounter(LONGLONG count) { S().counter = count; }
@@ -662,6 +681,14 @@ BOOL WINAPI GetClientRect(HWND window, RECT* rect) {
   if (found == fake::S().windows.end()) return FALSE;
   *rect = found->second;
   return TRUE;
+}
+
+int WINAPI GetSystemMetrics(int index) {
+  if (!fake::S().quiet) fake::Log("GetSystemMetrics(" + std::to_string(index) + ")");
+  if (FAILED(fake::Scripted("GetSystemMetrics"))) return 0;
+  if (index == SM_CXVIRTUALSCREEN) return fake::S().virtual_screen_width;
+  if (index == SM_CYVIRTUALSCREEN) return fake::S().virtual_screen_height;
+  return 0;
 }
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {

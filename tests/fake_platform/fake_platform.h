@@ -120,11 +120,17 @@ void SetMaxTextureSize(DWORD width, DWORD height);
 // Whether CreateDevice accepts a null or dead focus window (Wine does, the
 // default here refuses as Windows does).
 void SetCreateDeviceWithoutWindow(bool allowed);
+// CreateDevice answers D3DERR_OUTOFVIDEOMEMORY for a back buffer wider or
+// taller than this (default: no limit; 0 x 0 lifts it).
+void SetBackBufferLimit(UINT width, UINT height);
 
 // --- Windows -----------------------------------------------------------------
 HWND NewWindow(LONG client_width, LONG client_height);
 void CloseWindow(HWND window);
 void SetClientSize(HWND window, LONG client_width, LONG client_height);
+// The virtual screen (every monitor together) that GetSystemMetrics reports;
+// default 1920 x 1080, one monitor. 0 x 0 models a platform that tells none.
+void SetVirtualScreen(int width, int height);
 
 // --- Clock -------------------------------------------------------------------
 void SetFrequency(LONGLONG counts_per_second);

@@ -290,6 +290,10 @@ class Session {
     while (!in.Exhausted() && operation_number < kMaxOperations) {
       ++operation_number;
       RunOperation(in);
+      // However the platform fails, one operation makes at most a rebuild
+      // and a larger back buffer with its fallback.
+      CHECK(CountInJournal("CreateDevice") <= 4 && CountInJournal("Direct3DCreate9") <= 4,
+            "an operation made too many devices");
       // Only a call that reached the platform can have locked a surface; a
       // broken guard stays broken, so skipping the (costly) scan after the
       // others delays no finding past the next such call or the end.
@@ -588,8 +592,11 @@ class Session {
           null_frame ? "null frame: " : "", key.identifier.c_str(),
           key.identifier.size(), key.source_type, width, height, rotation,
           color_format, data_size, null_data ? ", null data" : "");
+    const std::uint32_t taken_before = impl().stats().frames_taken;
     view_->DrawFrame(null_frame ? nullptr : &frame);
 
+    // A frame past the checks, for a sub-view that exists, with a known
+    // code, is kept whatever the device answered.
     const bool dropped_at_once =
         null_frame || data_size == 0 || color_format != 0 || width <= 0 ||
         height <= 0 || width % 2 != 0 || height % 2 != 0 ||
@@ -598,6 +605,10 @@ class Session {
     if (dropped_at_once) {
       CHECK(fake::Journal().empty(), "a dropped frame reached the platform");
     }
+    const bool kept = !dropped_at_once && !null_data && rotation < 4 &&
+                      impl().subviews().Find(key.identifier, key.source_type) != nullptr;
+    CHECK(impl().stats().frames_taken - taken_before == (kept ? 1u : 0u),
+          kept ? "a frame past the checks was not kept" : "a dropped frame was counted as kept");
   }
 
   void ReleaseResources() {
@@ -629,7 +640,16 @@ class Session {
   // --- The platform ----------------------------------------------------------
 
   void Clock(Input& in) {
-    switch (in.Byte() % 3) {
+    switch (in.Byte() % 4) {
+      case 3: {
+        // Steps back a little, as another core's counter can.
+        const std::uint32_t ms = in.Byte() % 64;
+        const __int128 step = static_cast<__int128>(ms) * frequency_ / 1000;
+        counter_ = static_cast<std::int64_t>(static_cast<std::uint64_t>(counter_) -
+                                             static_cast<std::uint64_t>(step));
+        TRACE("clock - %u ms", ms);
+        break;
+      }
       case 0: {
         // Moves on by a number of milliseconds at the fake's frequency.
         const std::uint32_t ms = in.Num();
@@ -798,11 +818,19 @@ class Session {
               "entry %zu's surface is %ux%u, recorded %ux%u", i, info.width,
               info.height, entry.surface_width, entry.surface_height);
         // Frames never hold the guard byte (FillPicture), nor do the zeros
-        // of a grown frame_bytes: a held surface showing it was never filled.
+        // of a grown frame_bytes: a surface showing it was never filled. One
+        // whose locks were all refused is kept unfilled, but never drawn.
         const std::uint8_t* bits = fake::BitsOf(surface);
-        CHECK(bits[0] != fake::kGuardByte &&
-                  bits[(info.height - 1) * info.pitch] != fake::kGuardByte,
-              "entry %zu holds a surface that was never filled", i);
+        if (entry.surface_frame != 0) {
+          CHECK(bits[0] != fake::kGuardByte &&
+                    bits[(info.height - 1) * info.pitch] != fake::kGuardByte,
+                "entry %zu's surface is said to hold a picture but was never filled", i);
+        } else {
+          const std::string drawn = "StretchRect(" + fake::NameOf(surface) + ",";
+          for (const std::string& line : fake::Journal()) {
+            CHECK(!StartsWith(line, drawn.c_str()), "entry %zu's unfilled surface was drawn", i);
+          }
+        }
         CHECK(entry.frame_bytes.size() >=
                   I420Bytes(entry.surface_width, entry.surface_height),
               "entry %zu keeps %zu bytes for a %ux%u surface", i,
@@ -927,6 +955,12 @@ class Session {
     }
     CheckNewestFramesShow("after a frame each and a refresh");
     CheckInvariants(true);
+  }
+
+  static std::size_t CountInJournal(const char* method) {
+    std::size_t count = 0;
+    for (const std::string& line : fake::Journal()) count += StartsWith(line, method) ? 1 : 0;
+    return count;
   }
 
   // Keeps the per-method call counts (for scheduling "the next n-th call"

@@ -89,7 +89,7 @@ TEST_F(CompositionTest, ThreeSubviewsAreStretchedInZOrder) {
 }
 
 TEST_F(CompositionTest, SubviewPartlyOutsideTheBackBufferIsClipped) {
-  Add("inside", Layout(0, 0, 4096, 4096, 1));
+  Add("inside", Layout(0, 0, 1920, 1080, 1));
   Add("left", Layout(-100, 10, 400, 200, 2));
   Add("outside", Layout(-900, 10, 400, 200, 3));
   Feed("inside", 4, 4);
@@ -100,7 +100,7 @@ TEST_F(CompositionTest, SubviewPartlyOutsideTheBackBufferIsClipped) {
   const auto stretches = fake::CallsOf("StretchRect");
   ASSERT_EQ(stretches.size(), 3u);
   // Wholly inside: the whole surface, as always.
-  EXPECT_EQ(stretches[0], "StretchRect(surface#4,null,backbuffer#3,{0,0,4096,4096},2)");
+  EXPECT_EQ(stretches[0], "StretchRect(surface#4,null,backbuffer#3,{0,0,1920,1080},2)");
   // 100 of 400 columns are off the left edge: the surface's left quarter goes.
   EXPECT_EQ(stretches[1],
             "StretchRect(surface#5,{2,0,8,4},backbuffer#3,{0,10,300,210},2)");
@@ -108,11 +108,11 @@ TEST_F(CompositionTest, SubviewPartlyOutsideTheBackBufferIsClipped) {
   EXPECT_EQ(stretches[2], "StretchRect(surface#6,null,backbuffer#3,{-900,10,-500,210},2)");
 }
 
-// A client area past 4096 (a wide monitor, a window across two): the pass
+// A client area past the desktop (the fake's 1920 x 1080 monitor): the pass
 // that measures it makes the device anew with a back buffer that covers it,
 // rounded up to 1024, and draws again on it, every picture rebuilt from its
 // kept frame; smaller windows and drags within the size keep that device;
-// only ReleaseResources goes back to 4096.
+// the next device (here after ReleaseResources) covers the desktop again.
 TEST_F(CompositionTest, ClientAreaLargerThanTheBackBufferGetsALargerOne) {
   Add("left", Layout(0, 0, 640, 360, 1));
   Add("far", Layout(4600, 100, 400, 200, 2));
@@ -125,9 +125,11 @@ TEST_F(CompositionTest, ClientAreaLargerThanTheBackBufferGetsALargerOne) {
       "TestCooperativeLevel()", "Clear(0,null,0x1,0xff000000,1,0)", "BeginScene()",
       "GetBackBuffer(0,0,0)", "GetClientRect(hwnd#1)", "EndScene()",
       // made anew, as for a device that must be reset
+      "QueryPerformanceCounter()", "IsWindow(hwnd#1)",
       "Direct3DCreate9(32) -> d3d#6", "GetAdapterDisplayMode(0)",
       "CheckDeviceFormatConversion(0,1,YV12,22)", "GetDeviceCaps(0,1)",
-      "CreateDevice(0,1,hwnd#1,0x40,{5120,4096,0,0,0,0,1,hwnd#1,1,0,0,0x10,0,0}) -> device#7",
+      "GetSystemMetrics(78)", "GetSystemMetrics(79)", "GetClientRect(hwnd#1)",
+      "CreateDevice(0,1,hwnd#1,0x40,{5120,2048,0,0,0,0,1,hwnd#1,1,0,0,0x10,0,0}) -> device#7",
       "Clear(0,null,0x1,0xff000000,1,0)",
       // and the pass again, on the new device
       "TestCooperativeLevel()", "Clear(0,null,0x1,0xff000000,1,0)", "BeginScene()",
@@ -141,12 +143,12 @@ TEST_F(CompositionTest, ClientAreaLargerThanTheBackBufferGetsALargerOne) {
       "GetClientRect(hwnd#1)", "EndScene()", "Present({0,0,5000,1200},null,null,null)"};
   EXPECT_EQ(fake::Calls(), expected);
   EXPECT_EQ(impl().back_buffer_width(), 5120u);
-  EXPECT_EQ(impl().back_buffer_height(), 4096u);
+  EXPECT_EQ(impl().back_buffer_height(), 2048u);
   ExpectSurfaceHoldsFrame(Entry(0));
   ExpectSurfaceHoldsFrame(Entry(1));
   EXPECT_TRUE(fake::AllGuardsIntact());
 
-  // Dragging the edge within 5120, or back below 4096: the same device.
+  // Dragging the edge within 5120, or back within the desktop: the same device.
   for (LONG width : {5100, 4200, 800}) {
     fake::SetClientSize(window, width, 1200);
     fake::ClearJournal();
@@ -154,7 +156,7 @@ TEST_F(CompositionTest, ClientAreaLargerThanTheBackBufferGetsALargerOne) {
     EXPECT_EQ(fake::CountOf("CreateDevice"), 0u) << width;
     EXPECT_EQ(fake::CountOf("Present"), 1u) << width;
   }
-  // Taller than 4096 as well: one more step, both ways.
+  // Taller as well: one more step, both ways.
   fake::SetClientSize(window, 6000, 4500);
   fake::ClearJournal();
   Refresh();
@@ -166,13 +168,77 @@ TEST_F(CompositionTest, ClientAreaLargerThanTheBackBufferGetsALargerOne) {
   fake::SetClientSize(window, 640, 480);
   fake::ClearJournal();
   Refresh();
-  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{4096,4096,"), std::string::npos);
+  ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{1920,1080,"), std::string::npos);
+}
+
+// The back buffer a device is made with, for desktops and windows: the
+// virtual screen (every monitor), at least the client area (rounded up to
+// 1024 past the desktop), never past the device's largest texture.
+TEST_F(CompositionTest, TheBackBufferCoversTheDesktopAndTheClientArea) {
+  struct Case {
+    const char* name;
+    int desktop_width, desktop_height;
+    LONG client_width, client_height;
+    DWORD largest_width, largest_height;
+    const char* back_buffer;
+  };
+  const Case cases[] = {
+      {"one monitor", 1280, 1024, 200, 150, 16384, 16384, "{1280,1024,"},
+      {"two side by side", 3840, 1080, 200, 150, 16384, 16384, "{3840,1080,"},
+      {"a 4K monitor", 3840, 2160, 1920, 1080, 16384, 16384, "{3840,2160,"},
+      {"client larger than the desktop", 1280, 1024, 3000, 900, 16384, 16384,
+       "{3072,1024,"},
+      {"caps smaller than the desktop", 5120, 2880, 640, 480, 4096, 2048,
+       "{4096,2048,"},
+      {"no desktop size from the platform", 0, 0, 640, 480, 16384, 16384,
+       "{4096,4096,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->ReleaseResources();
+    fake::RestartScript();
+    fake::SetVirtualScreen(c.desktop_width, c.desktop_height);
+    fake::SetClientSize(window, c.client_width, c.client_height);
+    fake::SetMaxTextureSize(c.largest_width, c.largest_height);
+    Refresh();
+    ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
+    EXPECT_NE(fake::CallAt("CreateDevice", 0).find(c.back_buffer), std::string::npos)
+        << fake::CallAt("CreateDevice", 0);
+    EXPECT_EQ(fake::CountOf("Present"), 1u);
+  }
+}
+
+// A monitor added while running: the device keeps its back buffer while the
+// window fits, grows when the window is made wider than it, and the next
+// device covers the new desktop; a monitor removed shrinks the next one.
+TEST_F(CompositionTest, AMonitorAddedOrRemovedTakesEffectWithTheNextDevice) {
+  view->ReleaseResources();
+  Refresh();
+  ASSERT_NE(fake::CallAt("CreateDevice", 0).find("{1920,1080,"), std::string::npos);
+  fake::SetVirtualScreen(3840, 1080);
+  fake::SetClientSize(window, 1900, 1000);
+  fake::ClearJournal();
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 0u) << "still fits";
+  fake::SetClientSize(window, 3000, 1000);  // dragged across both
+  fake::ClearJournal();
+  Refresh();
+  ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{3840,1080,"), std::string::npos);
+  fake::SetVirtualScreen(1920, 1080);
+  fake::SetClientSize(window, 800, 600);
+  view->ReleaseResources();
+  fake::ClearJournal();
+  Refresh();
+  ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{1920,1080,"), std::string::npos);
 }
 
 // Within what the device can make: a back buffer as large as its largest
-// texture, then what fits is drawn, as for 4096; a larger one that cannot be
-// made falls back to 4096 at once and is not asked for again until
-// ReleaseResources.
+// texture, then what fits is drawn; a larger one that cannot be made falls
+// back to the desktop's at once and is asked for again on the back-off
+// (1 s, then doubling), so a window wider than it comes back.
 TEST_F(CompositionTest, ALargerBackBufferStaysWithinTheDevice) {
   Add("far", Layout(4600, 100, 400, 200, 2));
   Feed("far", 8, 4, 0, 2);
@@ -181,29 +247,45 @@ TEST_F(CompositionTest, ALargerBackBufferStaysWithinTheDevice) {
   fake::SetClientSize(window, 5000, 1200);
   fake::ClearJournal();
   Refresh();
-  ASSERT_EQ(fake::CountOf("CreateDevice"), 2u);
-  EXPECT_NE(fake::CallAt("CreateDevice", 1).find("{4608,4096,"), std::string::npos);
+  ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{4608,2048,"), std::string::npos);
   // The sub-view reaches past 4608: its visible part, from the matching part
   // of the surface.
   EXPECT_EQ(fake::CallAt("StretchRect", -1),
-            "StretchRect(surface#11,{0,0,1,4},backbuffer#10,{4600,100,4608,300},2)");
+            "StretchRect(surface#8,{0,0,1,4},backbuffer#7,{4600,100,4608,300},2)");
   EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
 
   view->ReleaseResources();
   fake::SetMaxTextureSize(16384, 16384);
   fake::RestartScript();
-  fake::FailCall("CreateDevice", 2, E_OUTOFMEMORY);
+  fake::SetBackBufferLimit(4096, 4096);
+  fake::SetMilliseconds(50000);
   Refresh();
   const auto creations = fake::CallsOf("CreateDevice");
-  ASSERT_EQ(creations.size(), 3u);
-  EXPECT_NE(creations[0].find("{4096,4096,"), std::string::npos) << "the first measure";
-  EXPECT_NE(creations[1].find("{5120,4096,"), std::string::npos);
-  EXPECT_NE(creations[2].find("{4096,4096,"), std::string::npos) << "at once, what fits";
+  ASSERT_EQ(creations.size(), 2u);
+  EXPECT_NE(creations[0].find("{5120,2048,"), std::string::npos);
+  EXPECT_NE(creations[1].find("{1920,1080,"), std::string::npos) << "at once, what fits";
   EXPECT_EQ(fake::CountOf("Present"), 1u);
   EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+  std::vector<std::uint64_t> tries;
+  for (std::uint64_t ms = 50100; ms <= 58000; ms += 100) {
+    fake::SetMilliseconds(ms);
+    fake::ClearJournal();
+    Refresh();
+    EXPECT_EQ(fake::CountOf("Present"), 1u) << ms;
+    if (fake::CountOf("CreateDevice") != 0) tries.push_back(ms);
+  }
+  EXPECT_EQ(tries, (std::vector<std::uint64_t>{51000, 53000, 57000}));
+  fake::SetBackBufferLimit(0, 0);  // the driver has the memory again
+  fake::SetMilliseconds(65000);
   fake::ClearJournal();
   Refresh();
-  EXPECT_EQ(fake::CountOf("CreateDevice"), 0u) << "not asked for again";
+  ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{5120,2048,"), std::string::npos);
+  ASSERT_EQ(fake::CountOf("StretchRect"), 1u);
+  EXPECT_NE(fake::CallAt("StretchRect", 0).find(",null,backbuffer#"), std::string::npos)
+      << "drawn whole again";
+  EXPECT_NE(fake::CallAt("StretchRect", 0).find("{4600,100,5000,300}"), std::string::npos);
 }
 
 TEST_F(CompositionTest, RefreshAloneBringsEveryPictureBackAfterRelease) {
@@ -328,15 +410,17 @@ TEST_F(CompositionTest, UnbuildableOrUnlockableSurfacesAreSkippedAndTriedAgain) 
   fake::FailCall("CreateOffscreenPlainSurface", 1, E_OUTOFMEMORY);
   fake::FailCall("LockRect", 1, D3DERR_WASSTILLDRAWING);
   Refresh();
-  // a: no surface; b: made, lock refused, given back (never shown unfilled).
+  // a: no surface; b: made, lock refused, kept but never shown unfilled.
   EXPECT_EQ(fake::CountOf("StretchRect"), 0u);
   EXPECT_EQ(fake::CountOf("UnlockRect"), 0u);
   EXPECT_EQ(fake::CountOf("Present"), 1u);
   EXPECT_EQ(Entry(0).surface.Get(), nullptr);
-  EXPECT_EQ(Entry(1).surface.Get(), nullptr);
+  ASSERT_NE(Entry(1).surface.Get(), nullptr);
+  EXPECT_EQ(Entry(1).surface_frame, 0u) << "unfilled";
   EXPECT_EQ(Entry(1).surface_width, 4u);
   fake::ClearJournal();
   Refresh();
+  EXPECT_EQ(fake::CountOf("CreateOffscreenPlainSurface"), 1u) << "only a's";
   EXPECT_EQ(fake::CountOf("StretchRect"), 2u);
   ExpectSurfaceHoldsFrame(Entry(0));
   ExpectSurfaceHoldsFrame(Entry(1));
@@ -345,6 +429,7 @@ TEST_F(CompositionTest, UnbuildableOrUnlockableSurfacesAreSkippedAndTriedAgain) 
 TEST_F(CompositionTest, NotResetPassDrawsNothingAndTheNextRebuildsEverySurface) {
   Add("a", Layout(0, 0, 100, 100, 1));
   Feed("a", 8, 8, 3);
+  fake::SetMilliseconds(20000);  // the device has lasted: rebuilt at once
   fake::QueueCooperativeLevel(D3DERR_DEVICENOTRESET);
   fake::ClearJournal();
   Refresh();

@@ -6,15 +6,30 @@ namespace {
 
 using namespace testing_support;
 
+// With the window checked first and the back buffer the size of the virtual
+// screen (the fake's one 1920 x 1080 monitor).
 const std::vector<std::string> kCreation = {
+    "IsWindow(hwnd#1)",
     "Direct3DCreate9(32) -> d3d#1",
     "GetAdapterDisplayMode(0)",
     "CheckDeviceFormatConversion(0,1,YV12,22)",
     "GetDeviceCaps(0,1)",
-    "CreateDevice(0,1,hwnd#1,0x40,{4096,4096,0,0,0,0,1,hwnd#1,1,0,0,0x10,0,0})"
+    "GetSystemMetrics(78)",
+    "GetSystemMetrics(79)",
+    "GetClientRect(hwnd#1)",
+    "CreateDevice(0,1,hwnd#1,0x40,{1920,1080,0,0,0,0,1,hwnd#1,1,0,0,0x10,0,0})"
     " -> device#2",
     "Clear(0,null,0x1,0xff000000,1,0)",
 };
+
+// The calls without the clock's.
+std::vector<std::string> DeviceCalls() {
+  std::vector<std::string> calls;
+  for (const std::string& line : fake::Calls()) {
+    if (line.rfind("QueryPerformance", 0) != 0) calls.push_back(line);
+  }
+  return calls;
+}
 
 class DeviceTest : public ViewTest {
  protected:
@@ -25,7 +40,7 @@ class DeviceTest : public ViewTest {
   }
   void Refresh() { view->RemoveAllSubviews(true); }
   std::vector<std::string> Prefix(std::size_t count) {
-    auto calls = fake::Calls();
+    auto calls = DeviceCalls();
     calls.resize(std::min(count, calls.size()));
     return calls;
   }
@@ -63,9 +78,9 @@ TEST_F(DeviceTest, ReadyDeviceCostsOneTestPerOperation) {
   EXPECT_EQ(fake::NthOf(fake::Calls(), 0, "the calls"), "TestCooperativeLevel()");
 }
 
-// Each failing step and what is left: the object kept (stuck: only the clock
-// is read until the retry delay has passed) or nothing (retried by the next
-// operation). ReleaseResources lets the next operation try at once.
+// Each failing step and what is left: the object kept or nothing; either way
+// only the clock is read until the retry delay has passed.
+// ReleaseResources lets the next operation try at once.
 TEST_F(DeviceTest, FailingCreationStepsLeaveTheTabledState) {
   struct Case {
     const char* method;
@@ -87,13 +102,8 @@ TEST_F(DeviceTest, FailingCreationStepsLeaveTheTabledState) {
     EXPECT_EQ(impl().d3d() != nullptr, c.object_kept);
     fake::ClearJournal();
     Refresh();
-    if (c.object_kept) {
-      EXPECT_EQ(fake::Calls(), std::vector<std::string>{"QueryPerformanceCounter()"})
-          << "stuck: only the clock is read before the retry delay";
-    } else {
-      EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 1u);
-      EXPECT_EQ(fake::CountOf("Present"), 1u);
-    }
+    EXPECT_EQ(fake::Calls(), std::vector<std::string>{"QueryPerformanceCounter()"})
+        << "only the clock is read before the retry delay";
     view->ReleaseResources();
     fake::ClearJournal();
     Refresh();
@@ -127,6 +137,7 @@ TEST_F(DeviceTest, OneFailedStepOfARebuildIsRetriedAfterOneSecond) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method + std::string(" ") + std::to_string(c.result));
     frame_at(ms += 1000);
+    frame_at(ms += 1000);  // a device that lasted is rebuilt at once
     ASSERT_NE(impl().device(), nullptr);
     fake::RestartScript();
     fake::QueueCooperativeLevel(D3DERR_DEVICENOTRESET);
@@ -134,7 +145,7 @@ TEST_F(DeviceTest, OneFailedStepOfARebuildIsRetriedAfterOneSecond) {
     const std::uint64_t failed_at = ms += 40;
     frame_at(failed_at);
     ASSERT_EQ(impl().device(), nullptr);
-    ASSERT_NE(impl().d3d(), nullptr);
+    ASSERT_EQ(fake::CountOf("Direct3DCreate9"), 1u) << "rebuilt at once";
     fake::ClearJournal();
     for (int i = 0; i < 29; ++i) frame_at(ms += 33);  // 957 ms of frames
     view->RemoveSubview("nobody", 0, true);
@@ -143,10 +154,11 @@ TEST_F(DeviceTest, OneFailedStepOfARebuildIsRetriedAfterOneSecond) {
     fake::ClearJournal();
     frame_at(failed_at + 1000);
     const auto calls = fake::Calls();
-    ASSERT_GE(calls.size(), 8u);
+    ASSERT_GE(calls.size(), 10u);
     EXPECT_EQ(calls[0], "QueryPerformanceCounter()");
-    EXPECT_EQ(calls[1].rfind("Direct3DCreate9(32) -> d3d#", 0), 0u);
-    EXPECT_EQ(calls[5].rfind("CreateDevice(", 0), 0u);
+    EXPECT_EQ(calls[1], "IsWindow(hwnd#1)");
+    EXPECT_EQ(calls[2].rfind("Direct3DCreate9(32) -> d3d#", 0), 0u);
+    EXPECT_EQ(calls[9].rfind("CreateDevice(", 0), 0u);
     EXPECT_EQ(fake::CountOf("Present"), 1u) << "the retrying frame is drawn";
     EXPECT_EQ(fake::LiveCount(), 4u) << "one object, device, surface, back buffer";
     EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
@@ -199,32 +211,41 @@ TEST_F(DeviceTest, RetriesBackOffAndAttachWindowTriesAtOnce) {
   EXPECT_TRUE(ShowsNewestFrame(Entry(0))) << "the kept frame is back";
 }
 
-// Drawing before AttachWindow, on a platform that refuses a device without a
-// window: the view is stuck until AttachWindow lets it try again at once.
-TEST_F(DeviceTest, WithoutAWindowTheViewTriesAgainOnceAWindowIsAttached) {
-  ASSERT_FALSE(view->AttachWindow(nullptr));
-  Refresh();
-  ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
-  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("CreateDevice(0,1,null,"),
-            std::string::npos);
-  EXPECT_NE(fake::CallAt("CreateDevice", 0).find(",null,1,0,"), std::string::npos)
-      << "no device window either";
+// No Direct3D object is made for a null or destroyed window (Wine would make
+// a device that never shows anything); AttachWindow lets the next operation
+// try at once, and the first pass shows every picture kept before it.
+TEST_F(DeviceTest, NoDeviceWithoutALiveWindowAndAttachWindowTriesAtOnce) {
+  fake::SetCreateDeviceWithoutWindow(true);
+  const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
+  view->SetSubview("cam", 1, &layout, false);
+  HWND closed = fake::NewWindow(200, 100);
+  ASSERT_TRUE(view->AttachWindow(closed));
+  fake::CloseWindow(closed);
+  const auto bytes = Picture(8, 4, 3);
+  const VideoFrame frame = Frame("cam", 1, 8, 4, bytes);
   fake::ClearJournal();
-  Refresh();
-  EXPECT_EQ(fake::CountOf("CreateDevice"), 0u) << "a failed attach changes nothing";
+  view->DrawFrame(&frame);
+  EXPECT_EQ(DeviceCalls(), std::vector<std::string>{"IsWindow(hwnd#2)"});
+  ASSERT_FALSE(view->AttachWindow(nullptr));
+  fake::ClearJournal();
+  view->RemoveSubview("nobody", 0, true);
+  view->DrawFrame(&frame);
+  EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 0u) << "a null window: nothing at all";
+  EXPECT_EQ(impl().d3d(), nullptr);
+  EXPECT_EQ(impl().stats().frames_taken, 2u) << "the frames are kept";
   ASSERT_TRUE(view->AttachWindow(window));
   fake::ClearJournal();
-  Refresh();
-  const auto calls = fake::Calls();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls[0].rfind("Direct3DCreate9(32)", 0), 0u) << "no clock read: at once";
-  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("CreateDevice(0,1,hwnd#1,"),
-            std::string::npos);
+  view->RemoveSubview("nobody", 0, true);
+  ASSERT_GE(fake::CountOf("CreateDevice"), 1u);
+  EXPECT_EQ(fake::CallAt("CreateDevice", 0).rfind("CreateDevice(0,1,hwnd#1,", 0), 0u)
+      << "at once, for the attached window";
   EXPECT_EQ(fake::CountOf("Present"), 1u);
+  EXPECT_EQ(fake::CountOf("StretchRect"), 1u);
+  EXPECT_TRUE(ShowsNewestFrame(Entry(0))) << "the picture kept before the window";
 }
 
 // Where the renderer can never work (no YV12 conversion), a stuck view costs
-// one clock read per frame and a three-call probe per retry.
+// one clock read per frame and a four-call probe per retry.
 TEST_F(DeviceTest, APlatformThatCanNeverDrawCostsAClockReadPerFrame) {
   fake::SetConvertibleFormats({});
   const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
@@ -240,8 +261,9 @@ TEST_F(DeviceTest, APlatformThatCanNeverDrawCostsAClockReadPerFrame) {
   EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 6u);
   EXPECT_EQ(fake::CountOf("CheckDeviceFormatConversion"), 6u);
   EXPECT_EQ(fake::CountOf("CreateDevice"), 0u);
-  EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 999u + 6u);
-  EXPECT_EQ(fake::Calls().size(), 999u + 6u * 4u + 1u) << "and the counter frequency once";
+  EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 1000u);
+  EXPECT_EQ(fake::Calls().size(), 1000u + 6u * 4u + 1u) << "and the counter frequency once";
+  EXPECT_EQ(impl().stats().frames_taken, 1000u) << "every frame is kept";
 }
 
 TEST_F(DeviceTest, LostDeviceDrawsNothingKeepsEverythingAndIsTestedAgain) {
@@ -260,8 +282,8 @@ TEST_F(DeviceTest, LostDeviceDrawsNothingKeepsEverythingAndIsTestedAgain) {
 }
 
 // A device that must be reset, and one with an internal driver error (which
-// a broken device answers forever), are rebuilt at once; the next pass
-// brings every picture back from the kept frames.
+// a broken device answers forever), are rebuilt at once when they had
+// lasted; the next pass brings every picture back from the kept frames.
 TEST_F(DeviceTest, NotResetOrDriverErrorDeviceIsRebuiltNeverResetAndDrawsNothing) {
   for (HRESULT answer : {D3DERR_DEVICENOTRESET, D3DERR_DRIVERINTERNALERROR}) {
     SCOPED_TRACE(answer);
@@ -277,15 +299,18 @@ TEST_F(DeviceTest, NotResetOrDriverErrorDeviceIsRebuiltNeverResetAndDrawsNothing
     fake::SetMilliseconds(10000);
     view->DrawFrame(&frame);
     fake::QueueCooperativeLevel(answer);
+    fake::SetMilliseconds(11000);
     fake::ClearJournal();
     const auto refresh = [&] { view->RemoveSubview("nobody", 0, true); };
     refresh();
-    EXPECT_EQ(fake::Calls(),
+    EXPECT_EQ(DeviceCalls(),
               (std::vector<std::string>{
-                  "TestCooperativeLevel()", "Direct3DCreate9(32) -> d3d#5",
-                  "GetAdapterDisplayMode(0)",
+                  "TestCooperativeLevel()", "IsWindow(hwnd#1)",
+                  "Direct3DCreate9(32) -> d3d#5", "GetAdapterDisplayMode(0)",
                   "CheckDeviceFormatConversion(0,1,YV12,22)", "GetDeviceCaps(0,1)",
-                  "CreateDevice(0,1,hwnd#1,0x40,{4096,4096,0,0,0,0,1,hwnd#1,1,0,0,"
+                  "GetSystemMetrics(78)", "GetSystemMetrics(79)",
+                  "GetClientRect(hwnd#1)",
+                  "CreateDevice(0,1,hwnd#1,0x40,{1920,1080,0,0,0,0,1,hwnd#1,1,0,0,"
                   "0x10,0,0}) -> device#6",
                   "Clear(0,null,0x1,0xff000000,1,0)"}));
     EXPECT_EQ(fake::LiveCount(), 2u) << "old object, device and surface are gone";

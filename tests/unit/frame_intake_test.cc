@@ -37,24 +37,22 @@ TEST_F(FrameIntakeTest, ComposesOnAScheduleOfSlots33MillisecondsApart) {
   struct Step {
     std::uint64_t ms;
     bool composes;
-    std::uint64_t slot;  // of the last pass, after the frame
   };
   const Step steps[] = {
-      {10000, true, 9988},   // a new view composes; the slot lags by 12 ms
-      {10020, false, 9988},  // 32 ms after the slot
-      {10021, true, 10021},  // exactly 33: composes, the slot moves on by 33
-      {10053, false, 10021},
-      {10054, true, 10054},
-      {10100, true, 10088},  // 13 ms late: the schedule restarts at now - 12
-      {10120, false, 10088},
-      {10121, true, 10121},
+      {10000, true},   // a new view composes; the slot lags by 12 ms
+      {10020, false},  // 32 ms after the slot
+      {10021, true},  // exactly 33: composes, the slot moves on by 33
+      {10053, false},
+      {10054, true},
+      {10100, true},  // 13 ms late: the schedule restarts at now - 12
+      {10120, false},
+      {10121, true},
   };
   std::size_t passes = 0;
   for (const Step& step : steps) {
     FrameAt(step.ms);
     passes += step.composes ? 1 : 0;
     EXPECT_EQ(Passes(), passes) << "frame at " << step.ms;
-    EXPECT_EQ(impl().compose_slot_ms(), step.slot) << "frame at " << step.ms;
   }
   EXPECT_EQ(impl().last_compose_ms(), 10121u);
 }
@@ -64,11 +62,10 @@ TEST_F(FrameIntakeTest, TheClockIsReadOnceBeforeThePass) {
   fake::AdvanceCounterOnCall("Present", 10 * 1000);
   FrameAt(10000);
   EXPECT_EQ(Passes(), 1u);
-  EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 1u);
   EXPECT_EQ(impl().last_compose_ms(), 10000u);
-  EXPECT_EQ(impl().compose_slot_ms(), 9988u);
+  // The device's creation reads it too; the schedule's reading is the last.
   const auto calls = fake::Calls();
-  const auto read = std::find(calls.begin(), calls.end(), "QueryPerformanceCounter()");
+  const auto read = std::find(calls.rbegin(), calls.rend(), "QueryPerformanceCounter()").base();
   const auto present = std::find_if(calls.begin(), calls.end(), [](const std::string& line) {
     return line.rfind("Present(", 0) == 0;
   });
@@ -92,11 +89,17 @@ TEST_F(FrameIntakeTest, RefreshBetweenFramesDoesNotRestartTheInterval) {
   EXPECT_EQ(Passes(), 3u);
 }
 
-TEST_F(FrameIntakeTest, AReadingBelowTheLastPassComposes) {
+// A clock that stepped back far (a counter that started again) anchors the
+// schedule anew without a pass; the next pass is one interval on.
+TEST_F(FrameIntakeTest, AReadingFarBelowTheLastPassAnchorsTheScheduleAnew) {
   FrameAt(90000);
   FrameAt(1000);
+  EXPECT_EQ(Passes(), 1u);
+  FrameAt(1032);
+  EXPECT_EQ(Passes(), 1u);
+  FrameAt(1033);
   EXPECT_EQ(Passes(), 2u);
-  EXPECT_EQ(impl().last_compose_ms(), 1000u);
+  EXPECT_EQ(impl().last_compose_ms(), 1033u);
 }
 
 TEST_F(FrameIntakeTest, UnknownKeyMakesAndTestsTheDeviceAndNothingElse) {
@@ -165,18 +168,26 @@ TEST_F(FrameIntakeTest, UnknownRotationCodeKeepsOldBytesAndShowsNothing) {
   EXPECT_EQ(Passes(), 1u) << "no pass without a surface";
 }
 
-TEST_F(FrameIntakeTest, RefusedLockEndsTheCallKeepingTheFrame) {
+// A frame whose lock is refused is kept; the pass that was due still runs,
+// tries the surface again first and draws the older picture while it stays
+// busy.
+TEST_F(FrameIntakeTest, RefusedLockKeepsTheFrameAndTheDuePassRuns) {
   FrameAt(1000, 8, 4, 0, 1);
   IDirect3DSurface9* surface = Entry(0).surface.Get();
-  ASSERT_NE(surface, nullptr);
-  const std::vector<std::uint8_t> shown(fake::BitsOf(surface), fake::BitsOf(surface) + 8);
   fake::FailCall("LockRect", 2, D3DERR_WASSTILLDRAWING);
+  fake::FailCall("LockRect", 3, D3DERR_WASSTILLDRAWING);
   FrameAt(2000, 8, 4, 0, 2);
   EXPECT_EQ(Entry(0).surface.Get(), surface) << "a filled surface stays";
-  EXPECT_EQ(std::vector<std::uint8_t>(fake::BitsOf(surface), fake::BitsOf(surface) + 8), shown);
+  EXPECT_TRUE(SurfaceHolds(surface, Picture(8, 4, 1), 8, 4)) << "the older picture";
   EXPECT_EQ(Entry(0).frame_bytes, Picture(8, 4, 2));
+  EXPECT_TRUE(Entry(0).SurfaceOutdated());
+  EXPECT_EQ(fake::CountOf("LockRect"), 3u) << "the frame's lock, then the pass's";
   EXPECT_EQ(fake::CountOf("UnlockRect"), 1u);
-  EXPECT_EQ(Passes(), 1u);
+  EXPECT_EQ(Passes(), 2u) << "the pass that was due";
+  EXPECT_EQ(fake::CountOf("StretchRect"), 2u);
+  EXPECT_EQ(impl().stats().surfaces_busy, 2u);
+  EXPECT_EQ(Entry(0).stats.frames_taken, 2u);
+  EXPECT_EQ(Entry(0).stats.last_shown_frame, 1u);
 }
 
 // A paused stream whose last frame met a busy surface: every pass tries to
@@ -187,14 +198,15 @@ TEST_F(FrameIntakeTest, RefusedLockIsMadeUpByTheNextPasses) {
   IDirect3DSurface9* surface = Entry(0).surface.Get();
   fake::FailCall("LockRect", 2, D3DERR_WASSTILLDRAWING);
   fake::FailCall("LockRect", 3, D3DERR_WASSTILLDRAWING);
-  FrameAt(2000, 8, 4, 0, 2);
-  EXPECT_TRUE(Entry(0).surface_outdated);
+  fake::FailCall("LockRect", 4, D3DERR_WASSTILLDRAWING);
+  FrameAt(2000, 8, 4, 0, 2);  // its lock and its pass's are refused
+  EXPECT_TRUE(Entry(0).SurfaceOutdated());
   const auto refresh = [&] {
     fake::ClearJournal();
     view->RemoveSubview("nobody", 0, true);
   };
   refresh();  // still busy
-  EXPECT_TRUE(Entry(0).surface_outdated);
+  EXPECT_TRUE(Entry(0).SurfaceOutdated());
   EXPECT_TRUE(SurfaceHolds(surface, Picture(8, 4, 1), 8, 4)) << "the older picture";
   EXPECT_EQ(fake::CountOf("StretchRect"), 1u) << "is drawn";
   refresh();
@@ -206,22 +218,30 @@ TEST_F(FrameIntakeTest, RefusedLockIsMadeUpByTheNextPasses) {
                 "StretchRect(surface#3,null,backbuffer#4,{0,0,320,240},2)",
                 "GetClientRect(hwnd#1)", "EndScene()",
                 "Present({0,0,640,480},null,null,null)"}));
-  EXPECT_FALSE(Entry(0).surface_outdated);
+  EXPECT_FALSE(Entry(0).SurfaceOutdated());
   EXPECT_EQ(Entry(0).surface.Get(), surface);
   EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+  EXPECT_EQ(Entry(0).stats.last_shown_frame, 2u);
   refresh();
   EXPECT_EQ(fake::CountOf("LockRect"), 0u) << "a current surface is only drawn";
 }
 
-TEST_F(FrameIntakeTest, RefusedFirstLockGivesTheNewSurfaceBack) {
-  fake::FailCall("LockRect", 1, D3DERR_WASSTILLDRAWING);
-  FrameAt(1000, 8, 4);
-  EXPECT_EQ(Entry(0).surface.Get(), nullptr);
-  EXPECT_EQ(Entry(0).surface_width, 8u);
-  EXPECT_EQ(Passes(), 0u);
-  // The next pass rebuilds it from the kept frame.
+// A new surface whose locks are refused is kept (not made again for every
+// frame) and never drawn unfilled; the first lock granted fills it.
+TEST_F(FrameIntakeTest, ASurfaceRefusedFromItsFirstLockIsKeptAndNeverShownUnfilled) {
+  fake::FailAlways("LockRect", D3DERR_WASSTILLDRAWING);
+  FrameAt(1000, 8, 4, 0, 1);
+  IDirect3DSurface9* surface = Entry(0).surface.Get();
+  ASSERT_NE(surface, nullptr);
+  for (std::uint64_t ms = 1040; ms < 2000; ms += 40) FrameAt(ms, 8, 4, 0, 2);
+  EXPECT_EQ(Entry(0).surface.Get(), surface);
+  EXPECT_EQ(fake::CountOf("CreateOffscreenPlainSurface"), 1u);
+  EXPECT_EQ(fake::CountOf("StretchRect"), 0u) << "never drawn unfilled";
+  EXPECT_GE(Passes(), 20u) << "the passes still run";
+  fake::RestartScript();
   view->RemoveSubview("nobody", 0, true);
   EXPECT_EQ(fake::CountOf("StretchRect"), 1u);
+  EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
 }
 
 TEST_F(FrameIntakeTest, DroppedFramesChangeNothing) {
@@ -258,19 +278,27 @@ TEST_F(FrameIntakeTest, DroppedFramesChangeNothing) {
   view->DrawFrame(nullptr);
 }
 
-TEST_F(FrameIntakeTest, LostDeviceDropsFramesAndKeepsTheLastAccepted) {
-  FrameAt(1000, 8, 4, 0, 1);
-  const auto kept = Entry(0).frame_bytes;
-  fake::QueueCooperativeLevel(D3DERR_DEVICELOST);
-  FrameAt(2000, 8, 4, 0, 2);
-  EXPECT_EQ(Entry(0).frame_bytes, kept);
-  fake::QueueCooperativeLevel(D3DERR_DEVICENOTRESET);
-  FrameAt(3000, 8, 4, 0, 3);
-  EXPECT_EQ(Entry(0).frame_bytes, kept);
-  EXPECT_EQ(Entry(0).surface.Get(), nullptr);
-  FrameAt(4000, 8, 4, 0, 4);
-  EXPECT_NE(Entry(0).surface.Get(), nullptr);
-  EXPECT_EQ(Entry(0).frame_bytes, Picture(8, 4, 4));
+// A frame that meets a lost device, or the call that finds the device must
+// be reset, is kept all the same, and the first pass once the device can
+// draw shows it.
+TEST_F(FrameIntakeTest, AFrameIsKeptWhateverTheDeviceAnswers) {
+  for (HRESULT answer : {D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET,
+                         D3DERR_DRIVERINTERNALERROR}) {
+    SCOPED_TRACE(answer);
+    view->ReleaseResources();
+    FrameAt(1000, 8, 4, 0, 1);
+    fake::QueueCooperativeLevel(answer);
+    fake::ClearJournal();
+    FrameAt(2000, 8, 4, 0, 2);  // a paused stream's last frame
+    EXPECT_EQ(Entry(0).frame_bytes, Picture(8, 4, 2));
+    EXPECT_EQ(fake::CountOf("LockRect"), 0u) << "no call is added";
+    EXPECT_EQ(fake::CountOf("Present"), 0u);
+    fake::SetMilliseconds(4000);
+    view->RemoveSubview("nobody", 0, true);
+    EXPECT_EQ(fake::CountOf("Present"), 1u);
+    EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+    EXPECT_EQ(Entry(0).stats.last_shown_frame, Entry(0).stats.frames_taken);
+  }
 }
 
 }  // namespace

@@ -128,6 +128,10 @@ void PlayRebuildStepFails(Scene& s) {
   s.Set(kAlice, Own(RenderMode::Fill, 100, 50, 200, 150, 1), false);
   s.ComposedFrame(kAlice, SolidPicture(64, 48, kRed), 64, 48);
   for (const Case& c : cases) {
+    // A device that has lasted is rebuilt at once; one that fails sooner
+    // counts as a failed creation.
+    PumpFor(1100);
+    s.view()->RemoveSubview("nobody", 0, true);
     const int presents = proxy->Calls("Present");
     proxy->FailNext("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
     proxy->FailNext(c.call, c.result);
@@ -224,6 +228,7 @@ void PlayDriverInternalError(Scene& s) {
   s.ExpectArea(100, 50, 200, 150, kRed, "before the fault");
   s.Checkpoint("before");
 
+  PumpFor(1100);  // a device that lasted: made anew at once
   const int creations = proxy->Calls("CreateDevice");
   proxy->BreakDevices(D3DERR_DRIVERINTERNALERROR);
   s.view()->SetBackgroundColor(kOtherBackground);
@@ -290,9 +295,10 @@ void PlayLockRefused(Scene& s) {
   s.ExpectArea(360, 160, 200, 150, kYellow, "bob");
   s.Checkpoint("frame-pass-shows-last-frame");
 
-  // Refused on upload and on the first refresh: that pass draws the older
-  // picture (blue), the next one the newest (magenta).
-  proxy->FailNext("LockRect", D3DERR_WASSTILLDRAWING, 2);
+  // Refused on upload, in the frame's own pass and on the first refresh:
+  // those passes draw the older picture (blue), the next one the newest
+  // (magenta).
+  proxy->FailNext("LockRect", D3DERR_WASSTILLDRAWING, 3);
   s.ComposedFrame(kAlice, SolidPicture(64, 48, kMagenta), 64, 48);
   s.view()->RemoveSubview("nobody", 0, true);
   s.ExpectArea(40, 40, 200, 150, kBlue, "older picture while still busy");
@@ -301,10 +307,11 @@ void PlayLockRefused(Scene& s) {
   s.ExpectArea(40, 40, 200, 150, kMagenta, "newest once the lock is granted");
   s.Checkpoint("then-newest");
 
-  // A new sub-view whose first lock is refused, and the refresh's lock too:
-  // a surface never filled is not drawn; the next refresh fills and draws it.
+  // A new sub-view whose first lock is refused, and its pass's and the
+  // refresh's too: a surface never filled is kept but not drawn; the next
+  // refresh fills and draws it.
   s.Set(kCarol, Own(RenderMode::Fill, 400, 20, 160, 100, 3), false);
-  proxy->FailNext("LockRect", D3DERR_WASSTILLDRAWING, 2);
+  proxy->FailNext("LockRect", D3DERR_WASSTILLDRAWING, 3);
   s.ComposedFrame(kCarol, SolidPicture(64, 48, kCyan), 64, 48);
   s.view()->RemoveSubview("nobody", 0, true);
   s.ExpectArea(400, 20, 160, 100, kBackground, "never filled, not drawn");
