@@ -304,9 +304,11 @@ TEST_F(RegistryTest, ObjectsGoBackSurfacesThenDeviceThenDirect3D) {
   const Case cases[] = {
       {"Destroy", [this] { DestroyView(); }},
       {"ReleaseResources", [this] { view->ReleaseResources(); }},
-      // A device that must be reset is thrown away and made anew.
+      // A device that lasted and must now be reset is thrown away and made
+      // anew at once.
       {"a rebuild",
        [this] {
+         fake::SetMilliseconds(600000);
          fake::QueueCooperativeLevel(D3DERR_DEVICENOTRESET);
          view->RemoveSubview("nobody", 0, true);
          EXPECT_NE(impl().device(), nullptr) << "made anew";
