@@ -37,7 +37,9 @@ import zlib
 
 SCREEN = (1024, 768)
 TOLERANCE = 24          # per channel; test colours are ~200 apart
-SCREENSHOT_TRIES = 4    # a picture may reach X a little after Present
+# A picture may reach X a while after Present, longer on a busy machine: a
+# checkpoint looks again until this many seconds have gone.
+SCREENSHOT_PATIENCE_S = 10
 SCENE_TIMEOUT_S = {"soak": 120}
 DEFAULT_SCENE_TIMEOUT_S = 60
 # What Wine prints in a prefix made before its 32-bit side was installed.
@@ -546,11 +548,14 @@ class SceneRun:
             self.failures.append("host named no window")
             return
         x, y, width, height = window
-        for attempt in range(SCREENSHOT_TRIES):
+        give_up = time.monotonic() + SCREENSHOT_PATIENCE_S
+        while True:
             image = crop(self.platform.screenshot(), x, y, width, height)
             wrong = wrong_points(image, expects)
             if not wrong:
                 return
+            if time.monotonic() > give_up:
+                break
             time.sleep(0.25)
         shot = os.path.join(self.work, "%s.%s.png" % (self.name, checkpoint))
         write_png(shot, image)
