@@ -87,11 +87,14 @@ void PlayCreateDeviceFailsInRebuild(Scene& s) {
   s.Figure("create_device_calls_after_fault", tries);
   s.Figure("presents_after_fault", proxy->Calls("Present") - presents);
   s.Figure("streamed_ms", streamed);
-  // A retry starts from a new Direct3D object (about 150 ms under Wine
-  // before its CreateDevice): time it from there.
+  // Each try starts from a new Direct3D object, and the view times its wait
+  // from its clock reading just before that: time the gap from one try's
+  // Direct3DCreate9 to the next. (From the failed CreateDevice, which comes
+  // 150 ms later under Wine and longer on a busy machine, the gap would
+  // shrink with the load.)
   auto retry_gap = [&](int retry) {
     return proxy->CallTime("Direct3DCreate9", objects + retry) -
-           proxy->CallTime("CreateDevice", creations + retry - 1);
+           proxy->CallTime("Direct3DCreate9", objects + retry - 1);
   };
   if (tries >= 2) {
     const double first_gap = retry_gap(1);
