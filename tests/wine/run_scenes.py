@@ -40,8 +40,9 @@ TOLERANCE = 24          # per channel; test colours are ~200 apart
 # A picture may reach X a while after Present, longer on a busy machine: a
 # checkpoint looks again until this many seconds have gone.
 SCREENSHOT_PATIENCE_S = 10
-SCENE_TIMEOUT_S = {"soak": 150}
-DEFAULT_SCENE_TIMEOUT_S = 60
+# Generous: a busy machine may run a host ten times slower than a quiet one.
+SCENE_TIMEOUT_S = {"soak": 200, "fault-jitter-30fps": 240}
+DEFAULT_SCENE_TIMEOUT_S = 120
 # What Wine prints in a prefix made before its 32-bit side was installed.
 STALE_PREFIX_SIGN = "could not load kernel32.dll"
 # An X display to use instead of an Xvfb of the harness's own, e.g. ":5".
