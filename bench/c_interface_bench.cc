@@ -1,7 +1,8 @@
 // vz_draw_frame of strided I420, strided NV12 and packed I420 beside the C++
 // DrawFrame of the packed frame (plus one memcpy of its bytes for the frames
-// that need packing), on the fake platform, 1080p; and the packing alone
-// beside memcpy. Repetitions are best interleaved on a busy machine:
+// that need packing), on the fake platform, 1080p; the packing alone beside
+// memcpy; and the packed frame followed by what a 1.1 host asks after each
+// one (vz_poll, vz_get_stats, vz_get_subview_stats) beside the frame alone. Repetitions are best interleaved on a busy machine:
 //   c_interface_bench --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
@@ -112,7 +113,7 @@ void Pack(benchmark::State& state, Layout layout) {
   }
 }
 
-void CDrawFrame(benchmark::State& state, Layout layout) {
+void CDrawFrame(benchmark::State& state, Layout layout, bool ask_counts) {
   const HWND window = FakeWindow();
   vz_view* view = nullptr;
   vz_create(&view);
@@ -156,8 +157,19 @@ void CDrawFrame(benchmark::State& state, Layout layout) {
     state.SkipWithError("the first frame was not taken");
   }
   fake::SetQuiet(true);
+  std::int32_t next_ms = 0;
+  vz_stats stats{};
+  stats.struct_size = sizeof stats;
+  vz_subview_stats subview{};
+  subview.struct_size = sizeof subview;
   for (auto _ : state) {
     benchmark::DoNotOptimize(vz_draw_frame(view, "bench", 5, 1, &frame));
+    if (ask_counts) {
+      benchmark::DoNotOptimize(vz_poll(view, &next_ms));
+      benchmark::DoNotOptimize(vz_get_stats(view, &stats));
+      benchmark::DoNotOptimize(
+          vz_get_subview_stats(view, "bench", 5, 1, &subview));
+    }
   }
   Finish(state);
   vz_destroy(view);
@@ -170,11 +182,13 @@ void Register() {
   benchmark::RegisterBenchmark("DrawFrame_packed", DrawFramePacked, false);
   benchmark::RegisterBenchmark("DrawFrame_packed+memcpy", DrawFramePacked, true);
   benchmark::RegisterBenchmark("vz_draw_frame_i420_packed", CDrawFrame,
-                               Layout::kPackedI420);
+                               Layout::kPackedI420, false);
+  benchmark::RegisterBenchmark("vz_draw_frame_i420_packed+poll+counts",
+                               CDrawFrame, Layout::kPackedI420, true);
   benchmark::RegisterBenchmark("vz_draw_frame_i420_stride+64", CDrawFrame,
-                               Layout::kStridedI420);
+                               Layout::kStridedI420, false);
   benchmark::RegisterBenchmark("vz_draw_frame_nv12_stride+64", CDrawFrame,
-                               Layout::kStridedNv12);
+                               Layout::kStridedNv12, false);
 }
 
 const std::vector<bench::Ratio> kRatios = {
@@ -186,6 +200,8 @@ const std::vector<bench::Ratio> kRatios = {
      "vz_draw_frame_nv12_stride+64", "DrawFrame_packed+memcpy", 1.1},
     {"packed I420 via C / DrawFrame packed 1920x1080",
      "vz_draw_frame_i420_packed", "DrawFrame_packed", 1.02},
+    {"packed I420 + vz_poll + both counts / packed I420 alone 1920x1080",
+     "vz_draw_frame_i420_packed+poll+counts", "vz_draw_frame_i420_packed", 1.02},
 };
 
 }  // namespace

@@ -161,14 +161,22 @@ std::string UsageText() {
       "  --layout grid|pip|full|showcase  tiles, picture in picture, one full\n"
       "                        view, or a full view with two insets side by\n"
       "                        side and a portrait one (default grid; full\n"
-      "                        takes one stream, showcase four)\n"
+      "                        takes one stream, showcase four, or six with a\n"
+      "                        third inset and a self-view at the top left)\n"
+      "  --api cpp|c           draw through vurozizi3r.dll's C++ interface, or\n"
+      "                        through vurozizi3r_c.dll's C interface, which\n"
+      "                        also has cover, the mirror and counts of what\n"
+      "                        was shown (default cpp)\n"
       "  --streams N           number of streams, 1 to 16 (default: the\n"
       "                        number of files, or 4 without files)\n"
       "  --rotate 0..3         rotation code of the frames: 0 none, 1 quarter\n"
       "                        turn clockwise, 2 vertical flip, 3 quarter turn\n"
-      "                        counter-clockwise (default 0)\n"
-      "  --mode fill|fit       stretch to the sub-view, or keep the aspect\n"
-      "                        ratio, leaving bars (default fit)\n"
+      "                        counter-clockwise (default 0); with --api c an\n"
+      "                        m after it mirrors the turned picture (0m is a\n"
+      "                        self-view, 2m a half turn)\n"
+      "  --mode fill|fit|cover stretch to the sub-view, keep the aspect ratio\n"
+      "                        leaving bars, or (--api c) keep it and crop\n"
+      "                        what overflows (default fit)\n"
       "                        --rotate and --mode take one value, or a comma\n"
       "                        list with one per stream (the last repeats)\n"
       "  --background 0xAARRGGBB  background colour (default 0xFF202020)\n"
@@ -182,7 +190,9 @@ std::string UsageText() {
       "\n"
       "It prints a progress line each second and, at the end, the frames\n"
       "taken, frames per second, the number of sub-views and the refresh\n"
-      "passes it asked for. Esc or closing the window ends it early.\n";
+      "passes it asked for; with --api c also the library's passes, the\n"
+      "frames shown of those taken and those replaced before they were\n"
+      "shown. Esc or closing the window ends it early.\n";
 }
 
 bool ParseArguments(const std::vector<std::string>& args, Options* options,
@@ -219,7 +229,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
     }
     static const char* const kKnown[] = {
         "--size", "--layout", "--streams", "--rotate", "--mode",
-        "--background", "--seconds", "--fps", "--pattern"};
+        "--background", "--seconds", "--fps", "--pattern", "--api"};
     if (std::find_if(std::begin(kKnown), std::end(kKnown),
                      [&](const char* known) { return name == known; }) ==
         std::end(kKnown)) {
@@ -256,6 +266,15 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
         *error = bad + "expected grid, pip, full or showcase";
         return false;
       }
+    } else if (name == "--api") {
+      if (value == "cpp") {
+        parsed.api = Api::kCpp;
+      } else if (value == "c") {
+        parsed.api = Api::kC;
+      } else {
+        *error = bad + "expected cpp or c";
+        return false;
+      }
     } else if (name == "--streams") {
       long streams = 0;
       if (!ParseInteger(value, 1, kMaxStreams, &streams)) {
@@ -267,12 +286,17 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
     } else if (name == "--rotate") {
       parsed.rotations.clear();
       for (const std::string& item : SplitList(value)) {
+        const bool mirrored = !item.empty() && item.back() == 'm';
         long rotation = 0;
-        if (!ParseInteger(item, 0, 3, &rotation)) {
-          *error = bad + "expected 0, 1, 2 or 3, or a comma list of them";
+        if (!ParseInteger(mirrored ? item.substr(0, item.size() - 1) : item,
+                          0, 3, &rotation)) {
+          *error = bad +
+                   "expected 0, 1, 2 or 3, each with an m to mirror, or a "
+                   "comma list of them";
           return false;
         }
-        parsed.rotations.push_back(static_cast<std::uint32_t>(rotation));
+        parsed.rotations.push_back(static_cast<std::uint32_t>(rotation) |
+                                   (mirrored ? kRotationMirror : 0u));
       }
     } else if (name == "--mode") {
       parsed.modes.clear();
@@ -281,8 +305,10 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
           parsed.modes.push_back(RenderMode::Fill);
         } else if (item == "fit") {
           parsed.modes.push_back(RenderMode::Fit);
+        } else if (item == "cover") {
+          parsed.modes.push_back(kRenderCover);
         } else {
-          *error = bad + "expected fill or fit, or a comma list of them";
+          *error = bad + "expected fill, fit or cover, or a comma list of them";
           return false;
         }
       }
@@ -332,10 +358,24 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
     return false;
   }
   if (parsed.layout == Layout::kShowcase &&
-      parsed.streams != kShowcaseStreams) {
+      parsed.streams != kShowcaseStreams &&
+      parsed.streams != kShowcaseCallStreams) {
     *error = "--layout showcase shows " + std::to_string(kShowcaseStreams) +
-             " streams; got " + std::to_string(parsed.streams);
+             " or " + std::to_string(kShowcaseCallStreams) + " streams; got " +
+             std::to_string(parsed.streams);
     return false;
+  }
+  if (parsed.api != Api::kC) {
+    const bool cover = std::find(parsed.modes.begin(), parsed.modes.end(),
+                                 kRenderCover) != parsed.modes.end();
+    const bool mirror =
+        std::any_of(parsed.rotations.begin(), parsed.rotations.end(),
+                    [](std::uint32_t code) { return (code & kRotationMirror) != 0; });
+    if (cover || mirror) {
+      *error = std::string(cover ? "--mode cover" : "a mirrored --rotate") +
+               " needs --api c (vurozizi3r.dll has no such mode)";
+      return false;
+    }
   }
   const long from_stdin =
       std::count(parsed.files.begin(), parsed.files.end(), kStandardInput);
@@ -553,20 +593,28 @@ std::vector<SubviewLayout> ComputeLayouts(Layout layout, int streams,
   layouts.push_back(full);
   constexpr int kMargin = 16;
   if (layout == Layout::kShowcase) {
-    // Two 16:9 insets of three tenths of the window's width at the bottom
-    // left, a 9:16 one of three fifths of its height at the top right.
+    // Two (with six streams three) 16:9 insets of three tenths of the
+    // window's width at the bottom left, a 9:16 one of three fifths of its
+    // height at the top right, and a 16:9 self-view of a fifth of its width
+    // at the top left.
     const int inset_width = width * 3 / 10;
     const int inset_height = inset_width * 9 / 16;
     const int y = height - kMargin - inset_height;
     const int phone_height = height * 3 / 5;
     const int phone_width = phone_height * 9 / 16;
+    const int self_width = width / 5;
     const SubviewLayout insets[] = {
         make(1, kMargin, y, inset_width, inset_height),
         make(2, 2 * kMargin + inset_width, y, inset_width, inset_height),
         make(3, width - kMargin - phone_width, kMargin, phone_width,
-             phone_height)};
-    for (int i = 1; i < streams && i <= 3; ++i) layouts.push_back(insets[i - 1]);
-    for (int i = 4; i < streams; ++i) layouts.push_back(make(i, 0, 0, 0, 0));
+             phone_height),
+        make(4, 3 * kMargin + 2 * inset_width, y, inset_width, inset_height),
+        make(5, kMargin, kMargin, self_width, self_width * 9 / 16)};
+    constexpr int kPlaced = 1 + static_cast<int>(sizeof insets / sizeof insets[0]);
+    for (int i = 1; i < streams && i < kPlaced; ++i) {
+      layouts.push_back(insets[i - 1]);
+    }
+    for (int i = kPlaced; i < streams; ++i) layouts.push_back(make(i, 0, 0, 0, 0));
     return layouts;
   }
   if (layout == Layout::kFull) {

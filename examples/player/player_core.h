@@ -17,8 +17,21 @@ namespace player {
 
 enum class Layout { kGrid, kPictureInPicture, kFull, kShowcase };
 
-// Streams the showcase layout places.
+// Which library draws: vurozizi3r.dll through its C++ interface, or
+// vurozizi3r_c.dll through the C one (which also has cover, the mirror, the
+// counts and vz_poll).
+enum class Api { kCpp, kC };
+
+// Streams the showcase layout places: four, or six with the C interface's
+// cover tile and mirrored self-view.
 constexpr int kShowcaseStreams = 4;
+constexpr int kShowcaseCallStreams = 6;
+
+// The C interface's render mode 3 and rotation bit (vurozizi3r_c.h's
+// VZ_RENDER_COVER and VZ_MIRROR); vurozizi3r.dll never draws mode 3.
+constexpr quillon::av::RenderMode kRenderCover =
+    static_cast<quillon::av::RenderMode>(3);
+constexpr std::uint32_t kRotationMirror = 0x100;
 
 // The file name that reads standard input.
 constexpr char kStandardInput[] = "-";
@@ -30,8 +43,10 @@ struct Options {
   int window_width = 1280;  // client area
   int window_height = 720;
   Layout layout = Layout::kGrid;
+  Api api = Api::kCpp;
   int streams = 0;  // 0 until parsed: then the number of files, or 4
   // One value per stream; the last one given holds for the streams after it.
+  // A rotation code may carry kRotationMirror (with the C interface only).
   std::vector<std::uint32_t> rotations{0};
   std::vector<quillon::av::RenderMode> modes{quillon::av::RenderMode::Fit};
   std::uint32_t background = 0xFF202020;  // ARGB
@@ -122,7 +137,9 @@ class Y4mReader {
 // it. Full: stream 0 as the full view. Showcase (four streams): stream 0 is
 // the full view, streams 1 and 2 two equal 16:9 insets side by side at the
 // bottom left (for one picture shown Fit and Fill), stream 3 a 9:16 portrait
-// inset at the top right (a phone's picture). Z orders follow the stream
+// inset at the top right (a phone's picture); with six streams, stream 4 a
+// third 16:9 inset beside the first two (for the same picture in cover) and
+// stream 5 a small 16:9 self-view at the top left. Z orders follow the stream
 // index.
 std::vector<quillon::av::SubviewLayout> ComputeLayouts(
     Layout layout, int streams, quillon::av::RenderMode mode,

@@ -1,5 +1,6 @@
 // vurozizi3r-player: plays Y4M files or generated patterns into sub-views of
-// one window through vurozizi3r.dll, and reports what it fed.
+// one window through vurozizi3r.dll (or, with --api c, vurozizi3r_c.dll),
+// and reports what it fed and, through the C interface, what was shown.
 //
 // The window's messages are pumped all the time: the wait between frames is
 // a loop of PeekMessage and 1 ms sleeps, as a video host's must be (a window
@@ -18,6 +19,7 @@
 
 #include "player_core.h"
 #include "vurozizi3r/vurozizi3r.h"
+#include "vurozizi3r/vurozizi3r_c.h"
 
 namespace {
 
@@ -126,12 +128,14 @@ Next NextFrame(Stream* stream, int stream_number, std::string* error) {
   return Next::kFrame;
 }
 
-// Every stream's rotation codes, e.g. "0" or "0,0,0,1".
+// Every stream's rotation codes, e.g. "0" or "0,0,0,1,0,0m".
 std::string RotationsText(const player::Options& options) {
   std::string text;
   for (int i = 0; i < options.streams; ++i) {
     if (i > 0) text += ",";
-    text += std::to_string(player::RotationOf(options, i));
+    const std::uint32_t code = player::RotationOf(options, i);
+    text += std::to_string(code & ~player::kRotationMirror);
+    if ((code & player::kRotationMirror) != 0) text += "m";
   }
   return text;
 }
@@ -140,12 +144,178 @@ std::string ModesText(const player::Options& options) {
   std::string text;
   for (int i = 0; i < options.streams; ++i) {
     if (i > 0) text += ",";
-    text += player::ModeOf(options, i) == quillon::av::RenderMode::Fill
-                ? "fill"
-                : "fit";
+    const quillon::av::RenderMode mode = player::ModeOf(options, i);
+    text += mode == quillon::av::RenderMode::Fill ? "fill"
+            : mode == player::kRenderCover        ? "cover"
+                                                  : "fit";
   }
   return text;
 }
+
+// The view the player draws into, through either library. The C interface's
+// view also paces with vz_poll and reports what was shown.
+class View {
+ public:
+  virtual ~View() = default;
+  virtual void SetSubview(const std::string& identifier,
+                          const SubviewLayout& layout, bool refresh) = 0;
+  virtual void Draw(const std::string& identifier, int width, int height,
+                    std::uint32_t rotation,
+                    const std::vector<std::uint8_t>& pixels) = 0;
+  virtual int SubviewCount() = 0;
+  // Runs what the library owes when due: `now` in seconds on the player's
+  // clock, at each frame round and whenever PollDue says.
+  virtual void Poll(double /*now*/) {}
+  virtual bool PollDue(double /*now*/) const { return false; }
+  virtual double NextPoll() const { return -1.0; }
+  // Text for the progress line and the summary, empty without counts.
+  virtual std::string ShownText(const std::vector<std::string>& /*ids*/) {
+    return "";
+  }
+  virtual std::string SummaryText(const std::vector<std::string>& /*ids*/) {
+    return "";
+  }
+  virtual void Destroy() = 0;
+};
+
+class CppView final : public View {
+ public:
+  explicit CppView(HWND window, std::uint32_t background)
+      : view_(AVAPI_CreateInstance()) {
+    view_->AttachWindow(window);
+    view_->SetBackgroundColor(background);
+  }
+  void SetSubview(const std::string& identifier, const SubviewLayout& layout,
+                  bool refresh) override {
+    view_->SetSubview(identifier, kSourceType, &layout, refresh);
+  }
+  void Draw(const std::string& identifier, int width, int height,
+            std::uint32_t rotation,
+            const std::vector<std::uint8_t>& pixels) override {
+    VideoFrame frame{};
+    frame.identifier = identifier;
+    frame.color_format = 0;
+    frame.width = width;
+    frame.height = height;
+    frame.rotation = rotation;
+    frame.source_type = kSourceType;
+    frame.data_size = static_cast<std::uint32_t>(pixels.size());
+    frame.data = pixels.data();
+    view_->DrawFrame(&frame);
+  }
+  int SubviewCount() override {
+    return static_cast<int>(view_->GetSubviewCount());
+  }
+  void Destroy() override { view_->Destroy(); }
+
+ private:
+  AVVideoRootView* view_;
+};
+
+class CView final : public View {
+ public:
+  CView(HWND window, std::uint32_t background) {
+    if (vz_create(&view_) != VZ_OK) return;
+    vz_attach_window(view_, window);
+    vz_set_background_color(view_, background);
+  }
+  bool made() const { return view_ != nullptr; }
+  void SetSubview(const std::string& identifier, const SubviewLayout& layout,
+                  bool refresh) override {
+    const vz_layout own{static_cast<std::int32_t>(layout.render_mode),
+                        layout.full_view ? 1 : 0,
+                        layout.x,
+                        layout.y,
+                        layout.width,
+                        layout.height,
+                        layout.z_order};
+    vz_set_subview(view_, identifier.data(),
+                   static_cast<std::uint32_t>(identifier.size()), kSourceType,
+                   &own, refresh ? 1 : 0);
+  }
+  void Draw(const std::string& identifier, int width, int height,
+            std::uint32_t rotation,
+            const std::vector<std::uint8_t>& pixels) override {
+    // The planes of the packed picture, read in place.
+    const std::size_t luma = static_cast<std::size_t>(width) * height;
+    const vz_frame frame{VZ_FORMAT_I420,
+                         width,
+                         height,
+                         static_cast<std::int32_t>(rotation),
+                         {pixels.data(), pixels.data() + luma,
+                          pixels.data() + luma + luma / 4},
+                         {width, width / 2, width / 2}};
+    vz_draw_frame(view_, identifier.data(),
+                  static_cast<std::uint32_t>(identifier.size()), kSourceType,
+                  &frame);
+  }
+  int SubviewCount() override {
+    std::uint32_t count = 0;
+    vz_subview_count(view_, &count);
+    return static_cast<int>(count);
+  }
+  // vz_poll after each round of frames and again when it says, as a host's
+  // timer would (the player's loop wakes every millisecond anyway).
+  void Poll(double now) override {
+    std::int32_t next_ms = -1;
+    ++polls_;
+    const vz_result result = vz_poll(view_, &next_ms);
+    next_poll_ = (result == VZ_OK || result == VZ_ERROR_NO_DEVICE) && next_ms >= 0
+                     ? now + next_ms / 1000.0
+                     : -1.0;
+  }
+  bool PollDue(double now) const override {
+    return next_poll_ >= 0.0 && now >= next_poll_;
+  }
+  double NextPoll() const override { return next_poll_; }
+  std::string ShownText(const std::vector<std::string>& ids) override {
+    const Counts counts = Read(ids);
+    return std::to_string(counts.view.passes) + " passes, " +
+           std::to_string(counts.shown) + " of " +
+           std::to_string(counts.view.frames_taken) + " frames shown, " +
+           std::to_string(counts.view.frames_replaced_unshown) +
+           " replaced unshown";
+  }
+  std::string SummaryText(const std::vector<std::string>& ids) override {
+    const Counts counts = Read(ids);
+    const auto n = [](std::uint64_t value) { return std::to_string(value); };
+    return "passes: " + n(counts.view.passes) + " (presents failed: " +
+           n(counts.view.presents_failed) + "), vz_poll calls: " + n(polls_) +
+           "\nframes shown: " + n(counts.shown) + " of " +
+           n(counts.view.frames_taken) + " taken, replaced unshown: " +
+           n(counts.view.frames_replaced_unshown) + ", dropped: " +
+           n(counts.view.frames_dropped) + "\ndevices made: " +
+           n(counts.view.devices_made) + ", device failures: " +
+           n(counts.view.device_failures) + ", surfaces busy: " +
+           n(counts.view.surfaces_busy) + "\n";
+  }
+  void Destroy() override { vz_destroy(view_); }
+
+ private:
+  struct Counts {
+    vz_stats view{};
+    std::uint32_t shown = 0;  // frames shown, every sub-view together
+  };
+  Counts Read(const std::vector<std::string>& ids) {
+    Counts counts;
+    counts.view.struct_size = sizeof counts.view;
+    vz_get_stats(view_, &counts.view);
+    for (const std::string& id : ids) {
+      vz_subview_stats subview{};
+      subview.struct_size = sizeof subview;
+      if (vz_get_subview_stats(view_, id.data(),
+                               static_cast<std::uint32_t>(id.size()),
+                               kSourceType, &subview) == VZ_OK) {
+        counts.shown += subview.frames_shown;
+      }
+    }
+    return counts;
+  }
+
+  vz_view* view_ = nullptr;
+  double next_poll_ = -1.0;
+  std::uint64_t polls_ = 0;
+};
 
 // What the window procedure tells the main loop.
 struct WindowState {
@@ -256,7 +426,7 @@ const char* LayoutName(player::Layout layout) {
 
 // Sets every stream's sub-view for the current client area; the last call
 // refreshes when `refresh` is true. Counts one refresh pass per refresh.
-void ApplyLayouts(AVVideoRootView* view, const player::Options& options,
+void ApplyLayouts(View* view, const player::Options& options,
                   const std::vector<Stream>& streams, const WindowState& state,
                   bool refresh, std::int64_t* refresh_passes) {
   std::vector<SubviewLayout> layouts = player::ComputeLayouts(
@@ -265,8 +435,7 @@ void ApplyLayouts(AVVideoRootView* view, const player::Options& options,
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     const bool last = i + 1 == layouts.size();
     layouts[i].render_mode = player::ModeOf(options, static_cast<int>(i));
-    view->SetSubview(streams[i].identifier, kSourceType, &layouts[i],
-                     refresh && last);
+    view->SetSubview(streams[i].identifier, layouts[i], refresh && last);
   }
   if (refresh) ++*refresh_passes;
 }
@@ -322,17 +491,30 @@ int Run(const player::Options& options) {
   state.relayout = false;
   state.resizes = 0;
 
-  AVVideoRootView* view = AVAPI_CreateInstance();
-  view->AttachWindow(window);
-  view->SetBackgroundColor(options.background);
+  std::unique_ptr<View> view;
+  if (options.api == player::Api::kC) {
+    std::unique_ptr<CView> c_view(new CView(window, options.background));
+    if (!c_view->made()) {
+      std::fprintf(stderr, "vurozizi3r-player: vz_create failed\n");
+      DestroyWindow(window);
+      return 1;
+    }
+    view = std::move(c_view);
+  } else {
+    view.reset(new CppView(window, options.background));
+  }
+  std::vector<std::string> identifiers;
+  for (const Stream& stream : streams) identifiers.push_back(stream.identifier);
   std::int64_t refresh_passes = 0;
   ShowWindow(window, SW_SHOWNORMAL);
   PumpMessages();
-  ApplyLayouts(view, options, streams, state, true, &refresh_passes);
+  ApplyLayouts(view.get(), options, streams, state, true, &refresh_passes);
   state.repaint = false;
 
-  std::printf("vurozizi3r-player: %d stream%s, layout %s, mode %s, rotation "
-              "%s, %dx%d client, %.3g fps per stream, %s\n",
+  std::printf("vurozizi3r-player: %s, %d stream%s, layout %s, mode %s, "
+              "rotation %s, %dx%d client, %.3g fps per stream, %s\n",
+              options.api == player::Api::kC ? "C interface (vurozizi3r_c.dll)"
+                                             : "C++ interface (vurozizi3r.dll)",
               options.streams, options.streams == 1 ? "" : "s",
               LayoutName(options.layout), ModesText(options).c_str(),
               RotationsText(options).c_str(), state.client_width,
@@ -360,7 +542,7 @@ int Run(const player::Options& options) {
 
     if (state.relayout) {
       state.relayout = false;
-      ApplyLayouts(view, options, streams, state, false, &refresh_passes);
+      ApplyLayouts(view.get(), options, streams, state, false, &refresh_passes);
     }
     if (pacer.Due(elapsed)) {
       int streams_ended = 0;
@@ -377,17 +559,10 @@ int Run(const player::Options& options) {
           ++streams_ended;
           continue;
         }
-        VideoFrame frame{};
-        frame.identifier = stream.identifier;
-        frame.color_format = 0;
-        frame.width = stream.width;
-        frame.height = stream.height;
-        frame.rotation = player::RotationOf(options, static_cast<int>(i));
-        frame.source_type = kSourceType;
-        frame.data_size = static_cast<std::uint32_t>(stream.pixels.size());
-        frame.data = stream.pixels.data();
         const double before = clock.Seconds();
-        view->DrawFrame(&frame);
+        view->Draw(stream.identifier, stream.width, stream.height,
+                   player::RotationOf(options, static_cast<int>(i)),
+                   stream.pixels);
         const double spent = clock.Seconds() - before;
         draw_seconds += spent;
         if (spent > slowest_draw) slowest_draw = spent;
@@ -395,25 +570,36 @@ int Run(const player::Options& options) {
       }
       if (exit_code != 0) break;
       if (streams_ended == options.streams) break;  // standard input ran out
+      view->Poll(clock.Seconds());
     } else if (state.repaint) {
       // Exposed or resized between frames: show every last picture again.
       state.repaint = false;
-      ApplyLayouts(view, options, streams, state, true, &refresh_passes);
+      ApplyLayouts(view.get(), options, streams, state, true, &refresh_passes);
+    } else if (view->PollDue(clock.Seconds())) {
+      view->Poll(clock.Seconds());
     }
 
     if (elapsed >= next_report) {
-      std::printf("%4d s: %lld frames taken, %.1f frames/s, %d sub-views\n",
+      const std::string shown = view->ShownText(identifiers);
+      std::printf("%4d s: %lld frames taken, %.1f frames/s, %d sub-views%s%s\n",
                   next_report, static_cast<long long>(frames_taken),
                   static_cast<double>(frames_taken) / elapsed,
-                  static_cast<int>(view->GetSubviewCount()));
+                  view->SubviewCount(), shown.empty() ? "" : ", ",
+                  shown.c_str());
       std::fflush(stdout);
       ++next_report;
     }
-    if (pacer.SecondsUntilNext(clock.Seconds()) > 0.001) Sleep(1);
+    const double now = clock.Seconds();
+    const double next_poll = view->NextPoll();
+    if (pacer.SecondsUntilNext(now) > 0.001 &&
+        (next_poll < 0.0 || next_poll - now > 0.001)) {
+      Sleep(1);
+    }
   }
   timeEndPeriod(1);
 
-  const int subviews = static_cast<int>(view->GetSubviewCount());
+  const int subviews = view->SubviewCount();
+  const std::string counts = view->SummaryText(identifiers);
   view->Destroy();
   if (window_open) DestroyWindow(window);
   PumpMessages();
@@ -431,11 +617,13 @@ int Run(const player::Options& options) {
               "skipped: %lld\n",
               static_cast<long long>(refresh_passes), state.resizes,
               static_cast<long long>(pacer.skipped()));
-  std::printf("DrawFrame: %.2f ms on average, %.2f ms at most\n",
+  std::printf("%s: %.2f ms on average, %.2f ms at most\n",
+              options.api == player::Api::kC ? "vz_draw_frame" : "DrawFrame",
               frames_taken > 0 ? 1000.0 * draw_seconds /
                                      static_cast<double>(frames_taken)
                                : 0.0,
               1000.0 * slowest_draw);
+  std::fputs(counts.c_str(), stdout);
   std::fflush(stdout);
   return exit_code;
 }

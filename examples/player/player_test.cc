@@ -104,6 +104,24 @@ TEST(PlayerArguments, AcceptedCommandLines) {
        }},
       {"--layout showcase a.y4m b.y4m c.y4m d.y4m",
        [](const Options& o) { EXPECT_EQ(o.streams, 4); }},
+      {"--layout showcase --streams 6",
+       [](const Options& o) { EXPECT_EQ(o.streams, 6); }},
+      // The C interface: cover and mirrored codes.
+      {"--api c --mode fit,cover --rotate 0m,2m,1,3m",
+       [](const Options& o) {
+         EXPECT_EQ(o.api, player::Api::kC);
+         EXPECT_EQ(player::ModeOf(o, 0), RenderMode::Fit);
+         EXPECT_EQ(player::ModeOf(o, 1), player::kRenderCover);
+         EXPECT_EQ(player::ModeOf(o, 5), player::kRenderCover);
+         EXPECT_EQ(player::RotationOf(o, 0), 0x100u);
+         EXPECT_EQ(player::RotationOf(o, 1), 0x102u);
+         EXPECT_EQ(player::RotationOf(o, 2), 1u);
+         EXPECT_EQ(player::RotationOf(o, 3), 0x103u);
+       }},
+      {"--mode cover --api=c",
+       [](const Options& o) { EXPECT_EQ(player::ModeOf(o, 0), player::kRenderCover); }},
+      {"--api cpp",
+       [](const Options& o) { EXPECT_EQ(o.api, player::Api::kCpp); }},
       // Standard input: one stream, played until it ends.
       {"-",
        [](const Options& o) {
@@ -171,15 +189,24 @@ TEST(PlayerArguments, RejectedCommandLinesNameTheProblem) {
       {"--size 20000x480", "for --size"},
       {"--size", "--size needs a value"},
       {"--layout diagonal", "grid, pip, full or showcase"},
-      {"--layout showcase --streams 3", "showcase shows 4 streams; got 3"},
-      {"--layout showcase a.y4m", "showcase shows 4 streams; got 1"},
+      {"--layout showcase --streams 3", "showcase shows 4 or 6 streams; got 3"},
+      {"--layout showcase --streams 5", "showcase shows 4 or 6 streams; got 5"},
+      {"--layout showcase a.y4m", "showcase shows 4 or 6 streams; got 1"},
+      {"--api java", "expected cpp or c"},
+      {"--mode cover", "--mode cover needs --api c"},
+      {"--api cpp --mode fit,cover", "--mode cover needs --api c"},
+      {"--rotate 0,1m", "a mirrored --rotate needs --api c"},
+      {"--api c --rotate 4m", "0, 1, 2 or 3, each with an m"},
+      {"--api c --rotate m", "for --rotate"},
+      {"--api c --rotate 1mm", "for --rotate"},
+      {"--api c --rotate 0x100", "for --rotate"},
       {"--streams 0", "'0' for --streams"},
       {"--streams 17", "1 to 16"},
       {"--streams 3x", "for --streams"},
       {"--streams +3", "for --streams"},
       {"--rotate 4", "0, 1, 2 or 3"},
       {"--rotate -1", "0, 1, 2 or 3"},
-      {"--mode stretch", "fill or fit"},
+      {"--mode stretch", "fill, fit or cover"},
       {"--mode fill,stretch", "'fill,stretch' for --mode"},
       {"--mode fill,", "comma list"},
       {"--rotate 0,4", "'0,4' for --rotate"},
@@ -658,20 +685,45 @@ TEST(PlayerLayout, ShowcaseFullViewTwoInsetsSideBySideAndAPortraitOne) {
     EXPECT_EQ(entry.height, want.height);
     EXPECT_EQ(entry.z_order, static_cast<std::uint32_t>(i));
   }
+  // Six streams: the same four places, a third inset beside the first two
+  // and a self-view at the top left.
+  const std::vector<SubviewLayout> six = player::ComputeLayouts(
+      Layout::kShowcase, 6, RenderMode::Fill, 1280, 720);
+  ASSERT_EQ(six.size(), 6u);
+  const Expected more[] = {{816, 488, 384, 216}, {16, 16, 256, 144}};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const SubviewLayout& entry = six[static_cast<std::size_t>(i)];
+    if (i < 4) {
+      EXPECT_EQ(entry.x, layouts[static_cast<std::size_t>(i)].x);
+      EXPECT_EQ(entry.width, layouts[static_cast<std::size_t>(i)].width);
+      continue;
+    }
+    EXPECT_EQ(entry.x, more[i - 4].x);
+    EXPECT_EQ(entry.y, more[i - 4].y);
+    EXPECT_EQ(entry.width, more[i - 4].width);
+    EXPECT_EQ(entry.height, more[i - 4].height);
+    EXPECT_EQ(entry.z_order, static_cast<std::uint32_t>(i));
+  }
   // At other sizes too the insets stay apart and inside the window.
-  for (const auto& size : {std::pair<int, int>{640, 480},
-                           std::pair<int, int>{1920, 1080},
-                           std::pair<int, int>{800, 800}}) {
-    SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+  struct Other {
+    int width, height, streams;
+  };
+  for (const Other& size : {Other{640, 480, 4}, Other{1920, 1080, 4},
+                            Other{800, 800, 4}, Other{640, 480, 6},
+                            Other{1920, 1080, 6}, Other{800, 800, 6}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
+                 ", " + std::to_string(size.streams) + " streams");
     const std::vector<SubviewLayout> other = player::ComputeLayouts(
-        Layout::kShowcase, 4, RenderMode::Fit, size.first, size.second);
-    ASSERT_EQ(other.size(), 4u);
-    for (int i = 1; i < 4; ++i) {
+        Layout::kShowcase, size.streams, RenderMode::Fit, size.width,
+        size.height);
+    ASSERT_EQ(other.size(), static_cast<std::size_t>(size.streams));
+    for (int i = 1; i < size.streams; ++i) {
       const Box box = BoxOf(other[static_cast<std::size_t>(i)]);
       EXPECT_GE(box.left, 0);
       EXPECT_GE(box.top, 0);
-      EXPECT_LE(box.right, size.first);
-      EXPECT_LE(box.bottom, size.second);
+      EXPECT_LE(box.right, size.width);
+      EXPECT_LE(box.bottom, size.height);
       for (int j = 1; j < i; ++j) {
         EXPECT_GT(Separation(box, BoxOf(other[static_cast<std::size_t>(j)])), 0)
             << i << " and " << j;

@@ -62,31 +62,11 @@
 // exception SetSubview has changed nothing; any other operation leaves a
 // consistent view (DrawFrame keeps the sub-view's previous frame).
 //
-// Colour: the view copies a frame's Y, U and V bytes unchanged into a YV12
-// surface; turning them into RGB is the platform's work (the Direct3D 9
-// driver's StretchRect), which the library neither chooses nor reports.
-// Drivers on real hardware usually read YV12 as studio range (Y 16 to 235,
-// U and V 16 to 240) and expand it. Wine converts with full-range BT.601 and
-// expands nothing, so studio-range video, what decoders and cameras nearly
-// always emit, looks flat there. Measured under Wine 8.0 on Mesa llvmpipe:
-// Y 16 (U = V = 128) shows as (17, 15, 17) instead of black, Y 235 as
-// (236, 234, 236) instead of white, and red, Y 81 U 90 V 240, as (239, 14, 15)
-// instead of (254, 0, 0).
-// To see which conversion a machine has, show a frame of Y 16 beside Y 235
-// (U = V = 128) and read the screen: near 0 and 255 is studio range, near
-// 16 and 235 full range. (Wine itself is recognisable: its ntdll.dll exports
-// wine_get_version.)
-// A host that wants studio-range video shown at full range where the
-// conversion is full range expands every byte of each frame before DrawFrame,
-// clamping the results to 0..255:
-//   Y' = (Y - 16) * 255 / 219
-//   C' = (C - 128) * 255 / 224 + 128                       (U and V)
-// In integers, rounded, with Y first clamped to 16..235 and C to 16..240:
-//   Y' = ((Y - 16) * 255 + 109) / 219
-//   C' = 128 + ((C - 128) * 255 + (C < 128 ? -112 : 112)) / 224, then at
-//        most 255
-// (one 256-entry table per plane kind is the fast form). Expanded so, the
-// red above is Y 76 U 85 V 255 and shows under Wine as (255, 0, 1).
+// Colour: the view hands a frame's Y, U and V bytes unchanged to a YV12
+// surface; the conversion to RGB is the platform's (Wine's is full-range
+// BT.601, most hardware drivers expand studio range). docs/colour.md has the
+// measurements, how to tell which a machine has, and the expansion a host
+// can apply before DrawFrame.
 #ifndef VUROZIZI3R_VIEW_H_
 #define VUROZIZI3R_VIEW_H_
 
@@ -129,7 +109,7 @@ struct SubviewLayout {
 
 // One decoded I420 frame for one sub-view, passed by pointer to DrawFrame.
 // The record and the bytes at `data` stay the host's: the view reads them
-// during the call and keeps its own copy.
+// during the call and keeps its own copy (of data_size bytes: see there).
 struct VideoFrame {
   std::string identifier;      // sub-view key, part 1
   std::int32_t color_format;   // 0 = I420, the only format accepted
@@ -140,7 +120,11 @@ struct VideoFrame {
                                // 2 vertical flip, 3 quarter turn
                                // counter-clockwise; other codes show nothing
   std::int32_t source_type;    // sub-view key, part 2
-  std::uint32_t data_size;     // bytes at data, at least width*height*3/2
+  std::uint32_t data_size;     // bytes at data, at least width*height*3/2;
+                               // the view keeps a copy of all data_size
+                               // bytes (rotation 0 reads and copies every
+                               // one), so give the picture's size, not the
+                               // size of a larger pooled buffer
   const std::uint8_t* data;    // Y plane, then U, then V; rows tightly packed
 };
 
@@ -238,9 +222,10 @@ class VUROZIZI3R_API AVVideoRootView {
   virtual void SetBackgroundColor(D3DCOLOR color) = 0;
 
   // Takes one decoded frame for the sub-view of its key.
-  //   frame: read during the call only; the view copies the picture, turned
-  //   by frame->rotation, as the sub-view's last picture, and keeps no
-  //   pointer into the record or its bytes.
+  //   frame: read during the call only; the view keeps a copy of its
+  //   data_size bytes (the picture turned by frame->rotation) as the
+  //   sub-view's last picture, and keeps no pointer into the record or its
+  //   bytes.
   // The picture is uploaded to the sub-view's surface at once and shown by
   // the next pass; when a pass of the frame schedule is due (see the class
   // comment), this call runs it. Otherwise the picture shows with the next

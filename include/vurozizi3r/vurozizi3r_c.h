@@ -24,9 +24,11 @@
  *   frame.planes[0] = y; frame.strides[0] = y_stride;
  *   frame.planes[1] = uv; frame.strides[1] = uv_stride;
  *   vz_draw_frame(view, "alice", 5, 1, &frame);
+ *   int32_t next_ms;                       after each frame and on WM_TIMER
+ *   if (vz_poll(view, &next_ms) == VZ_OK && next_ms >= 0)
+ *     SetTimer(hwnd, 1, next_ms, NULL);    (else KillTimer(hwnd, 1))
  *   ...
- *   vz_refresh(view);                      on WM_PAINT, after a resize, when
- *                                          a stream pauses or ends
+ *   vz_refresh(view);                      on WM_PAINT, after a resize
  *   vz_destroy(view);
  *
  * Sub-views: a view draws the last picture of each of its sub-views into one
@@ -38,11 +40,27 @@
  *
  * Passes: a pass clears the window's client area to the background colour,
  * stretches every sub-view's last picture into its rectangle and presents.
- * Passes run on the calling thread: inside vz_draw_frame at most once per
- * 33 ms, inside vz_refresh, and inside the sub-view operations whose refresh
- * argument is non-zero. A picture not yet shown by a pass shows with the next
- * one. Nothing is drawn and no Direct3D object exists until the first frame
- * or refresh; the device is made then for the window attached at that moment.
+ * Passes run on the calling thread: on the frame path's schedule (at most
+ * one per 33 ms, inside vz_draw_frame and vz_poll), inside vz_refresh, and
+ * inside the sub-view operations whose refresh argument is non-zero. A
+ * picture not yet shown by a pass shows with the next one; a host that
+ * calls vz_poll after every frame and again when it says sees the last frame
+ * of a burst or of a paused stream within 33 ms, with no thread in the
+ * library. Nothing is drawn and no Direct3D object exists until the first
+ * frame or refresh; the device is made then for the window attached at that
+ * moment, never for a null or destroyed window. A device that cannot be made
+ * or keeps failing is tried again by the view itself 1 s later, then after
+ * doubling waits up to 30 s, at once after vz_attach_window; between tries a
+ * call costs a clock read. Frames are kept meanwhile and shown by the first
+ * pass once a device draws.
+ *
+ * Cost: a view's back buffer covers the virtual screen (every monitor; at
+ * least the client area), 4 bytes a pixel: 8 MiB for one 1920 x 1080
+ * monitor. Each sub-view adds a YV12 surface and a kept frame of 1.5 bytes a
+ * pixel of its picture each. A window larger than the desktop gets a larger
+ * back buffer (rounded up to 1024, within the device's largest texture); it
+ * is given back with the next device (vz_release_resources, or a device
+ * made anew).
  *
  * Results: every function that can fail answers a vz_result: VZ_OK (0) or
  * one of the VZ_ERROR_ codes below. A call that answers an argument error
@@ -90,9 +108,23 @@ extern "C" {
 #endif
 
 /* The version of the library that this header describes; vz_version()
- * answers the one of the DLL actually loaded. */
+ * answers the one of the DLL actually loaded.
+ *
+ * Compatibility: 1.1 adds vz_get_stats, vz_get_subview_stats, vz_poll,
+ * VZ_RENDER_COVER and VZ_MIRROR, each marked "1.1" below, and changes no
+ * function, type or value of 1.0. A host built against 1.0 works unchanged
+ * with a 1.1 library; what it may notice is what 1.0 did not accept (render
+ * mode 3, which 1.0 stored and never drew, now draws as cover; a rotation
+ * with VZ_MIRROR, which 1.0 refused, is taken) and that a frame answered
+ * VZ_ERROR_NO_DEVICE is no longer lost (see that code). A host
+ * built against 1.1 that may meet a 1.0 library checks
+ * vz_version() >= VZ_MAKE_VERSION(1, 1, 0) before using anything of 1.1:
+ * linked with the import library it does not load with a 1.0 DLL (whose
+ * export table lacks the new functions); through GetProcAddress the new
+ * names answer null. Records that later versions may lengthen (vz_stats,
+ * vz_subview_stats) begin with their size, set by the host. */
 #define VZ_VERSION_MAJOR 1
-#define VZ_VERSION_MINOR 0
+#define VZ_VERSION_MINOR 1
 #define VZ_VERSION_PATCH 0
 #define VZ_MAKE_VERSION(major, minor, patch) \
   (((uint32_t)(major) << 16) | ((uint32_t)(minor) << 8) | (uint32_t)(patch))
@@ -106,15 +138,17 @@ enum {
   VZ_ERROR_NULL_ARGUMENT = 1,
   /* The key's length is 0: it names no sub-view. */
   VZ_ERROR_EMPTY_KEY = 2,
-  /* No sub-view has this key (vz_draw_frame). */
+  /* No sub-view has this key (vz_draw_frame, vz_get_subview_stats). */
   VZ_ERROR_NO_SUCH_SUBVIEW = 3,
-  /* vz_draw_frame: width or height not positive, or odd. */
+  /* vz_draw_frame: width or height not positive, or odd. vz_get_stats,
+   * vz_get_subview_stats: a struct_size below 4. */
   VZ_ERROR_BAD_SIZE = 4,
   /* vz_draw_frame: a plane pointer that the format uses is null. */
   VZ_ERROR_NULL_PLANE = 5,
   /* vz_draw_frame: a stride below the row's width in bytes. */
   VZ_ERROR_BAD_STRIDE = 6,
-  /* vz_draw_frame: a rotation other than the four VZ_ROTATE_ codes. */
+  /* vz_draw_frame: a rotation other than the four VZ_ROTATE_ codes, each
+   * alone or with VZ_MIRROR: any other bit set. */
   VZ_ERROR_BAD_ROTATION = 7,
   /* vz_draw_frame: a format other than VZ_FORMAT_I420 and VZ_FORMAT_NV12. */
   VZ_ERROR_BAD_FORMAT = 8,
@@ -128,11 +162,13 @@ enum {
    * refresh argument) leaves the change made and draws on a later call. */
   VZ_ERROR_OUT_OF_MEMORY = 10,
   /* The call was carried out, but the view has no Direct3D device, so
-   * nothing was drawn: no window or a dead one was attached when the device
-   * was to be made, or Direct3D 9 failed. A frame given to vz_draw_frame is
-   * not kept. The view tries again by itself, about a second later and then
-   * at doubling intervals up to 30 s; at once on the next drawing call after
-   * vz_attach_window; and from scratch after vz_release_resources. */
+   * nothing could be drawn now: no window or a dead one was attached when
+   * the device was to be made, or Direct3D 9 failed. A frame given to
+   * vz_draw_frame is still kept as its sub-view's last picture, and the
+   * first pass once there is a device again shows it. The view tries again
+   * by itself, about a second later and then at doubling intervals up to
+   * 30 s; at once on the next drawing call after vz_attach_window; and from
+   * scratch after vz_release_resources. */
   VZ_ERROR_NO_DEVICE = 11,
   /* vz_attach_window: the handle is null or names no existing window. */
   VZ_ERROR_NO_WINDOW = 12,
@@ -149,8 +185,14 @@ enum {
  * value is stored and answered back, but the sub-view is never drawn. */
 enum {
   VZ_RENDER_FILL = 1, /* stretched to the area exactly */
-  VZ_RENDER_FIT = 2   /* the largest centred rectangle of the picture's
+  VZ_RENDER_FIT = 2,  /* the largest centred rectangle of the picture's
                          aspect ratio; the rest shows the background */
+  VZ_RENDER_COVER = 3 /* 1.1: the picture scaled, keeping its aspect ratio,
+                         to the smallest size that covers the whole area,
+                         centred; what overflows is cropped, equally on both
+                         sides, so nothing is drawn outside the area (a 4:3
+                         picture in a 16:9 tile loses a band above and
+                         below) */
 };
 
 /* Pixel formats of vz_frame.format. */
@@ -167,7 +209,12 @@ enum {
   VZ_ROTATE_0 = 0,       /* as sent */
   VZ_ROTATE_90 = 1,      /* a quarter turn clockwise (width, height swap) */
   VZ_ROTATE_FLIP = 2,    /* a vertical flip: rows in reverse order */
-  VZ_ROTATE_270 = 3      /* a quarter turn counter-clockwise */
+  VZ_ROTATE_270 = 3,     /* a quarter turn counter-clockwise */
+  /* 1.1: OR-ed into one of the four codes above: after the turn the picture
+   * is mirrored left to right, as a self-view is shown.
+   * VZ_ROTATE_FLIP | VZ_MIRROR is a half turn; VZ_ROTATE_0 | VZ_MIRROR the
+   * mirror alone. No other bit may be set. */
+  VZ_MIRROR = 0x100
 };
 
 /* Where and how one sub-view is drawn, in pixels of the window's client
@@ -190,7 +237,7 @@ typedef struct vz_frame {
   int32_t format;            /* VZ_FORMAT_I420 or VZ_FORMAT_NV12 */
   int32_t width;             /* picture size as sent, before rotation: */
   int32_t height;            /* both positive and even */
-  int32_t rotation;          /* a VZ_ROTATE_ code */
+  int32_t rotation;          /* a VZ_ROTATE_ code, possibly | VZ_MIRROR */
   /* I420: Y, U, V. NV12: Y, UV; planes[2] is not read. */
   const uint8_t* planes[3];
   /* Bytes from the start of one row of a plane to the start of the next.
@@ -201,12 +248,50 @@ typedef struct vz_frame {
   int32_t strides[3];
 } vz_frame;
 
+/* 1.1: what a view did since vz_create (vz_get_stats). Every count is
+ * 32-bit and wraps around; none is reset by vz_release_resources. The host
+ * sets struct_size to the size of the record it knows (sizeof(vz_stats)
+ * with this header); the library writes only that many bytes, so a later
+ * version may add fields at the end. 40 bytes, no padding. */
+typedef struct vz_stats {
+  uint32_t struct_size;   /* set by the host; never changed by the call */
+  uint32_t frames_taken;  /* frames that became a sub-view's last picture */
+  uint32_t frames_dropped; /* frames past the argument checks that were not
+                              kept (the memory for their copy ran out) */
+  uint32_t frames_replaced_unshown; /* last pictures replaced by a newer frame
+                                       before any pass showed them */
+  uint32_t passes;          /* passes that presented (on the frame path,
+                               in vz_poll, and refreshes) */
+  uint32_t presents_failed; /* passes whose Present failed */
+  uint32_t devices_made;    /* Direct3D devices made (the first, rebuilds) */
+  uint32_t device_failures; /* failed creations and rebuilds */
+  uint32_t surfaces_busy;   /* surface locks that Direct3D refused */
+  uint32_t last_present_ms; /* the view's clock in milliseconds, as read
+                               before the last pass that presented (0 for
+                               none); wraps after 49.7 days */
+} vz_stats;
+
+/* 1.1: what one sub-view got and showed (vz_get_subview_stats), counted
+ * from when its key was added (vz_set_subview of a new key; removing it
+ * ends its counts, and a later vz_set_subview of the same key starts from 0).
+ * struct_size as for vz_stats. 20 bytes, no padding. */
+typedef struct vz_subview_stats {
+  uint32_t struct_size;     /* set by the host; never changed by the call */
+  uint32_t frames_taken;    /* frames that became its last picture */
+  uint32_t frames_shown;    /* of those, the ones a pass presented */
+  uint32_t frames_replaced_unshown; /* replaced by a newer frame before any
+                                       pass showed them */
+  uint32_t last_shown_frame; /* the ordinal, counted in frames_taken, of the
+                                last frame a pass presented; 0 for none */
+} vz_subview_stats;
+
 /* An opaque view: the sub-views of one window and their last pictures. */
 typedef struct vz_view vz_view;
 
 /* The version of the loaded library, as VZ_MAKE_VERSION(major, minor, patch).
  * A host built against this header works with any library of the same major
- * version whose minor version is at least VZ_VERSION_MINOR. */
+ * version whose minor version is at least VZ_VERSION_MINOR (and with 1.0 if
+ * it uses nothing of 1.1: see VZ_VERSION_MINOR). */
 VZ_API uint32_t VZ_CALL vz_version(void);
 
 /* Whether Direct3D 9 on this machine can convert YV12 to the format of the
@@ -321,8 +406,10 @@ VZ_API vz_result VZ_CALL vz_get_subview(vz_view* view, uint32_t index,
 
 /* Takes one decoded frame for the sub-view of its key: the picture, turned by
  * frame->rotation, becomes the sub-view's last picture, is uploaded to its
- * surface at once and is shown by the next pass; when at least 33 ms have
- * passed since the last pass that a frame ran, this call runs one.
+ * surface at once and is shown by the next pass; when the frame path's
+ * schedule allows (at least 33 ms since the last pass that a frame or
+ * vz_poll ran), this call runs one. Call vz_poll after it, so that a frame
+ * that came too soon for a pass is shown as soon as one is allowed.
  *   key, key_length, source_type: the sub-view's key.
  *   frame: the planes, read during the call only. I420 planes that are
  *   already one contiguous packed picture (strides width, width/2, width/2,
@@ -334,9 +421,12 @@ VZ_API vz_result VZ_CALL vz_get_subview(vz_view* view, uint32_t index,
  * VZ_ERROR_NULL_PLANE; VZ_ERROR_BAD_STRIDE; VZ_ERROR_TOO_LARGE;
  * VZ_ERROR_NO_SUCH_SUBVIEW (none of these touch the view or Direct3D);
  * VZ_ERROR_OUT_OF_MEMORY (the packing buffer or the sub-view's own copy
- * could not grow); VZ_ERROR_NO_DEVICE (nothing could be drawn: the frame is
- * dropped); VZ_OK: the frame was handed to the view. A surface that Direct3D
- * answered busy keeps its previous picture; that is not reported. */
+ * could not grow: the frame is not kept, and counts in frames_dropped);
+ * VZ_ERROR_NO_DEVICE (kept, but nothing could be drawn now: see that code);
+ * VZ_OK: the frame was kept and a pass will show it (this call's, a later
+ * frame's, vz_poll's or a refresh). A surface that Direct3D answered busy is
+ * filled by the next pass; that is not reported (it counts in
+ * surfaces_busy). */
 VZ_API vz_result VZ_CALL vz_draw_frame(vz_view* view, const char* key,
                                        uint32_t key_length,
                                        int32_t source_type,
@@ -344,10 +434,49 @@ VZ_API vz_result VZ_CALL vz_draw_frame(vz_view* view, const char* key,
 
 /* Runs a pass now: paints every sub-view's last picture. For WM_PAINT, a
  * resize, or a stream that paused or ended (its last frame may not have been
- * shown yet). Changes nothing in the view.
+ * shown yet; vz_poll shows it too, on the frame path's schedule).
+ * Changes nothing in the view.
  * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_OUT_OF_MEMORY;
  * VZ_ERROR_NO_DEVICE. */
 VZ_API vz_result VZ_CALL vz_refresh(vz_view* view);
+
+/* 1.1: Paces a stream without a thread. When a picture taken since the last
+ * pass has not been shown yet and the frame path's schedule allows a pass
+ * now, runs that pass (it counts as the frame path's: the next frame's pass
+ * keeps to the same 33 ms schedule); otherwise does nothing.
+ *   next_ms: receives -1 when no picture waits (every one taken has been
+ *   shown, or there is none); otherwise the milliseconds, 0 to 33, until
+ *   calling again is useful. Call it after each vz_draw_frame and from a
+ *   timer set to *next_ms (SetTimer; stop the timer at -1): the last frame
+ *   of a burst, or of a stream that paused, is then shown within 33 ms.
+ * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT (nothing run or written);
+ * VZ_ERROR_OUT_OF_MEMORY (the pass could not run; *next_ms receives 33);
+ * VZ_ERROR_NO_DEVICE (a picture waits but nothing could be drawn now;
+ * *next_ms written: keep calling, the view makes its device again by
+ * itself). */
+VZ_API vz_result VZ_CALL vz_poll(vz_view* view, int32_t* next_ms);
+
+/* 1.1: Reads the view's counts (vz_stats) into *stats: the first
+ * stats->struct_size bytes of the record, struct_size itself left as the
+ * host set it; a struct_size above sizeof(vz_stats) of the library's own
+ * version leaves the bytes past its fields untouched. Draws nothing and
+ * makes no Direct3D call.
+ * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT (view or stats null);
+ * VZ_ERROR_BAD_SIZE (struct_size below 4). Nothing is written on an
+ * error. */
+VZ_API vz_result VZ_CALL vz_get_stats(vz_view* view, vz_stats* stats);
+
+/* 1.1: Reads the counts of the sub-view of this key (vz_subview_stats) into
+ * *stats, by the same struct_size rule as vz_get_stats. Draws nothing.
+ *   key, key_length, source_type: the sub-view's key.
+ * Result, in the order checked: VZ_ERROR_NULL_ARGUMENT (view or stats null,
+ * or a null key with a length); VZ_ERROR_BAD_SIZE (struct_size below 4);
+ * VZ_ERROR_EMPTY_KEY; VZ_ERROR_TOO_LARGE; VZ_ERROR_OUT_OF_MEMORY;
+ * VZ_ERROR_NO_SUCH_SUBVIEW; VZ_OK. Nothing is written on an error. */
+VZ_API vz_result VZ_CALL vz_get_subview_stats(vz_view* view, const char* key,
+                                              uint32_t key_length,
+                                              int32_t source_type,
+                                              vz_subview_stats* stats);
 
 #ifdef __cplusplus
 }  /* extern "C" */

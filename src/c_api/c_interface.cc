@@ -3,6 +3,8 @@
 // it can reach the C boundary.
 #include "vurozizi3r/vurozizi3r_c.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,13 +15,20 @@
 #include "c_api/plane_packing.h"
 #include "c_api/view_handle.h"
 #include "d3d/d3d_video_root_view.h"
+#include "model/frame_schedule.h"
 #include "model/i420.h"
+#include "model/view_stats.h"
 
 static_assert(VZ_VERSION_MAJOR == VUROZIZI3R_VERSION_MAJOR &&
                   VZ_VERSION_MINOR == VUROZIZI3R_VERSION_MINOR &&
                   VZ_VERSION_PATCH == VUROZIZI3R_VERSION_PATCH,
               "vurozizi3r_c.h states the project's version");
 static_assert(sizeof(vz_layout) == 28, "vz_layout has no padding");
+static_assert(sizeof(vz_stats) == 40 && sizeof(vz_subview_stats) == 20,
+              "the records have no padding");
+static_assert(VZ_RENDER_COVER == quillon::av::D3DVideoRootView::kRenderModeCover &&
+                  VZ_MIRROR == quillon::av::D3DVideoRootView::kRotationMirror,
+              "the view's codes for cover and mirror");
 
 namespace {
 
@@ -59,9 +68,8 @@ vz_result CheckFrame(const vz_frame& frame) {
       frame.height % 2 != 0) {
     return VZ_ERROR_BAD_SIZE;
   }
-  if (frame.rotation < VZ_ROTATE_0 || frame.rotation > VZ_ROTATE_270) {
-    return VZ_ERROR_BAD_ROTATION;
-  }
+  const std::int32_t turn = frame.rotation & ~std::int32_t{VZ_MIRROR};
+  if (turn < VZ_ROTATE_0 || turn > VZ_ROTATE_270) return VZ_ERROR_BAD_ROTATION;
   const int plane_count = frame.format == VZ_FORMAT_I420 ? 3 : 2;
   for (int i = 0; i < plane_count; ++i) {
     if (frame.planes[i] == nullptr) return VZ_ERROR_NULL_PLANE;
@@ -130,6 +138,23 @@ const std::uint8_t* PackedPicture(vz_view& handle, const vz_frame& frame,
   return handle.packed.get();
 }
 
+// Writes the record's bytes after struct_size, up to the host's struct_size
+// and no further than this version's record; struct_size stays the host's.
+template <typename Record>
+void WriteRecord(const Record& record, Record* out) {
+  static_assert(offsetof(Record, struct_size) == 0, "the size comes first");
+  const std::size_t size =
+      std::min<std::size_t>(out->struct_size, sizeof(Record));
+  constexpr std::size_t kHead = sizeof(out->struct_size);
+  if (size > kHead) {
+    std::memcpy(reinterpret_cast<unsigned char*>(out) + kHead,
+                reinterpret_cast<const unsigned char*>(&record) + kHead,
+                size - kHead);
+  }
+}
+
+constexpr std::uint32_t kSmallestRecord = 4;  // struct_size alone
+
 }  // namespace
 
 extern "C" {
@@ -173,6 +198,7 @@ VZ_API vz_result VZ_CALL vz_create(vz_view** out_view) {
     auto handle = std::make_unique<vz_view>();
     // What the factory makes, by its own type: this library carries it.
     handle->view = new D3DVideoRootView();
+    handle->view->EnableExtensions();  // cover and mirror
     *out_view = handle.release();
     return VZ_OK;
   });
@@ -316,12 +342,27 @@ VZ_API vz_result VZ_CALL vz_draw_frame(vz_view* view, const char* key,
     taken.rotation = static_cast<std::uint32_t>(frame->rotation);
     taken.source_type = source_type;
     taken.data_size = static_cast<std::uint32_t>(bytes);
-    taken.data = PackedPicture(*view, *frame, bytes);
+    const std::uint32_t taken_before = view->view->stats().frames_taken;
+    try {
+      taken.data = PackedPicture(*view, *frame, bytes);
+    } catch (const std::bad_alloc&) {
+      ++view->frames_dropped;  // past every check, never seen by the view
+      throw;
+    }
     struct ForgetData {  // no pointer into the host's bytes outlives the call
       quillon::av::VideoFrame& frame;
       ~ForgetData() { frame.data = nullptr; }
     } forget{taken};
-    view->view->DrawFrame(&taken);
+    try {
+      view->view->DrawFrame(&taken);
+    } catch (const std::bad_alloc&) {
+      // The view ran out of memory before it kept the frame (its copy of the
+      // picture could not grow): a frame past every check, not kept.
+      if (view->view->stats().frames_taken == taken_before) {
+        ++view->frames_dropped;
+      }
+      throw;
+    }
     return DrawResult(*view);
   });
 }
@@ -342,6 +383,60 @@ VZ_API vz_result VZ_CALL vz_refresh(vz_view* view) {
     own.GetSubviewAt(0, &view->listed_key, &type, &layout);
     own.SetSubview(view->listed_key, type, &layout, true);
     return DrawResult(*view);
+  });
+}
+
+VZ_API vz_result VZ_CALL vz_poll(vz_view* view, std::int32_t* next_ms) {
+  if (view == nullptr || next_ms == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  const vz_result result = Guarded([&]() -> vz_result {
+    const std::int32_t next = view->view->Poll();
+    *next_ms = next;
+    return next >= 0 ? DrawResult(*view) : VZ_OK;
+  });
+  // A pass that could not run: one interval on is worth another try.
+  if (result != VZ_OK && result != VZ_ERROR_NO_DEVICE) {
+    *next_ms = static_cast<std::int32_t>(quillon::av::FrameSchedule::kIntervalMs);
+  }
+  return result;
+}
+
+VZ_API vz_result VZ_CALL vz_get_stats(vz_view* view, vz_stats* stats) {
+  if (view == nullptr || stats == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  if (stats->struct_size < kSmallestRecord) return VZ_ERROR_BAD_SIZE;
+  const quillon::av::ViewStats& own = view->view->stats();
+  const vz_stats record{0,
+                        own.frames_taken,
+                        own.frames_dropped + view->frames_dropped,
+                        own.frames_replaced_unshown,
+                        own.passes,
+                        own.presents_failed,
+                        own.devices_made,
+                        own.device_failures,
+                        own.surfaces_busy,
+                        own.last_present_ms};
+  WriteRecord(record, stats);
+  return VZ_OK;
+}
+
+VZ_API vz_result VZ_CALL vz_get_subview_stats(vz_view* view, const char* key,
+                                              std::uint32_t key_length,
+                                              std::int32_t source_type,
+                                              vz_subview_stats* stats) {
+  if (view == nullptr || stats == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  if (key == nullptr && key_length > 0) return VZ_ERROR_NULL_ARGUMENT;
+  if (stats->struct_size < kSmallestRecord) return VZ_ERROR_BAD_SIZE;
+  if (const vz_result bad = CheckKey(key, key_length)) return bad;
+  return Guarded([&]() -> vz_result {
+    view->listed_key.assign(key, key_length);
+    const quillon::av::Subview* entry =
+        view->view->subviews().Find(view->listed_key, source_type);
+    if (entry == nullptr) return VZ_ERROR_NO_SUCH_SUBVIEW;
+    const quillon::av::SubviewStats& own = entry->stats;
+    const vz_subview_stats record{0, own.frames_taken, own.frames_shown,
+                                  own.frames_replaced_unshown,
+                                  own.last_shown_frame};
+    WriteRecord(record, stats);
+    return VZ_OK;
   });
 }
 

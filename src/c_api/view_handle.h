@@ -18,7 +18,10 @@ struct vz_view {
   quillon::av::VideoFrame frame{};  // its identifier's capacity is reused
   std::unique_ptr<std::uint8_t[]> packed;  // frames that were not packed I420
   std::size_t packed_capacity = 0;
-  std::string listed_key;  // vz_get_subview's and vz_refresh's copy of a key
+  std::string listed_key;  // the copy of a key that a lookup or listing uses
+  // Frames that passed every check but were not kept because memory ran out
+  // (packing them, or the view's copy); the view does not count those.
+  std::uint32_t frames_dropped = 0;
 };
 
 #endif  // VUROZIZI3R_C_API_VIEW_HANDLE_H_

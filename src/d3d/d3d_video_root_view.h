@@ -115,7 +115,11 @@ class D3DVideoRootView final : public AVVideoRootView {
   bool NeedsLargerBackBuffer(const RECT& client);
   // Counts a failed creation or a device thrown away, on the back-off.
   void DeviceFailed(std::uint64_t now_ms);
-  // The frame becomes the entry's last picture: its counts move on.
+  // Turns the frame into the entry's frame_bytes (sized already) and, when
+  // the device is ready, into its surface. True when the frame path's pass
+  // may run now: the picture was uploaded, or its lock was refused.
+  bool KeepFrame(const VideoFrame& frame, Subview& entry, bool ready);
+  // The frame became the entry's last picture: its counts move on.
   void TakeFrame(Subview& entry);
   // Whether some sub-view's newest picture has not been shown by a pass.
   bool PictureWaits() const;

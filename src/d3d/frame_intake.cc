@@ -34,78 +34,83 @@ void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
     ++stats_.frames_dropped;
     return;
   }
-
-  std::uint32_t code = frame->rotation;
-  bool mirror = false;
-  if (extensions_ && (code & kRotationMirror) != 0) {
-    code &= ~kRotationMirror;
-    mirror = true;
-  }
   if (entry->frame_bytes.size() != frame->data_size) {
     entry->frame_bytes.resize(frame->data_size);
   }
-  const PictureSize size =
-      RotatedSize(code, frame->data, frame->data_size, frame->width,
-                  frame->height, entry->frame_bytes.data());
-  if (size.width == 0) {
-    // An unknown rotation code: the sub-view shows nothing until a frame
-    // with a known one comes.
-    ++stats_.frames_dropped;
-    if (ready) {
-      EnsureSurface(device_.Get(), *entry, 0, 0);
-    } else {
-      entry->surface.Reset();
-      entry->surface_width = 0;
-      entry->surface_height = 0;
-    }
-    return;
-  }
-  const auto rotate_into_frame_bytes = [&] {
-    ApplyRotation(code, frame->data, frame->data_size, frame->width,
-                  frame->height, entry->frame_bytes.data(), mirror);
-    TakeFrame(*entry);
-  };
-  if (!ready) {
-    // A surface of another size cannot hold this picture; the next pass
-    // makes one from frame_bytes.
-    if (entry->surface_width != size.width ||
-        entry->surface_height != size.height) {
-      entry->surface.Reset();
-      entry->surface_width = size.width;
-      entry->surface_height = size.height;
-    }
-    rotate_into_frame_bytes();
-    return;
-  }
-
-  // The surface is made and locked before the frame is turned, so that one
-  // pass writes the turned picture into frame_bytes and the surface. Without
-  // a surface, or with its lock refused, frame_bytes alone takes it, and a
-  // pass fills the surface later.
-  EnsureSurface(device_.Get(), *entry, size.width, size.height);
-  if (!entry->surface) {
-    rotate_into_frame_bytes();
-    return;
-  }
-  D3DLOCKED_RECT locked{};
-  if (LockWholeSurface(entry->surface.Get(), &locked)) {
-    ApplyRotationAndCopyToYv12(
-        code, frame->data, frame->data_size, frame->width, frame->height,
-        entry->frame_bytes.data(),
-        Yv12Picture{static_cast<std::uint8_t*>(locked.pBits), locked.Pitch},
-        mirror);
-    entry->surface->UnlockRect();
-    TakeFrame(*entry);
-    entry->surface_frame = entry->stats.frames_taken;
-  } else {
-    ++stats_.surfaces_busy;
-    rotate_into_frame_bytes();
-  }
+  if (!KeepFrame(*frame, *entry, ready)) return;
 
   const std::uint64_t now = NowMilliseconds();
   if (!schedule_.Due(now)) return;
   ComposeAndPresent(now);
   schedule_.PassRan(now);
+}
+
+bool D3DVideoRootView::KeepFrame(const VideoFrame& frame, Subview& entry,
+                                 bool ready) {
+  std::uint32_t code = frame.rotation;
+  bool mirror = false;
+  if (extensions_ && (code & kRotationMirror) != 0) {
+    code &= ~kRotationMirror;
+    mirror = true;
+  }
+  const PictureSize size =
+      RotatedSize(code, frame.data, frame.data_size, frame.width, frame.height,
+                  entry.frame_bytes.data());
+  if (size.width == 0) {
+    // An unknown rotation code: the sub-view shows nothing until a frame
+    // with a known one comes.
+    ++stats_.frames_dropped;
+    if (ready) {
+      EnsureSurface(device_.Get(), entry, 0, 0);
+    } else {
+      entry.surface.Reset();
+      entry.surface_width = 0;
+      entry.surface_height = 0;
+    }
+    return false;
+  }
+  const auto rotate_into_frame_bytes = [&] {
+    ApplyRotation(code, frame.data, frame.data_size, frame.width, frame.height,
+                  entry.frame_bytes.data(), mirror);
+    TakeFrame(entry);
+  };
+  if (!ready) {
+    // A surface of another size cannot hold this picture; the next pass
+    // makes one from frame_bytes.
+    if (entry.surface_width != size.width ||
+        entry.surface_height != size.height) {
+      entry.surface.Reset();
+      entry.surface_width = size.width;
+      entry.surface_height = size.height;
+    }
+    rotate_into_frame_bytes();
+    return false;
+  }
+
+  // The surface is made and locked before the frame is turned, so that one
+  // pass writes the turned picture into frame_bytes and the surface. Without
+  // a surface frame_bytes alone takes it and no pass runs; with its lock
+  // refused the pass that is due still runs and tries the surface again.
+  EnsureSurface(device_.Get(), entry, size.width, size.height);
+  if (!entry.surface) {
+    rotate_into_frame_bytes();
+    return false;
+  }
+  D3DLOCKED_RECT locked{};
+  if (!LockWholeSurface(entry.surface.Get(), &locked)) {
+    ++stats_.surfaces_busy;
+    rotate_into_frame_bytes();
+    return true;
+  }
+  ApplyRotationAndCopyToYv12(
+      code, frame.data, frame.data_size, frame.width, frame.height,
+      entry.frame_bytes.data(),
+      Yv12Picture{static_cast<std::uint8_t*>(locked.pBits), locked.Pitch},
+      mirror);
+  entry.surface->UnlockRect();
+  TakeFrame(entry);
+  entry.surface_frame = entry.stats.frames_taken;
+  return true;
 }
 
 }  // namespace av

@@ -1,5 +1,5 @@
 // Cover: the part of a picture that, stretched onto a whole area, shows the
-// picture at its own aspect ratio, cropped evenly on the sides that overflow.
+// picture at its own aspect ratio, as large as needed to leave no bars.
 #ifndef VUROZIZI3R_MODEL_COVER_RECT_H_
 #define VUROZIZI3R_MODEL_COVER_RECT_H_
 
@@ -11,10 +11,15 @@ namespace quillon {
 namespace av {
 
 // The source rectangle, in picture pixels, whose stretch onto an area of
-// area_width x area_height covers it with the picture scaled to the smallest
-// size that covers the area, centred. Exact integer arithmetic; the rectangle
-// lies inside the picture and is never empty. False, leaving `source` alone,
-// when the area or the picture is empty.
+// area_width x area_height shows the picture scaled (aspect kept) to the
+// smallest size covering the area, centred, the overflow cropped. The
+// cropped side keeps the truncated quotient of the exact size, at least one
+// pixel; when the pixels cut off are odd in number the picture keeps the
+// extra one, so both cut edges are equally wide. Equal aspect ratios give
+// the whole picture. Exact 64-bit integer arithmetic; the rectangle lies
+// inside the picture and is never empty. False, writing nothing, for an area
+// or picture of no pixels, a picture wider or taller than a RECT can hold,
+// or a null `source`.
 bool ComputeCoverSourceRect(std::int32_t area_width, std::int32_t area_height,
                             std::uint32_t picture_width,
                             std::uint32_t picture_height, RECT* source);

@@ -80,6 +80,13 @@ int SweepFailures(Setup setup, Call call, Check check) {
 
 const std::string kLongKey(40, 'k');  // beyond any short-string buffer
 
+vz_stats ReadStats(vz_view* view) {
+  vz_stats stats{};
+  stats.struct_size = sizeof stats;
+  EXPECT_EQ(vz_get_stats(view, &stats), VZ_OK);
+  return stats;
+}
+
 vz_view* NewView() {
   fake::Reset();
   quillon::av::ForgetCounterFrequencyForTesting();
@@ -185,6 +192,9 @@ TEST(CAllocationFailure, DrawFrameAnswersOutOfMemoryAndKeepsTheLastPicture) {
       [&](vz_view* view, bool failed_run) {
         const auto& kept = view->view->subviews().entries().front().frame_bytes;
         EXPECT_EQ(kept, failed_run ? old_picture : ReferencePacked(64, 32));
+        const vz_stats stats = ReadStats(view);
+        EXPECT_EQ(stats.frames_dropped, failed_run ? 1u : 0u);
+        EXPECT_EQ(stats.frames_taken, failed_run ? 1u : 2u);
         ExpectDrawsAgain(view, kLongKey);
       });
   EXPECT_EQ(failed, 1) << "the packing buffer";
@@ -216,6 +226,9 @@ TEST(CAllocationFailure, DrawFrameOfALargerPictureLeavesAUsableView) {
           EXPECT_EQ(view->view->subviews().entries().front().frame_bytes,
                     ReferencePacked(64, 32));
         }
+        // Each frame past the checks was either taken or dropped.
+        const vz_stats stats = ReadStats(view);
+        EXPECT_EQ(stats.frames_taken + stats.frames_dropped, 2u);
         ExpectDrawsAgain(view, kLongKey);
       });
   EXPECT_GE(failed, 2) << "the packing buffer and the sub-view's copy";
@@ -248,17 +261,31 @@ TEST(CAllocationSteadyState, StridedAndNv12FramesAllocateNothing) {
   std::uint64_t ms = 1000;
   ASSERT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 3, &i420.frame), VZ_OK);
   ASSERT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 3, &nv12.frame), VZ_OK);
+  // What a host asks after each frame: a poll and the counts. The key's copy
+  // is made once.
+  std::int32_t next_ms = 0;
+  vz_subview_stats subview{};
+  subview.struct_size = sizeof subview;
+  ASSERT_EQ(vz_get_subview_stats(view, kLongKey.data(), 40, 3, &subview), VZ_OK);
   fake::SetQuiet(true);
   allocations = 0;
   counting = true;
   for (int i = 0; i < 100; ++i) {
-    fake::SetMilliseconds(ms += 20);  // a pass every other frame
+    fake::SetMilliseconds(ms += 20);  // a pass every other frame or poll
     vz_draw_frame(view, kLongKey.data(), 40, 3,
                   i % 2 == 0 ? &i420.frame : &nv12.frame);
+    fake::SetMilliseconds(ms += 5);
+    vz_poll(view, &next_ms);
+    vz_stats stats{};
+    stats.struct_size = sizeof stats;
+    vz_get_stats(view, &stats);
+    vz_get_subview_stats(view, kLongKey.data(), 40, 3, &subview);
   }
   counting = false;
   fake::SetQuiet(false);
   EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(subview.frames_taken, 102u);
+  EXPECT_EQ(ReadStats(view).frames_taken, 102u);
   fake::ClearJournal();
   ASSERT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 3, &nv12.frame), VZ_OK);
   EXPECT_EQ(fake::CountOf("LockRect"), 1u) << "the frames really went through";

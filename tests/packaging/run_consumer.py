@@ -11,17 +11,23 @@ Steps, each failing the run with the step's output:
      --accept-version finds it, for each of --refuse-version does not, nor
      for a project of --other-pointer-size or a Windows one built by MSVC;
   3. the consumer is configured with CMAKE_PREFIX_PATH=WORK/prefix (and with
-     --toolchain and the -D settings given), as a host finds the package,
-     and built in WORK/consumer;
+     --toolchain, a path inside the prefix: the installed toolchain file,
+     and the -D settings given), as a host finds the package, and built in
+     WORK/consumer;
   4. unless --no-run, the consumer runs, natively or, with --wine HARNESS,
      under Wine on an Xvfb display and a WINEPREFIX under WORK, started and
      stopped by the scene suite's harness (its Platform class), and must
-     exit 0.
+     exit 0;
+  5. with --example DIR and --example-toolchain FILE (inside the prefix),
+     the example host DIR is configured and built from the prefix alone the
+     same way, and its scenes are played under Wine by the harness, each
+     checked by the pixels on the screen.
 
 Usage: run_consumer.py --cmake CMAKE --build BUILD --source CONSUMER_DIR
-           --work WORK --expect FILE... [--toolchain FILE] [--generator G] [--config C] [-D VAR=VALUE]...
+           --work WORK --expect FILE... [--toolchain PREFIX_FILE] [--generator G] [--config C] [-D VAR=VALUE]...
            [--accept-version V...] [--refuse-version V...]
            [--other-pointer-size N] [--wine HARNESS.py | --no-run]
+           [--example DIR --example-toolchain PREFIX_FILE]
 """
 
 import argparse
@@ -102,29 +108,37 @@ def check_versions(cmake, prefix, work, accept, refuse, other_pointer_size):
                   "project(vurozizi3r_version_probe LANGUAGES NONE)\n"
                   "find_package(vurozizi3r ${WANTED} CONFIG QUIET ${ASK})\n"
                   "message(STATUS \"probe: ${WANTED} found=${vurozizi3r_FOUND}"
-                  " version=${vurozizi3r_VERSION}\")\n")
-    probes = [(v, v, [], True) for v in accept]
-    probes += [(v, v, [], False) for v in refuse]
+                  " version=${vurozizi3r_VERSION}"
+                  " considered=${vurozizi3r_CONSIDERED_VERSIONS}"
+                  " why=${vurozizi3r_NOT_FOUND_MESSAGE}\")\n")
+    # (label, version asked for, -D settings, found?, words the refusal
+    # must hold)
+    probes = [(v, v, [], True, None) for v in accept]
+    probes += [(v, v, [], False, None) for v in refuse]
     if other_pointer_size and accept:
+        own_pointer_size = 12 - other_pointer_size
         probes.append(("%s with %d-byte pointers" % (accept[0],
                                                      other_pointer_size),
                        accept[0],
                        ["-DCMAKE_SIZEOF_VOID_P=%d" % other_pointer_size],
-                       False))
+                       False, "%d-bit package, %d-bit project" % (
+                           own_pointer_size * 8, other_pointer_size * 8)))
     if accept:
         # std::string crosses the boundary: a Windows host of another
-        # compiler is refused.
+        # compiler is refused, and told of the C interface.
         probes.append(("%s from an MSVC host" % accept[0], accept[0],
-                       ["-DWIN32=1", "-DCMAKE_CXX_COMPILER_ID=MSVC"], False))
+                       ["-DWIN32=1", "-DCMAKE_CXX_COMPILER_ID=MSVC"], False,
+                       "COMPONENTS c) and link vurozizi3r::c"))
         # The C interface alone suits any compiler.
         probes.append(("%s COMPONENTS c from an MSVC host" % accept[0],
                        accept[0], ["-DWIN32=1", "-DCMAKE_CXX_COMPILER_ID=MSVC",
-                                   "-DASK=COMPONENTS;c"], True))
+                                   "-DASK=COMPONENTS;c"], True, None))
         probes.append(("%s from a MinGW g++ host" % accept[0], accept[0],
                        ["-DWIN32=1", "-DMINGW=1",
-                        "-DCMAKE_CXX_COMPILER_ID=GNU"], True))
+                        "-DCMAKE_CXX_COMPILER_ID=GNU"], True, None))
     wrong = []
-    for number, (label, version, defines, should_find) in enumerate(probes):
+    for number, (label, version, defines, should_find,
+                 words) in enumerate(probes):
         build = os.path.join(probe, "build-%d" % number)
         shutil.rmtree(build, ignore_errors=True)
         output = run("version probe %s" % label,
@@ -135,15 +149,69 @@ def check_versions(cmake, prefix, work, accept, refuse, other_pointer_size):
         if found != should_find:
             wrong.append("%s %s" % (label, "refused" if should_find
                                     else "accepted"))
+        elif words and words not in " ".join(output.split()):
+            wrong.append("%s refused without saying \"%s\"" % (label, words))
     if wrong:
         raise StepFailed("package version rule: " + ", ".join(wrong))
 
 
-def load_wine_platform(harness):
+def load_harness(harness):
     spec = importlib.util.spec_from_file_location("wine_harness", harness)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
-    return module.Platform
+    return module
+
+
+def load_wine_platform(harness):
+    return load_harness(harness).Platform
+
+
+def installed_toolchain(prefix, relative):
+    path = os.path.join(prefix, relative)
+    if not os.path.isfile(path):
+        raise StepFailed("the prefix holds no toolchain file %s" % relative)
+    return path
+
+
+def build_and_play_example(args, prefix, work, config):
+    """Configures and builds the example from the prefix alone, with the
+    installed toolchain file, and plays its scenes under Wine."""
+    build = os.path.join(work, "example")
+    shutil.rmtree(build, ignore_errors=True)
+    configure = [args.cmake, "-S", os.path.abspath(args.example), "-B", build,
+                 "-DCMAKE_BUILD_TYPE=" + config,
+                 "--toolchain", installed_toolchain(prefix,
+                                                    args.example_toolchain),
+                 "-DCMAKE_PREFIX_PATH=" + prefix]
+    if args.generator:
+        configure += ["-G", args.generator]
+    run("example configure", configure)
+    run("example build", [args.cmake, "--build", build, "-j4"])
+    programs = [p for p in glob.glob(os.path.join(build, "*.exe"))
+                if os.path.isfile(p)]
+    if len(programs) != 1:
+        raise StepFailed("expected one example program, found %r" % programs)
+    harness = load_harness(args.wine)
+    platform = harness.Platform(work)
+    failed = []
+    played = 0
+    try:
+        platform.start()
+        for scene in harness.list_scenes(platform, programs[0]):
+            scene_run = harness.SceneRun(platform, programs[0], build, scene)
+            ok = scene_run.play()
+            played += 1
+            print("%s example %s" % ("PASS" if ok else "FAIL", scene),
+                  flush=True)
+            for line in scene_run.notes + scene_run.failures:
+                print("     " + line, flush=True)
+            if not ok:
+                failed.append(scene)
+    finally:
+        platform.stop()
+    if failed or played == 0:
+        raise StepFailed("example scenes failed: %s" % (
+            " ".join(failed) if failed else "none played"))
 
 
 def run_consumer(program, wine_harness, work):
@@ -189,6 +257,8 @@ def main():
     parser.add_argument("--wine")
     parser.add_argument("--no-run", action="store_true",
                         help="build the consumer but do not run it")
+    parser.add_argument("--example")
+    parser.add_argument("--example-toolchain")
     args = parser.parse_args()
 
     source = os.path.abspath(args.source)
@@ -215,7 +285,8 @@ def main():
         if args.generator:
             configure += ["-G", args.generator]
         if args.toolchain:
-            configure += ["--toolchain", args.toolchain]
+            configure += ["--toolchain",
+                          installed_toolchain(prefix, args.toolchain)]
         configure.append("-DCMAKE_PREFIX_PATH=" + prefix)
         configure += ["-D" + define for define in args.defines]
         run("consumer configure", configure)
@@ -231,6 +302,8 @@ def main():
             print("consumer built: %s (not run here)" % programs[0])
         else:
             run_consumer(programs[0], args.wine, work)
+        if args.example:
+            build_and_play_example(args, prefix, work, config)
     except StepFailed as failure:
         print("FAIL " + str(failure), flush=True)
         return 1

@@ -5,7 +5,9 @@
  *   window X Y W H | expect X Y R G B LABEL | checkpoint N NAME (then waits
  *   for the file go-N in the control folder) | note TEXT | fail MESSAGE | done
  *
- * Usage: HOST c-interface CONTROL_FOLDER | HOST --list
+ * Usage: HOST SCENE CONTROL_FOLDER | HOST --list
+ * Scenes: c-interface (the 1.0 functions), cover-mirror-stats (what 1.1
+ * adds: cover, mirrored codes, vz_poll and the counts).
  *
  * One source, two builds: MinGW-w64 gcc as strict C99 with <windows.h> and
  * its C runtime; and clang for the Visual C++ ABI, linked by lld-link against
@@ -304,6 +306,30 @@ static void MakeHalvesNv12(vz_frame* frame, uint8_t* planes[2]) {
   frame->strides[2] = 0;
 }
 
+/* I420 quadrants as above, inside bands of cyan FRAME_BAND columns wide at
+ * the left and right edges: a cover crop of a portrait tile cuts the bands
+ * off, Fill shows them and Fit leaves bars of background above and below. */
+#define FRAME_BAND 20
+static void MakeFramedQuadrantsI420(vz_frame* frame, uint8_t* planes[3]) {
+  const int w = PICTURE_WIDTH, h = PICTURE_HEIGHT;
+  int plane, x, y;
+  MakeQuadrantsI420(frame, planes);
+  for (plane = 0; plane < 3; ++plane) {
+    const int rows = plane == 0 ? h : h / 2;
+    const int columns = plane == 0 ? w : w / 2;
+    const int band = plane == 0 ? FRAME_BAND : FRAME_BAND / 2;
+    const int value = plane == 0 ? kCyan.y : plane == 1 ? kCyan.u : kCyan.v;
+    if (planes[plane] == NULL) return;
+    for (y = 0; y < rows; ++y) {
+      for (x = 0; x < columns; ++x) {
+        if (x < band || x >= columns - band) {
+          planes[plane][y * frame->strides[plane] + x] = (uint8_t)value;
+        }
+      }
+    }
+  }
+}
+
 /* --- The scene ----------------------------------------------------------- */
 
 static const char kLeft[] = "left";
@@ -436,6 +462,233 @@ static void PlayScene(void) {
   DestroyWindow(window);
 }
 
+/* --- Cover, mirror, vz_poll and the counts (1.1) ---------------------------- */
+
+/* The cover tile: 240 x 360 at x 40, a 2:3 portrait area. The 4:3 picture
+ * covers it at 480 x 360: 240 * 120 / 360 = 80 of its 160 columns show,
+ * 40 cut at each side, so the bands are gone and the quadrants meet at
+ * x = 160. Nothing is drawn outside the tile. */
+static const vz_layout kCoverTile = {VZ_RENDER_COVER, 0, 40, 0, 240, 360, 0};
+/* The self-view: the right half, Fill. */
+static const vz_layout kSelfTile = {VZ_RENDER_FILL, 0, 320, 0, 320, 360, 1};
+static const char kCover[] = "cover";
+static const char kSelf[] = "self";
+
+static void ExpectCover(void) {
+  ExpectBackground(20, 180, "left-of-the-cover-tile");
+  ExpectBackground(300, 180, "right-of-the-cover-tile");
+  /* A band in Fill, background in Fit: red in cover. */
+  ExpectYuv(46, 90, kRed, "cover-left-edge");
+  ExpectYuv(80, 30, kRed, "cover-top-left");
+  ExpectYuv(240, 30, kGreen, "cover-top-right");
+  ExpectYuv(80, 330, kBlue, "cover-bottom-left");
+  ExpectYuv(274, 270, kYellow, "cover-right-edge");
+}
+
+/* The self-view's quadrants, top left, top right, bottom left, bottom right. */
+static void ExpectSelf(Yuv top_left, Yuv top_right, Yuv bottom_left,
+                       Yuv bottom_right, const char* label) {
+  Text text = {{0}, 0};
+  Put(&text, "note self-view: ");
+  Put(&text, label);
+  Emit(&text);
+  ExpectYuv(400, 90, top_left, "self-top-left");
+  ExpectYuv(560, 90, top_right, "self-top-right");
+  ExpectYuv(400, 270, bottom_left, "self-bottom-left");
+  ExpectYuv(560, 270, bottom_right, "self-bottom-right");
+}
+
+/* Calls vz_poll and sleeps as long as it says until it answers -1, as a
+ * host's timer would; answers the milliseconds it was told to wait in all. */
+static long FollowPolls(vz_view* view) {
+  long waited = 0;
+  int rounds;
+  for (rounds = 0; rounds < 20; ++rounds) {
+    int32_t next_ms = -2;
+    Expect(vz_poll(view, &next_ms), VZ_OK, "poll");
+    if (next_ms < 0) {
+      Check(next_ms == -1, "vz_poll answers -1 when nothing waits");
+      return waited;
+    }
+    Check(next_ms <= 33, "vz_poll answers at most 33 ms");
+    waited += next_ms;
+    Sleep((DWORD)next_ms);
+  }
+  Check(0, "vz_poll never answered -1");
+  return waited;
+}
+
+/* The view's counts and the self-view's. */
+static void ReadCounts(vz_view* view, vz_stats* stats,
+                       vz_subview_stats* subview) {
+  memset(stats, 0, sizeof *stats);
+  stats->struct_size = sizeof *stats;
+  Expect(vz_get_stats(view, stats), VZ_OK, "vz_get_stats");
+  memset(subview, 0, sizeof *subview);
+  subview->struct_size = sizeof *subview;
+  Expect(vz_get_subview_stats(view, kSelf, sizeof kSelf - 1, 1, subview),
+         VZ_OK, "vz_get_subview_stats");
+}
+
+static void CheckCounts(vz_view* view, uint32_t refreshes) {
+  vz_stats stats, short_stats;
+  vz_subview_stats self, cover;
+  Text text = {{0}, 0};
+  ReadCounts(view, &stats, &self);
+  memset(&cover, 0, sizeof cover);
+  cover.struct_size = sizeof cover;
+  Expect(vz_get_subview_stats(view, kCover, sizeof kCover - 1, 1, &cover),
+         VZ_OK, "cover's counts");
+  Put(&text, "note counts: taken ");
+  PutNumber(&text, (long)stats.frames_taken);
+  Put(&text, ", passes ");
+  PutNumber(&text, (long)stats.passes);
+  Put(&text, ", replaced unshown ");
+  PutNumber(&text, (long)stats.frames_replaced_unshown);
+  Put(&text, "; self: shown ");
+  PutNumber(&text, (long)self.frames_shown);
+  Put(&text, " of ");
+  PutNumber(&text, (long)self.frames_taken);
+  Emit(&text);
+  /* 1 cover frame and 5 self-view frames, all kept, one device. */
+  Check(stats.frames_taken == 6, "six frames taken");
+  Check(stats.frames_dropped == 0, "none dropped");
+  Check(stats.devices_made == 1 && stats.device_failures == 0,
+        "one device, no failure");
+  Check(stats.presents_failed == 0, "no Present failed");
+  Check(stats.passes >= refreshes + 1 && stats.passes <= refreshes + 6 + 20,
+        "the refreshes' passes and those of the frame path");
+  Check(stats.last_present_ms != 0, "the time of the last present");
+  Check(cover.frames_taken == 1 && cover.frames_shown == 1 &&
+            cover.last_shown_frame == 1,
+        "the cover tile's one frame shown");
+  Check(self.frames_taken == 5 && self.last_shown_frame == 5,
+        "the self-view's last frame is the one shown");
+  Check(self.frames_shown + self.frames_replaced_unshown == 5,
+        "each self-view frame shown or replaced unshown");
+  Check(stats.frames_replaced_unshown == self.frames_replaced_unshown,
+        "the view's replaced frames are the self-view's");
+  /* A host that knows the first two fields only. */
+  memset(&short_stats, 0xCC, sizeof short_stats);
+  short_stats.struct_size = 8;
+  Expect(vz_get_stats(view, &short_stats), VZ_OK, "vz_get_stats of 8 bytes");
+  Check(short_stats.struct_size == 8 && short_stats.frames_taken == 6 &&
+            short_stats.frames_dropped == 0xCCCCCCCCu,
+        "only struct_size bytes written");
+  short_stats.struct_size = 3;
+  Expect(vz_get_stats(view, &short_stats), VZ_ERROR_BAD_SIZE,
+         "a struct_size below 4");
+  Expect(vz_get_subview_stats(view, "nobody", 6, 1, &cover),
+         VZ_ERROR_NO_SUCH_SUBVIEW, "counts of an unknown key");
+}
+
+static void PlayCoverMirrorScene(void) {
+  vz_view* view = NULL;
+  vz_frame framed, quadrants, bad;
+  uint8_t* framed_planes[3] = {NULL, NULL, NULL};
+  uint8_t* quadrant_planes[3] = {NULL, NULL, NULL};
+  HWND window;
+  Text text = {{0}, 0};
+  uint32_t refreshes = 0;
+  long waited;
+
+  Say("note", "host built for " HOST_ABI);
+  Check(vz_version() >= VZ_MAKE_VERSION(1, 1, 0), "a 1.1 library");
+  window = OpenWindow();
+  if (window == NULL) {
+    Check(0, "no window");
+    return;
+  }
+  Put(&text, "window ");
+  PutNumber(&text, WINDOW_X);
+  Put(&text, " ");
+  PutNumber(&text, WINDOW_Y);
+  Put(&text, " ");
+  PutNumber(&text, WINDOW_WIDTH);
+  Put(&text, " ");
+  PutNumber(&text, WINDOW_HEIGHT);
+  Emit(&text);
+
+  memset(&framed, 0, sizeof framed);
+  memset(&quadrants, 0, sizeof quadrants);
+  MakeFramedQuadrantsI420(&framed, framed_planes);
+  MakeQuadrantsI420(&quadrants, quadrant_planes);
+
+  Expect(vz_create(&view), VZ_OK, "create");
+  if (view == NULL) return;
+  Expect(vz_attach_window(view, window), VZ_OK, "attach");
+  Expect(vz_set_background_color(view, BACKGROUND), VZ_OK, "background");
+  Expect(vz_set_subview(view, kCover, sizeof kCover - 1, 1, &kCoverTile, 0),
+         VZ_OK, "set the cover tile");
+  Expect(vz_set_subview(view, kSelf, sizeof kSelf - 1, 1, &kSelfTile, 0),
+         VZ_OK, "set the self-view");
+  Expect(vz_draw_frame(view, kCover, sizeof kCover - 1, 1, &framed), VZ_OK,
+         "draw the framed picture");
+  quadrants.rotation = VZ_ROTATE_0 | VZ_MIRROR;
+  Expect(vz_draw_frame(view, kSelf, sizeof kSelf - 1, 1, &quadrants), VZ_OK,
+         "draw mirrored");
+  Expect(vz_refresh(view), VZ_OK, "refresh");
+  ++refreshes;
+  ExpectCover();
+  ExpectSelf(kGreen, kRed, kYellow, kBlue, "mirrored");
+  Checkpoint("cover-and-mirror");
+
+  /* Two frames at once, no refresh: the second is shown by following
+   * vz_poll alone, within 33 ms. */
+  quadrants.rotation = VZ_ROTATE_0;
+  Expect(vz_draw_frame(view, kSelf, sizeof kSelf - 1, 1, &quadrants), VZ_OK,
+         "draw unmirrored");
+  quadrants.rotation = VZ_ROTATE_FLIP | VZ_MIRROR;
+  Expect(vz_draw_frame(view, kSelf, sizeof kSelf - 1, 1, &quadrants), VZ_OK,
+         "draw the half turn at once after it");
+  waited = FollowPolls(view);
+  Check(waited <= 33, "the last frame shown within 33 ms of polling");
+  {
+    Text note = {{0}, 0};
+    Put(&note, "note vz_poll asked for ");
+    PutNumber(&note, waited);
+    Put(&note, " ms of waiting before the half turn was shown");
+    Emit(&note);
+  }
+  {
+    vz_stats stats;
+    vz_subview_stats self;
+    ReadCounts(view, &stats, &self);
+    Check(self.frames_taken == 3 && self.last_shown_frame == 3,
+          "vz_poll showed the newest frame");
+  }
+  ExpectCover();
+  ExpectSelf(kYellow, kBlue, kGreen, kRed, "half turn, shown by vz_poll");
+  Checkpoint("half-turn-by-poll");
+
+  quadrants.rotation = VZ_ROTATE_90 | VZ_MIRROR;
+  Expect(vz_draw_frame(view, kSelf, sizeof kSelf - 1, 1, &quadrants), VZ_OK,
+         "draw a quarter turn mirrored");
+  Expect(vz_refresh(view), VZ_OK, "refresh");
+  ++refreshes;
+  ExpectSelf(kRed, kBlue, kGreen, kYellow, "a quarter turn clockwise, mirrored");
+  Checkpoint("quarter-turn-mirrored");
+
+  quadrants.rotation = VZ_ROTATE_270 | VZ_MIRROR;
+  Expect(vz_draw_frame(view, kSelf, sizeof kSelf - 1, 1, &quadrants), VZ_OK,
+         "draw three quarter turns mirrored");
+  Expect(vz_refresh(view), VZ_OK, "refresh");
+  ++refreshes;
+  ExpectCover();
+  ExpectSelf(kYellow, kGreen, kBlue, kRed,
+             "a quarter turn counter-clockwise, mirrored");
+  Checkpoint("three-quarter-turn-mirrored");
+
+  bad = quadrants;
+  bad.rotation = VZ_MIRROR << 1;
+  Expect(vz_draw_frame(view, kSelf, sizeof kSelf - 1, 1, &bad),
+         VZ_ERROR_BAD_ROTATION, "a rotation bit other than the mirror");
+  CheckCounts(view, refreshes);
+
+  vz_destroy(view);
+  DestroyWindow(window);
+}
+
 /* --- Entry --------------------------------------------------------------- */
 
 /* The next argument of a command line (quotes group, as the C runtime's do);
@@ -474,14 +727,20 @@ static int HostMain(void) {
   scene = NextArgument(&cursor);
   if (scene != NULL && Same(scene, "--list")) {
     Say("c-interface", "");
+    Say("cover-mirror-stats", "");
     return 0;
   }
   control_folder = NextArgument(&cursor);
-  if (scene == NULL || control_folder == NULL || !Same(scene, "c-interface")) {
-    Say("fail", "usage: HOST c-interface CONTROL_FOLDER | HOST --list");
+  if (scene == NULL || control_folder == NULL ||
+      !(Same(scene, "c-interface") || Same(scene, "cover-mirror-stats"))) {
+    Say("fail", "usage: HOST SCENE CONTROL_FOLDER | HOST --list");
     return 2;
   }
-  PlayScene();
+  if (Same(scene, "c-interface")) {
+    PlayScene();
+  } else {
+    PlayCoverMirrorScene();
+  }
   Say("done", "");
   return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Runs the YV12 layout probe under Wine on an Xvfb display started by the
+scene suite's harness (its Platform), prints what it measured, and fails
+when the probe could not measure or a width that is a multiple of 4 read
+wrong (the conversion no longer follows Direct3D 9's layout there).
+
+Widths of 4k + 2 are reported, not judged: Wine reads their odd chroma rows
+one byte early (docs/colour.md, "Narrow pictures under Wine"); if it stops
+doing so, the note says that page is out of date.
+
+Usage: run_probe.py --harness run_scenes.py --work FOLDER PROBE.exe
+"""
+
+import argparse
+import importlib.util
+import os
+import subprocess
+import sys
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--harness", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("probe")
+    args = parser.parse_args()
+    spec = importlib.util.spec_from_file_location("wine_harness", args.harness)
+    harness = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(harness)
+    harness.exit_on_signals()
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    platform = harness.Platform(work)
+    try:
+        platform.start()
+        result = subprocess.run(["wine", args.probe], env=platform.env,
+                                stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=120)
+    finally:
+        platform.stop()
+    lines = result.stdout.decode(errors="replace").replace("\r", "").splitlines()
+    for line in lines:
+        print(line)
+    narrow_right = True
+    for line in lines:
+        fields = line.split()
+        if fields[:1] == ["width"] and int(fields[1]) % 4 == 2:
+            narrow_right = narrow_right and set(fields[7]) == {"B"}
+    if narrow_right and "result ok" in lines:
+        print("note: widths of 4k + 2 now read right: docs/colour.md's "
+              "'Narrow pictures under Wine' is out of date")
+    return 0 if result.returncode == 0 and "result ok" in lines else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
