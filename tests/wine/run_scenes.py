@@ -40,6 +40,8 @@ TOLERANCE = 24          # per channel; test colours are ~200 apart
 # A picture may reach X a while after Present, longer on a busy machine: a
 # checkpoint looks again until this many seconds have gone.
 SCREENSHOT_PATIENCE_S = 10
+# How long a scene waits for its window to be viewable on the X screen.
+SHOWN_PATIENCE_S = 30
 # Generous: a busy machine may run a host ten times slower than a quiet one.
 SCENE_TIMEOUT_S = {"soak": 200, "fault-jitter-30fps": 240}
 DEFAULT_SCENE_TIMEOUT_S = 120
@@ -522,6 +524,10 @@ class SceneRun:
                     self.check(window, expects, checkpoint, log)
                     expects = []
                     open(os.path.join(control, "go-" + number), "w").close()
+                elif word == "awaiting" and rest == "shown":
+                    if window is not None:
+                        self.wait_until_shown(window, log)
+                    open(os.path.join(control, "shown"), "w").close()
                 elif word == "figure":
                     self.figures.append(tuple(rest.split(" ", 1)))
                 elif word == "note":
@@ -543,6 +549,36 @@ class SceneRun:
         if not finished and not self.failures:
             self.failures.append("host ended before the scene was done")
         return not self.failures
+
+    def wait_until_shown(self, window, log):
+        """Waits (up to SHOWN_PATIENCE_S) until an X window of the host's
+        position and size is viewable on the display."""
+        x, y, width, height = window
+        geometry = "%dx%d+%d+%d" % (width, height, x, y)
+        give_up = time.monotonic() + SHOWN_PATIENCE_S
+        while time.monotonic() < give_up:
+            try:
+                tree = subprocess.run(
+                    ["xwininfo", "-display", self.platform.env["DISPLAY"],
+                     "-root", "-tree"], stdout=subprocess.PIPE,
+                    stderr=subprocess.DEVNULL, timeout=30).stdout.decode(
+                        errors="replace")
+            except subprocess.SubprocessError:
+                tree = ""
+            for line in tree.splitlines():
+                fields = line.split()
+                if geometry not in fields or not fields[0].startswith("0x"):
+                    continue
+                state = subprocess.run(
+                    ["xwininfo", "-display", self.platform.env["DISPLAY"],
+                     "-id", fields[0]], stdout=subprocess.PIPE,
+                    stderr=subprocess.DEVNULL, timeout=30).stdout.decode(
+                        errors="replace")
+                if "IsViewable" in state:
+                    return
+            time.sleep(0.1)
+        log.write("note: no viewable window at %s after %d s\n" % (
+            geometry, SHOWN_PATIENCE_S))
 
     def check(self, window, expects, checkpoint, log):
         if window is None:
