@@ -163,6 +163,8 @@ std::string UsageText() {
       "                        side and a portrait one (default grid; full\n"
       "                        takes one stream, showcase four, or six with a\n"
       "                        third inset and a self-view at the top left)\n"
+      "  --layout gallery      a call's gallery: equal 16:9 tiles, as large\n"
+      "                        as fit, rows centred, the last a self-view\n"
       "  --api cpp|c           draw through vurozizi3r.dll's C++ interface, or\n"
       "                        through vurozizi3r_c.dll's C interface, which\n"
       "                        also has cover, the mirror and counts of what\n"
@@ -262,8 +264,10 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
         parsed.layout = Layout::kFull;
       } else if (value == "showcase") {
         parsed.layout = Layout::kShowcase;
+      } else if (value == "gallery") {
+        parsed.layout = Layout::kGallery;
       } else {
-        *error = bad + "expected grid, pip, full or showcase";
+        *error = bad + "expected grid, pip, full, showcase or gallery";
         return false;
       }
     } else if (name == "--api") {
@@ -545,6 +549,9 @@ bool Y4mReader::Rewind() {
 std::vector<SubviewLayout> ComputeLayouts(Layout layout, int streams,
                                           RenderMode mode, int client_width,
                                           int client_height) {
+  if (layout == Layout::kGallery) {
+    return GalleryLayouts(streams, mode, client_width, client_height);
+  }
   std::vector<SubviewLayout> layouts;
   if (streams <= 0) return layouts;
   const int width = std::max(client_width, 0);
@@ -746,6 +753,48 @@ bool FramePacer::Due(double elapsed_seconds) {
 double FramePacer::SecondsUntilNext(double elapsed_seconds) const {
   const double due_at = static_cast<double>(next_index_) / fps_;
   return std::max(0.0, due_at - elapsed_seconds);
+}
+
+std::vector<SubviewLayout> GalleryLayouts(int streams, RenderMode mode,
+                                          int client_width, int client_height) {
+  std::vector<SubviewLayout> layouts;
+  if (streams <= 0) return layouts;
+  const long long width = std::max(client_width, 0);
+  const long long height = std::max(client_height, 0);
+  // The tile width that `columns` columns allow: limited by the width left
+  // after the gaps, and by the height left for the rows at 16:9.
+  auto tile_width = [&](int columns) {
+    const int rows = (streams + columns - 1) / columns;
+    const long long by_width = (width - (columns + 1) * kGridGap) / columns;
+    const long long by_height =
+        (height - (rows + 1) * kGridGap) / rows * 16 / 9;
+    return std::max(0LL, std::min(by_width, by_height));
+  };
+  int columns = 1;
+  for (int c = 2; c <= streams; ++c) {
+    if (tile_width(c) > tile_width(columns)) columns = c;
+  }
+  const int rows = (streams + columns - 1) / columns;
+  const long long tile_w = tile_width(columns);
+  const long long tile_h = tile_w * 9 / 16;
+  const long long block_h = rows * tile_h + (rows - 1) * kGridGap;
+  const long long top = (height - block_h) / 2;
+  for (int i = 0; i < streams; ++i) {
+    const int row = i / columns;
+    const int in_row = std::min(columns, streams - row * columns);
+    const long long row_w = in_row * tile_w + (in_row - 1) * kGridGap;
+    const long long left = (width - row_w) / 2;
+    SubviewLayout entry{};
+    entry.render_mode = mode;
+    entry.full_view = false;
+    entry.x = static_cast<std::int32_t>(left + (i % columns) * (tile_w + kGridGap));
+    entry.y = static_cast<std::int32_t>(top + row * (tile_h + kGridGap));
+    entry.width = static_cast<std::uint32_t>(tile_w);
+    entry.height = static_cast<std::uint32_t>(tile_h);
+    entry.z_order = static_cast<std::uint32_t>(i);
+    layouts.push_back(entry);
+  }
+  return layouts;
 }
 
 }  // namespace player

@@ -15,7 +15,10 @@
 
 namespace player {
 
-enum class Layout { kGrid, kPictureInPicture, kFull, kShowcase };
+// kGallery: a call's gallery, every stream an equal 16:9 tile, the layout
+// of columns and rows that gives the largest tiles, rows centred, the last
+// stream the self-view in the last tile (see GalleryLayouts).
+enum class Layout { kGrid, kPictureInPicture, kFull, kShowcase, kGallery };
 
 // Which library draws: vurozizi3r.dll through its C++ interface, or
 // vurozizi3r_c.dll through the C one (which also has cover, the mirror, the
@@ -147,6 +150,15 @@ std::vector<quillon::av::SubviewLayout> ComputeLayouts(
 
 // Gap in pixels between grid tiles and around them.
 constexpr int kGridGap = 4;
+
+// The gallery layout of `streams` tiles (ComputeLayouts with kGallery):
+// equal 16:9 tiles at least kGridGap apart and from the edges, in the
+// number of columns that makes them largest (the fewest columns among
+// equals), the block centred in the client area and a short last row
+// centred under it.
+std::vector<quillon::av::SubviewLayout> GalleryLayouts(
+    int streams, quillon::av::RenderMode mode, int client_width,
+    int client_height);
 
 // Fills `frame` (at least Y4mFrameBytes) with stream `stream`'s picture
 // number `frame_index`: its own colour, a light vertical bar that crosses

@@ -420,6 +420,8 @@ const char* LayoutName(player::Layout layout) {
       return "full";
     case player::Layout::kShowcase:
       return "showcase";
+    case player::Layout::kGallery:
+      return "gallery";
   }
   return "?";
 }

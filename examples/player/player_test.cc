@@ -102,6 +102,11 @@ TEST(PlayerArguments, AcceptedCommandLines) {
          EXPECT_EQ(o.layout, Layout::kShowcase);
          EXPECT_EQ(o.streams, 4);
        }},
+      {"--layout gallery --streams 12",
+       [](const Options& o) {
+         EXPECT_EQ(o.layout, Layout::kGallery);
+         EXPECT_EQ(o.streams, 12);
+       }},
       {"--layout showcase a.y4m b.y4m c.y4m d.y4m",
        [](const Options& o) { EXPECT_EQ(o.streams, 4); }},
       {"--layout showcase --streams 6",
@@ -188,7 +193,7 @@ TEST(PlayerArguments, RejectedCommandLinesNameTheProblem) {
       {"--size 640x480x", "for --size"},
       {"--size 20000x480", "for --size"},
       {"--size", "--size needs a value"},
-      {"--layout diagonal", "grid, pip, full or showcase"},
+      {"--layout diagonal", "grid, pip, full, showcase or gallery"},
       {"--layout showcase --streams 3", "showcase shows 4 or 6 streams; got 3"},
       {"--layout showcase --streams 5", "showcase shows 4 or 6 streams; got 5"},
       {"--layout showcase a.y4m", "showcase shows 4 or 6 streams; got 1"},
@@ -609,6 +614,89 @@ TEST(PlayerLayout, GridTilesNeverOverlapAndKeepTheGap) {
           EXPECT_GE(Separation(BoxOf(layouts[j]), box), player::kGridGap)
               << "tiles " << j << " and " << i;
           // Row-major: a later tile is to the right or lower down.
+          EXPECT_TRUE(BoxOf(layouts[j]).top < box.top ||
+                      BoxOf(layouts[j]).left < box.left);
+        }
+      }
+    }
+  }
+}
+
+// Five tiles at 1280 x 720: three columns give 421-wide tiles (two give
+// 416, limited by three rows' height); the short last row is centred.
+TEST(PlayerLayout, GalleryOfFive) {
+  const std::vector<SubviewLayout> layouts = player::ComputeLayouts(
+      Layout::kGallery, 5, RenderMode::Fill, 1280, 720);
+  ASSERT_EQ(layouts.size(), 5u);
+  const std::int32_t expected[5][2] = {
+      {4, 122}, {429, 122}, {854, 122}, {217, 362}, {642, 362}};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(layouts[i].x, expected[i][0]);
+    EXPECT_EQ(layouts[i].y, expected[i][1]);
+    EXPECT_EQ(layouts[i].width, 421u);
+    EXPECT_EQ(layouts[i].height, 236u);
+    EXPECT_EQ(layouts[i].z_order, static_cast<std::uint32_t>(i));
+    EXPECT_EQ(layouts[i].render_mode, RenderMode::Fill);
+    EXPECT_FALSE(layouts[i].full_view);
+  }
+}
+
+// The columns chosen: those that give the largest 16:9 tiles.
+TEST(PlayerLayout, GalleryColumnsGiveTheLargestTiles) {
+  struct Case {
+    int streams, width, height;
+    int columns;
+    std::uint32_t tile_width;
+  };
+  const Case cases[] = {
+      {1, 1280, 720, 1, 1265}, {2, 1280, 720, 2, 634}, {4, 1280, 720, 2, 629},
+      {9, 1280, 720, 3, 416},  {16, 1280, 720, 4, 311}, {4, 360, 1280, 1, 352},
+      {6, 1280, 360, 3, 309},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.streams) + " at " + std::to_string(c.width) +
+                 "x" + std::to_string(c.height));
+    const std::vector<SubviewLayout> layouts = player::ComputeLayouts(
+        Layout::kGallery, c.streams, RenderMode::Fit, c.width, c.height);
+    ASSERT_EQ(layouts.size(), static_cast<std::size_t>(c.streams));
+    int columns = 0;
+    for (const SubviewLayout& entry : layouts) {
+      columns += entry.y == layouts[0].y ? 1 : 0;
+    }
+    EXPECT_EQ(columns, c.columns);
+    EXPECT_EQ(layouts[0].width, c.tile_width);
+  }
+}
+
+// Every stream count at ordinary and awkward sizes: equal 16:9 tiles inside
+// the client area, the gap between any two, row-major order, the block
+// centred.
+TEST(PlayerLayout, GalleryTilesAreEqualApartAndCentred) {
+  const int sizes[][2] = {{1280, 720}, {1283, 721}, {640, 480}, {333, 999},
+                          {1200, 900}};
+  for (const auto& size : sizes) {
+    for (int streams = 1; streams <= player::kMaxStreams; ++streams) {
+      SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]) +
+                   ", " + std::to_string(streams) + " streams");
+      const std::vector<SubviewLayout> layouts = player::ComputeLayouts(
+          Layout::kGallery, streams, RenderMode::Fit, size[0], size[1]);
+      ASSERT_EQ(layouts.size(), static_cast<std::size_t>(streams));
+      const Box first = BoxOf(layouts[0]);
+      const Box last = BoxOf(layouts[streams - 1]);
+      EXPECT_LE(std::abs((first.top - 0) - (size[1] - last.bottom)), 1);
+      for (int i = 0; i < streams; ++i) {
+        const Box box = BoxOf(layouts[i]);
+        EXPECT_GE(box.left, player::kGridGap);
+        EXPECT_GE(box.top, player::kGridGap);
+        EXPECT_LE(box.right, size[0] - player::kGridGap);
+        EXPECT_LE(box.bottom, size[1] - player::kGridGap);
+        EXPECT_GT(layouts[i].width, 0u);
+        EXPECT_EQ(layouts[i].width, layouts[0].width);
+        EXPECT_EQ(layouts[i].height, layouts[0].width * 9 / 16);
+        for (int j = 0; j < i; ++j) {
+          EXPECT_GE(Separation(BoxOf(layouts[j]), box), player::kGridGap)
+              << "tiles " << j << " and " << i;
           EXPECT_TRUE(BoxOf(layouts[j]).top < box.top ||
                       BoxOf(layouts[j]).left < box.left);
         }

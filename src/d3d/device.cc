@@ -61,17 +61,19 @@ void D3DVideoRootView::EnsureDevice() {
   Creation made = CreateObjectAndDevice(growth_backoff_.MayTry(now));
   if (made == Creation::kLargerRefused) {
     // A back buffer as large as the client area could not be made: draw what
-    // fits in one that covers the desktop, and ask again later.
-    growth_backoff_.Failed(now);
+    // fits in one that covers the desktop, and ask again later. The wait is
+    // timed from the refusal: a try can take most of a second.
+    growth_backoff_.Failed(NowMilliseconds());
     ReleaseDeviceObjects();
     made = CreateObjectAndDevice(false);
   }
   if (made == Creation::kMade) {
     ++stats_.devices_made;
-    device_backoff_.Succeeded(now);
+    device_backoff_.Succeeded(NowMilliseconds());
     return;
   }
-  DeviceFailed(now);
+  // Timed from the failure, not from the start of the try.
+  DeviceFailed(NowMilliseconds());
 }
 
 void D3DVideoRootView::DeviceFailed(std::uint64_t now_ms) {

@@ -130,7 +130,7 @@ TEST_F(CompositionTest, ClientAreaLargerThanTheBackBufferGetsALargerOne) {
       "CheckDeviceFormatConversion(0,1,YV12,22)", "GetDeviceCaps(0,1)",
       "GetSystemMetrics(78)", "GetSystemMetrics(79)", "GetClientRect(hwnd#1)",
       "CreateDevice(0,1,hwnd#1,0x40,{5120,2048,0,0,0,0,1,hwnd#1,1,0,0,0x10,0,0}) -> device#7",
-      "Clear(0,null,0x1,0xff000000,1,0)",
+      "Clear(0,null,0x1,0xff000000,1,0)", "QueryPerformanceCounter()",
       // and the pass again, on the new device
       "TestCooperativeLevel()", "Clear(0,null,0x1,0xff000000,1,0)", "BeginScene()",
       "GetBackBuffer(0,0,0)", "GetClientRect(hwnd#1)",

@@ -261,8 +261,10 @@ TEST_F(DeviceTest, APlatformThatCanNeverDrawCostsAClockReadPerFrame) {
   EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 6u);
   EXPECT_EQ(fake::CountOf("CheckDeviceFormatConversion"), 6u);
   EXPECT_EQ(fake::CountOf("CreateDevice"), 0u);
-  EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 1000u);
-  EXPECT_EQ(fake::Calls().size(), 1000u + 6u * 4u + 1u) << "and the counter frequency once";
+  // A clock read per frame, and one more per failed try (its wait is timed
+  // from the failure).
+  EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 1000u + 6u);
+  EXPECT_EQ(fake::Calls().size(), 1006u + 6u * 4u + 1u) << "and the counter frequency once";
   EXPECT_EQ(impl().stats().frames_taken, 1000u) << "every frame is kept";
 }
 
@@ -350,6 +352,32 @@ TEST_F(DeviceTest, AttachingAnotherWindowKeepsTheDeviceButMeasuresTheNewOne) {
   Refresh();
   EXPECT_NE(fake::CallAt("CreateDevice", 0).find("CreateDevice(0,1,hwnd#2,"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+// A try that takes long (under Wine one takes up to a second): the next
+// waits its delay from the failure, not from the start of the try.
+TEST_F(ViewTest, TheRetryWaitIsTimedFromTheFailure) {
+  ASSERT_TRUE(view->AttachWindow(window));
+  fake::FailAlways("CreateDevice", D3DERR_NOTAVAILABLE);
+  fake::AdvanceCounterOnCall("CreateDevice", 500 * 1000);  // 500 ms a try
+  fake::SetMilliseconds(10000);
+  view->RemoveAllSubviews(true);  // fails at 10500
+  std::vector<std::uint64_t> tries;
+  for (std::uint64_t ms = 10600; ms <= 14000; ms += 100) {
+    ms = std::max(ms, quillon::av::NowMilliseconds());  // time a try took
+    fake::SetMilliseconds(ms);
+    const std::size_t before = fake::CountOf("CreateDevice");
+    view->RemoveAllSubviews(true);
+    if (fake::CountOf("CreateDevice") != before) tries.push_back(ms);
+  }
+  EXPECT_EQ(tries, (std::vector<std::uint64_t>{11500, 14000}))
+      << "1 s after 10500, then 2 s after 12000";
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "d3d9_proxy/fault_proxy.h"
+#include "fault_support.h"
 #include "host_support.h"
 #include "scene.h"
 #include "vurozizi3r/vurozizi3r.h"
@@ -20,41 +20,6 @@ namespace {
 
 using quillon::av::RenderMode;
 using namespace wine_host;
-
-constexpr double kFrameMs = 1000.0 / 30.0;
-
-// The proxy, or a failed scene when the host runs on the real d3d9.dll.
-const FaultProxy* Proxy(Scene& s) {
-  static const FaultProxy proxy;
-  if (!proxy.loaded()) {
-    s.Fail("the tests' d3d9.dll is not loaded (WINEDLLOVERRIDES=d3d9=n,b "
-           "and d3d9.dll beside the host)");
-    return nullptr;
-  }
-  return &proxy;
-}
-
-// Waits, pumping messages, until `time` on NowMs's clock.
-void PumpUntil(double time) {
-  while (NowMs() < time) {
-    PumpMessages();
-    const double left = time - NowMs();
-    if (left > 2) Sleep(1);
-  }
-}
-
-// Frames of one picture at 30 per second until `done` answers true after a
-// frame or `limit_ms` has passed; answers how long it streamed.
-template <typename Done>
-double StreamUntil(Scene& s, Key key, const std::vector<std::uint8_t>& picture,
-                   int width, int height, double limit_ms, Done done) {
-  const double start = NowMs();
-  for (int i = 0;; ++i) {
-    PumpUntil(start + i * kFrameMs);
-    s.Frame(key, picture, width, height);
-    if (done() || NowMs() - start >= limit_ms) return NowMs() - start;
-  }
-}
 
 // Fault 1, CreateDevice: a device that must be reset is rebuilt, and the
 // rebuild's CreateDevice fails, then the first retry fails too. The view
@@ -87,14 +52,11 @@ void PlayCreateDeviceFailsInRebuild(Scene& s) {
   s.Figure("create_device_calls_after_fault", tries);
   s.Figure("presents_after_fault", proxy->Calls("Present") - presents);
   s.Figure("streamed_ms", streamed);
-  // Each try starts from a new Direct3D object, and the view times its wait
-  // from its clock reading just before that: time the gap from one try's
-  // Direct3DCreate9 to the next. (From the failed CreateDevice, which comes
-  // 150 ms later under Wine and longer on a busy machine, the gap would
-  // shrink with the load.)
+  // A retry starts from a new Direct3D object (about 150 ms under Wine
+  // before its CreateDevice): time it from there.
   auto retry_gap = [&](int retry) {
     return proxy->CallTime("Direct3DCreate9", objects + retry) -
-           proxy->CallTime("Direct3DCreate9", objects + retry - 1);
+           proxy->CallTime("CreateDevice", creations + retry - 1);
   };
   if (tries >= 2) {
     const double first_gap = retry_gap(1);

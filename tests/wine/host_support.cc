@@ -31,6 +31,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam,
   }
 }
 
+LRESULT CALLBACK TileWindowProc(HWND window, UINT message, WPARAM wparam,
+                                LPARAM lparam) {
+  if (message == WM_DESTROY) return 0;
+  return WindowProc(window, message, wparam, lparam);
+}
+
 bool window_closed = false;
 
 }  // namespace
@@ -65,6 +71,25 @@ HWND OpenWindow(const wchar_t* title, int width, int height) {
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
   PumpFor(100);
+  return window;
+}
+
+HWND OpenTileWindow(HWND owner, int x, int y, int width, int height) {
+  static const wchar_t kClassName[] = L"vurozizi3r-wine-tile";
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = TileWindowProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  window_class.lpszClassName = kClassName;
+  RegisterClassW(&window_class);
+  // Shown without being activated: Wine then leaves the window to itself
+  // rather than to a window manager, and hiding it does not wait for one.
+  HWND window = CreateWindowExW(0, kClassName, L"tile", WS_POPUP,
+                                x, y, width, height, owner, nullptr,
+                                window_class.hInstance, nullptr);
+  if (window == nullptr) return nullptr;
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  UpdateWindow(window);
   return window;
 }
 
@@ -132,6 +157,17 @@ std::uint64_t WorkingSetBytes() {
     return 0;
   }
   return counters.WorkingSetSize;
+}
+
+MemoryUse MeasureMemory() {
+  MemoryUse use;
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) {
+    use.working_set = counters.WorkingSetSize;
+    use.committed = counters.PagefileUsage;
+  }
+  return use;
 }
 
 }  // namespace wine_host

@@ -47,6 +47,11 @@ Rgb ShownAs(D3DCOLOR colour);
 HWND OpenWindow(const wchar_t* title, int width = kWindowWidth,
                 int height = kWindowHeight);
 
+// Opens a visible borderless window at a place on the screen, owned by
+// `owner` when not null, shown without taking the activation; closing it
+// does not end the host. Null on failure.
+HWND OpenTileWindow(HWND owner, int x, int y, int width, int height);
+
 // Handles every queued message. False once the window has been closed.
 bool PumpMessages();
 
@@ -63,6 +68,16 @@ std::vector<std::uint8_t> SolidPicture(int width, int height, Yuv colour);
 
 // The working set of this process in bytes (GetProcessMemoryInfo).
 std::uint64_t WorkingSetBytes();
+
+// What the process holds, as GetProcessMemoryInfo reports it: the working
+// set (under Wine, the resident memory of the Wine process, the platform's
+// own libraries included) and the committed bytes (PagefileUsage; Wine
+// leaves PrivateUsage 0).
+struct MemoryUse {
+  std::uint64_t working_set = 0;
+  std::uint64_t committed = 0;
+};
+MemoryUse MeasureMemory();
 
 }  // namespace wine_host
 

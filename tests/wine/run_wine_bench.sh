@@ -4,15 +4,18 @@
 # both. A 32-bit build runs under the same Wine
 # (the i386 side installed by scripts/setup).
 #
-# Usage: tests/wine/run_wine_bench.sh frame|pass BUILD_DIR [bench arguments...]
+# Usage: tests/wine/run_wine_bench.sh frame|pass|back-buffer BUILD_DIR [arguments...]
 #   frame: DrawFrame beside two memcpy (run_frame_bench.sh)
 #   pass:  the pass cost, and with --working-set the library against bare
 #          Direct3D 9 calls (run_pass_bench.sh)
+#   back-buffer: this build's DLL against another's (run_back_buffer_bench.sh)
+# The screen is 1024x768 unless VUROZIZI3R_BENCH_SCREEN says another WxH.
 set -euo pipefail
-usage="usage: $0 frame|pass BUILD_DIR [arguments]"
+usage="usage: $0 frame|pass|back-buffer BUILD_DIR [arguments]"
 case "${1:?$usage}" in
   frame) exe=vurozizi3r-wine-frame-bench.exe; prefix_dir=frame-bench ;;
   pass) exe=vurozizi3r-wine-pass-bench.exe; prefix_dir=bench ;;
+  back-buffer) exe=vurozizi3r-wine-back-buffer-bench.exe; prefix_dir=bench ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 build=$(cd "${2:?$usage}" && pwd)
@@ -42,7 +45,7 @@ trap stop EXIT
 # Xvfb picks a free display and writes its number to the pipe when ready.
 fifo="$work/displayfd"
 rm -f "$fifo"; mkfifo "$fifo"
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"$fifo" 2>"$work/xvfb.log" &
+Xvfb -displayfd 4 -screen 0 "${VUROZIZI3R_BENCH_SCREEN:-1024x768}x24" -nolisten tcp 4>"$fifo" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 exec 3<"$fifo"
 read -r -t 30 display <&3 || { echo "Xvfb gave no display number" >&2; exit 1; }

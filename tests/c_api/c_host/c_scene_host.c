@@ -405,15 +405,26 @@ static void PlayScene(void) {
 
   Expect(vz_create(&view), VZ_OK, "create");
   if (view == NULL) return;
-  Expect(vz_attach_window(view, window), VZ_OK, "attach");
   Expect(vz_set_background_color(view, BACKGROUND), VZ_OK, "background");
   Expect(vz_set_subview(view, kLeft, 4, 1, &left, 0), VZ_OK, "set left");
   Expect(vz_set_subview(view, kRight, sizeof kRight, 2, &right, 0), VZ_OK,
          "set right");
-  Expect(vz_draw_frame(view, kLeft, 4, 1, &quadrants), VZ_OK,
-         "draw strided I420");
-  Expect(vz_draw_frame(view, kRight, sizeof kRight, 2, &halves), VZ_OK,
-         "draw NV12");
+  /* No window yet: nothing can be drawn, and the frames are kept. */
+  Expect(vz_draw_frame(view, kLeft, 4, 1, &quadrants), VZ_ERROR_NO_DEVICE,
+         "draw strided I420 without a window");
+  Expect(vz_draw_frame(view, kRight, sizeof kRight, 2, &halves),
+         VZ_ERROR_NO_DEVICE, "draw NV12 without a window");
+  Expect(vz_refresh(view), VZ_ERROR_NO_DEVICE, "refresh without a window");
+  {
+    /* A window destroyed after it was attached is no window either. */
+    HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 16, 16,
+                                NULL, NULL, GetModuleHandleA(NULL), NULL);
+    Expect(vz_attach_window(view, gone), VZ_OK, "attach a short-lived window");
+    DestroyWindow(gone);
+    Expect(vz_refresh(view), VZ_ERROR_NO_DEVICE, "refresh for a destroyed window");
+  }
+  Expect(vz_attach_window(view, window), VZ_OK, "attach");
+  /* The first pass after attaching shows the pictures kept before it. */
   Expect(vz_refresh(view), VZ_OK, "refresh");
   ExpectLeftQuadrants(0);
   ExpectRightHalves();

@@ -54,6 +54,11 @@ struct State {
   bool refuse_windowless = false;
   int last_back_buffer_width = 0;
   int last_back_buffer_height = 0;
+  // Back buffers larger than this are refused while refusals remain.
+  int large_width = 0;
+  int large_height = 0;
+  HRESULT large_result = D3D_OK;
+  int large_refusals = 0;
 };
 
 State& state() {
@@ -239,6 +244,14 @@ HRESULT STDMETHODCALLTYPE CreateDevice(IDirect3D9* self, UINT adapter,
     fail = true;
     failure = D3DERR_NOTAVAILABLE;
   }
+  State& s = state();
+  if (!fail && s.large_refusals > 0 && parameters != nullptr &&
+      (static_cast<int>(parameters->BackBufferWidth) > s.large_width ||
+       static_cast<int>(parameters->BackBufferHeight) > s.large_height)) {
+    fail = true;
+    failure = s.large_result;
+    --s.large_refusals;
+  }
   if (fail) {
     if (device != nullptr) *device = nullptr;
     return failure;
@@ -337,6 +350,17 @@ __declspec(dllexport) int FaultProxyCallTimes(const char* call, int first,
 __declspec(dllexport) void FaultProxyLastBackBuffer(int* width, int* height) {
   if (width != nullptr) *width = state().last_back_buffer_width;
   if (height != nullptr) *height = state().last_back_buffer_height;
+}
+
+__declspec(dllexport) void FaultProxyRefuseLargeBackBuffers(int width,
+                                                             int height,
+                                                             HRESULT result,
+                                                             int times) {
+  State& s = state();
+  s.large_width = width;
+  s.large_height = height;
+  s.large_result = result;
+  s.large_refusals = times > 0 ? times : 0;
 }
 
 }  // extern "C"

@@ -32,6 +32,11 @@ typedef int (*FaultProxyCallTimesFn)(const char* call, int first,
                                      double* times_ms, int capacity);
 // The back buffer size of the last device that CreateDevice made.
 typedef void (*FaultProxyLastBackBufferFn)(int* width, int* height);
+// The next `times` CreateDevice calls for a back buffer wider than `width`
+// or taller than `height` answer `result`, as a driver short of video
+// memory does; smaller ones are made. `times` 0 ends it.
+typedef void (*FaultProxyRefuseLargeBackBuffersFn)(int width, int height,
+                                                   HRESULT result, int times);
 }
 
 class FaultProxy {
@@ -47,11 +52,13 @@ class FaultProxy {
     call_times_ = Find<FaultProxyCallTimesFn>(module, "FaultProxyCallTimes");
     last_back_buffer_ =
         Find<FaultProxyLastBackBufferFn>(module, "FaultProxyLastBackBuffer");
+    refuse_large_back_buffers_ = Find<FaultProxyRefuseLargeBackBuffersFn>(
+        module, "FaultProxyRefuseLargeBackBuffers");
   }
 
   bool loaded() const {
     return fail_next_ && break_devices_ && refuse_windowless_ && call_times_ &&
-           last_back_buffer_;
+           last_back_buffer_ && refuse_large_back_buffers_;
   }
   void FailNext(const char* call, HRESULT result, int times = 1) const {
     fail_next_(call, result, times);
@@ -70,6 +77,10 @@ class FaultProxy {
   void LastBackBuffer(int* width, int* height) const {
     last_back_buffer_(width, height);
   }
+  void RefuseLargeBackBuffers(int width, int height, HRESULT result,
+                              int times) const {
+    refuse_large_back_buffers_(width, height, result, times);
+  }
 
  private:
   template <typename Fn>
@@ -83,6 +94,7 @@ class FaultProxy {
   FaultProxyRefuseWindowlessFn refuse_windowless_ = nullptr;
   FaultProxyCallTimesFn call_times_ = nullptr;
   FaultProxyLastBackBufferFn last_back_buffer_ = nullptr;
+  FaultProxyRefuseLargeBackBuffersFn refuse_large_back_buffers_ = nullptr;
 };
 
 #endif  // VUROZIZI3R_TESTS_WINE_D3D9_PROXY_FAULT_PROXY_H_
