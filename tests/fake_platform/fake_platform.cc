@@ -532,7 +532,10 @@ ULONG ReferencesOf(const IUnknown* pointer) {
   return object == nullptr ? 0 : object->references();
 }
 
-SurfaceInfo InfoOf(IDirect3DSurface9* surface) { return AsFake(surface)->info(); }
+SurfaceInfo InfoOf(IDirect3DSurface9* surface) {
+  if (surface == nullptr) return SurfaceInfo{0, 0, 0, false};
+  return AsFake(surface)->info();
+}
 
 const std::uint8_t* BitsOf(IDirect3DSurface9* surface) {
   return AsFake(surface)->bits();

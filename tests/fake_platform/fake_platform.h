@@ -80,6 +80,7 @@ struct SurfaceInfo {
   std::size_t pitch;
   bool back_buffer;
 };
+// A null surface (a test's view that made none) reads as all zero.
 SurfaceInfo InfoOf(IDirect3DSurface9* surface);
 // The surface's locked block: pitch x height luma rows followed by the two
 // chroma planes at half the pitch.

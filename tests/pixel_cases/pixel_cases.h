@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <random>
 #include <set>
@@ -282,6 +283,32 @@ inline Bytes RunUpload(const UploadCase& c, const Bytes& in, const Placement& at
   return out.Take();
 }
 
+// Which cases a run compares: all of them, or with VUROZIZI3R_CASE_SHARD=I/N
+// (0 <= I < N) every N-th case from the I-th, so that a slow run (memcheck,
+// the sanitizers) can be split across processes; each case is counted, taken
+// or not, in the same order, so the N shards together compare every case once.
+class CaseShard {
+ public:
+  CaseShard() {
+    const char* text = std::getenv("VUROZIZI3R_CASE_SHARD");
+    if (text == nullptr) return;
+    char* end = nullptr;
+    const long index = std::strtol(text, &end, 10);
+    if (end == text || *end != '/') return;
+    const long count = std::strtol(end + 1, nullptr, 10);
+    if (count < 1 || index < 0 || index >= count) return;
+    index_ = static_cast<unsigned long>(index);
+    count_ = static_cast<unsigned long>(count);
+  }
+  // Whether the next case is this run's.
+  bool Takes() { return next_++ % count_ == index_; }
+
+ private:
+  unsigned long index_ = 0;
+  unsigned long count_ = 1;
+  unsigned long next_ = 0;
+};
+
 // The comparisons every kernel set goes through. Each case is handed to
 // report(set, name, difference): the set's name, the case's name, and the
 // first difference from the plain kernels (empty when they agree). The plain
@@ -292,11 +319,15 @@ inline Bytes RunUpload(const UploadCase& c, const Bytes& in, const Placement& at
 template <typename Report>
 void CompareRotations(const std::vector<Variant>& variants, Report report) {
   std::uint32_t seed = 11;
+  CaseShard shard;
   for (const Size s : kSizes) {
-    const Bytes in = RandomBytes(PictureBytes(s) + kRotationSurplus, seed++);
+    const std::uint32_t size_seed = seed++;
+    Bytes in;  // made for the first case of this shard at this size
     for (std::uint32_t code = 0; code <= 3; ++code) {
       for (const bool mirror : {false, true}) {
         if (SkipsMirror(mirror, s, code)) continue;
+        if (!shard.Takes()) continue;
+        if (in.empty()) in = RandomBytes(PictureBytes(s) + kRotationSurplus, size_seed);
         MaskCpuFeaturesForTesting(0);
         const Bytes expected = RunRotation(code, in, s, kPlacements[0], mirror);
         const Size out = OutputSize(code, s);
@@ -321,8 +352,10 @@ void CompareRotations(const std::vector<Variant>& variants, Report report) {
 template <typename Report>
 void CompareOnePasses(const std::vector<Variant>& variants, Report report) {
   std::uint32_t seed = 41;
+  CaseShard shard;
   for (const Size s : kSizes) {
-    const Bytes in = RandomBytes(PictureBytes(s) + kOnePassSurplus, seed++);
+    const std::uint32_t size_seed = seed++;
+    Bytes in;  // made for the first case of this shard at this size
     for (std::uint32_t code = 0; code <= 3; ++code) {
       const Size out = OutputSize(code, s);
       for (const std::int32_t padding : kPaddings) {
@@ -334,6 +367,8 @@ void CompareOnePasses(const std::vector<Variant>& variants, Report report) {
           }
           // Frames of megabytes with one padding only (the memcheck run).
           if (PictureBytes(s) > kLargeFrameBytes && padding != kLargeFramePadding) continue;
+          if (!shard.Takes()) continue;
+          if (in.empty()) in = RandomBytes(PictureBytes(s) + kOnePassSurplus, size_seed);
           const std::int32_t pitch = out.width + padding;
           MaskCpuFeaturesForTesting(0);
           const OnePassResult expected = RunRotationThenUpload(code, in, s, pitch, mirror);
@@ -375,7 +410,9 @@ void CompareOnePasses(const std::vector<Variant>& variants, Report report) {
 // The upload's copy, odd sizes and pitches included.
 template <typename Report>
 void CompareUploads(const std::vector<Variant>& variants, Report report) {
+  CaseShard shard;
   for (const UploadCase& c : kUploadCases) {
+    if (!shard.Takes()) continue;
     const Bytes in = RandomBytes(static_cast<std::size_t>(c.width) * c.height * 3 / 2 + 4, 8);
     MaskCpuFeaturesForTesting(0);
     const Bytes expected = RunUpload(c, in);

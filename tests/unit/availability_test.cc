@@ -18,7 +18,7 @@ TEST(AvailabilityTest, FailuresAreRetriedSuccessIsRememberedNothingOutlivesACall
 
   fake::SetDisplayFormat(D3DFMT_R5G6B5);  // not convertible from YV12 here
   EXPECT_FALSE(AVAPI_CheckD3DOK());
-  EXPECT_EQ(fake::CallsOf("CheckDeviceFormatConversion").back(),
+  EXPECT_EQ(fake::CallAt("CheckDeviceFormatConversion", -1),
             "CheckDeviceFormatConversion(0,1,YV12,23)");
   EXPECT_EQ(fake::LiveCount(), 0u);
 

@@ -42,6 +42,10 @@ TEST(BackBufferClipTest, ClipsOnlyWhatReachesOutside) {
       {{4000, 4000, 4200, 4100}, 200, 100, "{0,0,96,96}", "{4000,4000,4096,4096}"},
       // Odd proportions round outward.
       {{-1, 0, 2, 3}, 2, 2, "{0,0,2,2}", "{0,0,2,3}"},
+      // The right or bottom edge falling inside a source pixel (96 of 210
+      // columns of 100 is 45.7): the source ends after that pixel.
+      {{4000, 0, 4210, 100}, 100, 100, "{0,0,46,100}", "{4000,0,4096,100}"},
+      {{0, 4000, 100, 4210}, 100, 100, "{0,0,100,46}", "{0,4000,100,4096}"},
       // A sliver keeps one source pixel.
       {{-999, 0, 1, 10}, 10, 10, "{9,0,10,10}", "{0,0,1,10}"},
       // A wider back buffer: inside it is left alone, past its own edges clipped.

@@ -161,15 +161,15 @@ TEST_F(CompositionTest, ClientAreaLargerThanTheBackBufferGetsALargerOne) {
   fake::ClearJournal();
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("{6144,5120,"), std::string::npos);
-  EXPECT_EQ(fake::CallsOf("Present")[0], "Present({0,0,6000,4500},null,null,null)");
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{6144,5120,"), std::string::npos);
+  EXPECT_EQ(fake::CallAt("Present", 0), "Present({0,0,6000,4500},null,null,null)");
 
   view->ReleaseResources();
   fake::SetClientSize(window, 640, 480);
   fake::ClearJournal();
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("{1920,1080,"), std::string::npos);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{1920,1080,"), std::string::npos);
 }
 
 // The back buffer a device is made with, for desktops and windows: the
@@ -203,8 +203,8 @@ TEST_F(CompositionTest, TheBackBufferCoversTheDesktopAndTheClientArea) {
     fake::SetMaxTextureSize(c.largest_width, c.largest_height);
     Refresh();
     ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
-    EXPECT_NE(fake::CallsOf("CreateDevice")[0].find(c.back_buffer), std::string::npos)
-        << fake::CallsOf("CreateDevice")[0];
+    EXPECT_NE(fake::CallAt("CreateDevice", 0).find(c.back_buffer), std::string::npos)
+        << fake::CallAt("CreateDevice", 0);
     EXPECT_EQ(fake::CountOf("Present"), 1u);
   }
 }
@@ -215,7 +215,7 @@ TEST_F(CompositionTest, TheBackBufferCoversTheDesktopAndTheClientArea) {
 TEST_F(CompositionTest, AMonitorAddedOrRemovedTakesEffectWithTheNextDevice) {
   view->ReleaseResources();
   Refresh();
-  ASSERT_NE(fake::CallsOf("CreateDevice").at(0).find("{1920,1080,"), std::string::npos);
+  ASSERT_NE(fake::CallAt("CreateDevice", 0).find("{1920,1080,"), std::string::npos);
   fake::SetVirtualScreen(3840, 1080);
   fake::SetClientSize(window, 1900, 1000);
   fake::ClearJournal();
@@ -225,14 +225,14 @@ TEST_F(CompositionTest, AMonitorAddedOrRemovedTakesEffectWithTheNextDevice) {
   fake::ClearJournal();
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("{3840,1080,"), std::string::npos);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{3840,1080,"), std::string::npos);
   fake::SetVirtualScreen(1920, 1080);
   fake::SetClientSize(window, 800, 600);
   view->ReleaseResources();
   fake::ClearJournal();
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("{1920,1080,"), std::string::npos);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{1920,1080,"), std::string::npos);
 }
 
 // Within what the device can make: a back buffer as large as its largest
@@ -248,10 +248,10 @@ TEST_F(CompositionTest, ALargerBackBufferStaysWithinTheDevice) {
   fake::ClearJournal();
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("{4608,2048,"), std::string::npos);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{4608,2048,"), std::string::npos);
   // The sub-view reaches past 4608: its visible part, from the matching part
   // of the surface.
-  EXPECT_EQ(fake::CallsOf("StretchRect").back(),
+  EXPECT_EQ(fake::CallAt("StretchRect", -1),
             "StretchRect(surface#8,{0,0,1,4},backbuffer#7,{4600,100,4608,300},2)");
   EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
 
@@ -281,11 +281,11 @@ TEST_F(CompositionTest, ALargerBackBufferStaysWithinTheDevice) {
   fake::ClearJournal();
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("{5120,2048,"), std::string::npos);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("{5120,2048,"), std::string::npos);
   ASSERT_EQ(fake::CountOf("StretchRect"), 1u);
-  EXPECT_NE(fake::CallsOf("StretchRect")[0].find(",null,backbuffer#"), std::string::npos)
+  EXPECT_NE(fake::CallAt("StretchRect", 0).find(",null,backbuffer#"), std::string::npos)
       << "drawn whole again";
-  EXPECT_NE(fake::CallsOf("StretchRect")[0].find("{4600,100,5000,300}"), std::string::npos);
+  EXPECT_NE(fake::CallAt("StretchRect", 0).find("{4600,100,5000,300}"), std::string::npos);
 }
 
 TEST_F(CompositionTest, RefreshAloneBringsEveryPictureBackAfterRelease) {
@@ -317,7 +317,7 @@ TEST_F(CompositionTest, OtherRenderModesAreRebuiltAndStretchedToNothing) {
   fake::ClearJournal();
   Refresh();
   ASSERT_EQ(fake::CountOf("StretchRect"), 1u);
-  EXPECT_NE(fake::CallsOf("StretchRect")[0].find(",{0,0,0,0},2)"), std::string::npos);
+  EXPECT_NE(fake::CallAt("StretchRect", 0).find(",{0,0,0,0},2)"), std::string::npos);
 }
 
 TEST_F(CompositionTest, SubviewWithoutFrameAsksForAnEmptySurfaceEveryPass) {
@@ -347,8 +347,8 @@ TEST_F(CompositionTest, FullViewFollowsTheClientAreaAndIsNotRaised) {
   fake::SetClientSize(window, 0, 0);
   fake::ClearJournal();
   Refresh();
-  EXPECT_NE(fake::CallsOf("StretchRect")[0].find("{0,0,0,0}"), std::string::npos);
-  EXPECT_EQ(fake::CallsOf("Present")[0], "Present({0,0,0,0},null,null,null)");
+  EXPECT_NE(fake::CallAt("StretchRect", 0).find("{0,0,0,0}"), std::string::npos);
+  EXPECT_EQ(fake::CallAt("Present", 0), "Present({0,0,0,0},null,null,null)");
 }
 
 TEST_F(CompositionTest, FailuresEndSkipOrAreIgnoredAsTabled) {
@@ -396,8 +396,8 @@ TEST_F(CompositionTest, FailedClientRectGivesFullViewsNothing) {
   fake::RestartScript();
   fake::FailAlways("GetClientRect");
   Refresh();
-  EXPECT_NE(fake::CallsOf("StretchRect")[0].find("{0,0,0,0}"), std::string::npos);
-  EXPECT_EQ(fake::CallsOf("Present")[0], "Present({0,0,0,0},null,null,null)");
+  EXPECT_NE(fake::CallAt("StretchRect", 0).find("{0,0,0,0}"), std::string::npos);
+  EXPECT_EQ(fake::CallAt("Present", 0), "Present({0,0,0,0},null,null,null)");
 }
 
 TEST_F(CompositionTest, UnbuildableOrUnlockableSurfacesAreSkippedAndTriedAgain) {

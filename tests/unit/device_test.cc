@@ -62,12 +62,12 @@ TEST_F(DeviceTest, NoCapabilityBitsSelectSoftwareVertexProcessing) {
   fake::SetDevCaps(0);
   Refresh();
   ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find(",0x20,"), std::string::npos);
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find(",0x20,"), std::string::npos);
   // Any bit at all, not only hardware transform and lighting, selects hardware.
   view->ReleaseResources();
   fake::SetDevCaps(0x1);
   Refresh();
-  EXPECT_NE(fake::CallsOf("CreateDevice")[1].find(",0x40,"), std::string::npos);
+  EXPECT_NE(fake::CallAt("CreateDevice", 1).find(",0x40,"), std::string::npos);
 }
 
 TEST_F(DeviceTest, ReadyDeviceCostsOneTestPerOperation) {
@@ -75,7 +75,7 @@ TEST_F(DeviceTest, ReadyDeviceCostsOneTestPerOperation) {
   fake::ClearJournal();
   Refresh();
   EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 0u);
-  EXPECT_EQ(fake::Calls().front(), "TestCooperativeLevel()");
+  EXPECT_EQ(fake::NthOf(fake::Calls(), 0, "the calls"), "TestCooperativeLevel()");
 }
 
 // Each failing step and what is left: the object kept or nothing; either way
@@ -186,7 +186,7 @@ TEST_F(DeviceTest, RetriesBackOffAndAttachWindowTriesAtOnce) {
   }
   std::vector<std::uint64_t> waits;
   for (std::size_t i = 1; i < attempts.size(); ++i) waits.push_back(attempts[i] - attempts[i - 1]);
-  EXPECT_EQ(attempts.front(), 100000u) << "the rebuild itself";
+  EXPECT_EQ(fake::NthOf(attempts, 0, "the attempts"), 100000u) << "the rebuild itself";
   EXPECT_EQ(waits, (std::vector<std::uint64_t>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
 
   fake::ClearJournal();
@@ -237,7 +237,7 @@ TEST_F(DeviceTest, NoDeviceWithoutALiveWindowAndAttachWindowTriesAtOnce) {
   fake::ClearJournal();
   view->RemoveSubview("nobody", 0, true);
   ASSERT_GE(fake::CountOf("CreateDevice"), 1u);
-  EXPECT_EQ(fake::CallsOf("CreateDevice")[0].rfind("CreateDevice(0,1,hwnd#1,", 0), 0u)
+  EXPECT_EQ(fake::CallAt("CreateDevice", 0).rfind("CreateDevice(0,1,hwnd#1,", 0), 0u)
       << "at once, for the attached window";
   EXPECT_EQ(fake::CountOf("Present"), 1u);
   EXPECT_EQ(fake::CountOf("StretchRect"), 1u);
@@ -346,11 +346,11 @@ TEST_F(DeviceTest, AttachingAnotherWindowKeepsTheDeviceButMeasuresTheNewOne) {
   fake::ClearJournal();
   Refresh();
   EXPECT_EQ(fake::CountOf("CreateDevice"), 0u);
-  EXPECT_EQ(fake::CallsOf("GetClientRect")[0], "GetClientRect(hwnd#2)");
-  EXPECT_EQ(fake::CallsOf("Present")[0], "Present({0,0,320,200},null,null,null)");
+  EXPECT_EQ(fake::CallAt("GetClientRect", 0), "GetClientRect(hwnd#2)");
+  EXPECT_EQ(fake::CallAt("Present", 0), "Present({0,0,320,200},null,null,null)");
   view->ReleaseResources();
   Refresh();
-  EXPECT_NE(fake::CallsOf("CreateDevice")[0].find("CreateDevice(0,1,hwnd#2,"),
+  EXPECT_NE(fake::CallAt("CreateDevice", 0).find("CreateDevice(0,1,hwnd#2,"),
             std::string::npos);
 }
 

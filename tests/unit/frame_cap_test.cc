@@ -47,25 +47,37 @@ class FrameCapTest : public ViewTest {
 
 constexpr std::int64_t kStart = 50'000'000;  // 50 s on the counter
 
+// A host that stalls once a second (busy, descheduled) hands the frames due
+// during the stall over at its end, back to back: one of them composes, and
+// the next frame on time may come too soon after it. What a stall costs is
+// bounded, so the share stays high; the Wine scene judges its own run by the
+// same rule against the times its host really delivered.
 TEST_F(FrameCapTest, JitteredThirtyFramesASecondAreComposed) {
   struct Case {
     double jitter_ms;
-    double min_composed;  // share of frames that run a pass
+    std::int64_t stall_ms;  // once a second, 0: none
+    double min_composed;    // share of frames that run a pass
   };
-  const Case cases[] = {{0.0, 0.99}, {0.5, 0.99}, {1.0, 0.99}, {2.0, 0.99}, {5.0, 0.99}};
+  const Case cases[] = {{0.0, 0, 0.99},  {0.5, 0, 0.99},  {1.0, 0, 0.99},
+                        {2.0, 0, 0.99},  {5.0, 0, 0.99},  {0.0, 20, 0.96},
+                        {5.0, 20, 0.96}, {5.0, 45, 0.93}, {5.0, 100, 0.88}};
   for (const Case& c : cases) {
     std::mt19937 random(1234);
     std::uniform_int_distribution<std::int64_t> jitter(
         -static_cast<std::int64_t>(c.jitter_ms * 1000), static_cast<std::int64_t>(c.jitter_ms * 1000));
     std::vector<std::int64_t> times;
     const int frames = 1800;  // one minute
+    std::int64_t stall_end = 0;
     for (int i = 0; i < frames; ++i) {
-      times.push_back(kStart + (i * 1000000LL) / 30 + jitter(random));
+      std::int64_t due = kStart + (i * 1000000LL) / 30 + jitter(random);
+      if (c.stall_ms != 0 && i % 30 == 15) stall_end = due + c.stall_ms * 1000;
+      times.push_back(std::max(due, stall_end));
     }
     const double composed = static_cast<double>(PassTimes(times).size()) / frames;
-    std::printf("30 fps, jitter +-%.1f ms: %.1f %% of frames composed\n", c.jitter_ms,
-                composed * 100);
-    EXPECT_GE(composed, c.min_composed) << "jitter +-" << c.jitter_ms << " ms";
+    std::printf("30 fps, jitter +-%.1f ms, a %lld ms stall a second: %.1f %% of frames composed\n",
+                c.jitter_ms, static_cast<long long>(c.stall_ms), composed * 100);
+    EXPECT_GE(composed, c.min_composed)
+        << "jitter +-" << c.jitter_ms << " ms, stalls of " << c.stall_ms << " ms";
   }
 }
 

@@ -163,7 +163,7 @@ TEST_F(FrameIntakeTest, UnknownRotationCodeKeepsOldBytesAndShowsNothing) {
   EXPECT_EQ(Entry(0).frame_bytes, expected);
   EXPECT_EQ(Entry(0).surface.Get(), nullptr);
   EXPECT_EQ(Entry(0).surface_width, 0u);
-  EXPECT_EQ(fake::CallsOf("CreateOffscreenPlainSurface").back(),
+  EXPECT_EQ(fake::CallAt("CreateOffscreenPlainSurface", -1),
             "CreateOffscreenPlainSurface(0,0,YV12,0,null)");
   EXPECT_EQ(Passes(), 1u) << "no pass without a surface";
 }

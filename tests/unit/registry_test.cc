@@ -1,6 +1,7 @@
 // The sub-view registry as the host sees it through the view: ordering,
 // keys, exclusive full view, reading back, and the references it holds.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -292,28 +293,61 @@ TEST_F(RegistryTest, ReleaseResourcesKeepsAllButTheReferences) {
   EXPECT_EQ(view->GetSubviewCount(), 2);
 }
 
-TEST_F(RegistryTest, DestroyReleasesSurfacesThenDeviceThenDirect3D) {
-  view->AttachWindow(window);
-  Set("a", 1);
-  Set("b", 2);
-  Feed("a");
-  Feed("b");
-  const std::string a = fake::NameOf(Entry(0).surface.Get());
-  const std::string b = fake::NameOf(Entry(1).surface.Get());
-  const std::string device = fake::NameOf(impl().device());
-  const std::string d3d = fake::NameOf(impl().d3d());
-  std::string back_buffer;
-  for (const auto& object : fake::LiveObjects()) {
-    if (object.name.rfind("backbuffer", 0) == 0) back_buffer = object.name;
+// Every way the view gives its objects back does so in one order: each
+// surface, then the device (which gives back its back buffer), then the
+// Direct3D object.
+TEST_F(RegistryTest, ObjectsGoBackSurfacesThenDeviceThenDirect3D) {
+  struct Case {
+    const char* name;
+    std::function<void()> give_back;
+  };
+  const Case cases[] = {
+      {"Destroy", [this] { DestroyView(); }},
+      {"ReleaseResources", [this] { view->ReleaseResources(); }},
+      // A device that lasted and must now be reset is thrown away and made
+      // anew at once.
+      {"a rebuild",
+       [this] {
+         fake::SetMilliseconds(600000);
+         fake::QueueCooperativeLevel(D3DERR_DEVICENOTRESET);
+         view->RemoveSubview("nobody", 0, true);
+         EXPECT_NE(impl().device(), nullptr) << "made anew";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (view != nullptr) DestroyView();
+    view = AVAPI_CreateInstance();  // whose first frame draws at once
+    ASSERT_NE(view, nullptr);
+    view->AttachWindow(window);
+    Set("a", 1);
+    Set("b", 2);
+    Feed("a");
+    Feed("b");
+    const std::string a = fake::NameOf(Entry(0).surface.Get());
+    const std::string b = fake::NameOf(Entry(1).surface.Get());
+    const std::string device = fake::NameOf(impl().device());
+    const std::string d3d = fake::NameOf(impl().d3d());
+    std::string back_buffer;
+    for (const auto& object : fake::LiveObjects()) {
+      if (object.name.rfind("backbuffer", 0) == 0) back_buffer = object.name;
+    }
+    ASSERT_FALSE(back_buffer.empty()) << "the frames drew";
+    const std::vector<std::string> olds = {a, b, device, back_buffer, d3d};
+    fake::ClearJournal();
+    c.give_back();
+    // The releases of these objects, in the order they came.
+    std::vector<std::string> releases;
+    for (const std::string& line : fake::Journal()) {
+      for (const std::string& name : olds) {
+        if (line == "Release(" + name + ")") releases.push_back(line);
+      }
+    }
+    EXPECT_EQ(releases, (std::vector<std::string>{"Release(" + a + ")", "Release(" + b + ")",
+                                                  "Release(" + device + ")",
+                                                  "Release(" + back_buffer + ")",
+                                                  "Release(" + d3d + ")"}));
   }
-  fake::ClearJournal();
-  DestroyView();
-  EXPECT_EQ(fake::Journal(),
-            (std::vector<std::string>{"Release(" + a + ")", "Release(" + b + ")",
-                                      "Release(" + device + ")",
-                                      // the device gives back its back buffer
-                                      "Release(" + back_buffer + ")",
-                                      "Release(" + d3d + ")"}));
 }
 
 TEST_F(RegistryTest, RemoveAllDestroysFirstToLast) {

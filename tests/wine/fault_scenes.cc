@@ -287,8 +287,65 @@ void PlayLockRefused(Scene& s) {
   s.Checkpoint("filled-then-shown");
 }
 
+// The library's own reading of the clock: whole milliseconds of the
+// performance counter, truncated as the library truncates them.
+std::int64_t LibraryMs() {
+  static LARGE_INTEGER frequency{};
+  if (frequency.QuadPart == 0) QueryPerformanceFrequency(&frequency);
+  LARGE_INTEGER count;
+  QueryPerformanceCounter(&count);
+  const std::int64_t q = count.QuadPart / frequency.QuadPart;
+  const std::int64_t r = count.QuadPart - q * frequency.QuadPart;
+  return q * 1000 + r * 1000 / frequency.QuadPart;
+}
+
+// What the frame path's rule allows, given only the times at which the host
+// really handed each frame over. The rule: a frame runs a pass when at least
+// 33 ms have gone since the slot of the last pass, and that pass's slot is
+// max(slot + 33, now - 12). The slot is not visible from outside, so it is
+// kept as bounds; the library read the clock somewhere within [before,
+// after] of each DrawFrame. A frame the rule makes due even at the latest
+// possible slot must have run a pass, one it rules out even at the earliest
+// must not have; in between either is right. Nothing here depends on how
+// punctually the host delivered.
+class ScheduleJudge {
+ public:
+  // The first frame, known to have run a pass, at an unknown older slot.
+  void Start(std::int64_t before, std::int64_t after) {
+    lowest_ = before - kAllowanceMs;
+    highest_ = after;
+  }
+  // One frame delivered within [before, after]; false when what happened
+  // breaks the rule.
+  bool Frame(std::int64_t before, std::int64_t after, bool composed) {
+    const bool must = highest_ + kIntervalMs <= before;
+    const bool must_not = lowest_ + kIntervalMs > after;
+    if (must) ++due_;
+    if (composed) {
+      highest_ = std::min(highest_, after - kIntervalMs);
+      lowest_ = std::max(lowest_ + kIntervalMs, before - kAllowanceMs);
+      highest_ = std::max(highest_ + kIntervalMs, after - kAllowanceMs);
+    } else {
+      lowest_ = std::max(lowest_, before - kIntervalMs + 1);
+    }
+    if (lowest_ > highest_) highest_ = lowest_;  // only after a broken rule
+    return composed ? !must_not : !must;
+  }
+  int due() const { return due_; }
+
+ private:
+  static constexpr std::int64_t kIntervalMs = 33;
+  static constexpr std::int64_t kAllowanceMs = 12;
+  std::int64_t lowest_ = 0;
+  std::int64_t highest_ = 0;
+  int due_ = 0;
+};
+
 // Fault 4: one 30 fps stream whose frames come up to 5 ms early or late; the
-// frame path should compose (nearly) every frame. Then 60 and 120 fps
+// frame path composes nearly every frame (proved on the exact clock of the
+// unit tests). Here the host's own delivery is measured and each frame judged
+// by the rule against it, so a busy machine that hands frames over late
+// cannot fail the scene; the share composed is a figure. Then 60 and 120 fps
 // streams: never more than 31 passes in any 1 s. Passes are counted by the
 // proxy's Present calls.
 void PlayJitter(Scene& s) {
@@ -307,22 +364,49 @@ void PlayJitter(Scene& s) {
     seed = seed * 1664525u + 1013904223u;
     return (static_cast<double>(seed >> 8) / (1u << 24)) * 10.0 - 5.0;
   };
+  // A first frame after a pause: a pass at once, from which the judge starts.
+  ScheduleJudge judge;
   int presents = proxy->Calls("Present");
+  std::int64_t before = LibraryMs();
+  s.Frame(kAlice, pictures[1], 160, 88);
+  judge.Start(before, LibraryMs());
+  if (proxy->Calls("Present") != presents + 1) {
+    s.Fail("a frame 40 ms after the last pass composed nothing");
+    return;
+  }
+  int composed_frames = 0;
   double start = NowMs() + 5;
   double worst_lateness = 0;
+  int broken = 0;
+  std::string first_broken;
   for (int i = 0; i < kFrames; ++i) {
     const double due = start + i * kFrameMs + jitter_ms();
     PumpUntil(due);
     worst_lateness = std::max(worst_lateness, NowMs() - due);
+    // Only this call's passes: a refresh between frames leaves the slot be.
+    presents = proxy->Calls("Present");
+    before = LibraryMs();
     s.Frame(kAlice, pictures[i % 4], 160, 88);
+    const std::int64_t after = LibraryMs();
+    const bool composed = proxy->Calls("Present") != presents;
+    composed_frames += composed ? 1 : 0;
+    if (!judge.Frame(before, after, composed)) {
+      if (broken++ == 0) {
+        first_broken = "frame " + std::to_string(i) + " at " + std::to_string(before) +
+                       ".." + std::to_string(after) + " ms " +
+                       (composed ? "composed against" : "dropped against");
+      }
+    }
   }
-  const int composed = proxy->Calls("Present") - presents;
+  const int composed = composed_frames;
   s.Figure("jitter_frames", kFrames);
   s.Figure("jitter_frames_composed", composed);
   s.Figure("jitter_composed_percent", 100.0 * composed / kFrames);
+  s.Figure("jitter_frames_due_by_the_rule", judge.due());
   s.Figure("jitter_worst_lateness_ms", worst_lateness);
-  if (composed * 100 < kFrames * 97) {
-    s.Fail("fewer than 97 % of a 30 fps stream with 5 ms of jitter composed");
+  if (broken != 0) {
+    s.Fail(std::to_string(broken) + " frames broke the schedule's rule for the times the"
+           " host delivered them; the first: " + first_broken + " the rule");
   }
 
   // Faster streams: count passes in every 1 s span of Present times.

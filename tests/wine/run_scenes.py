@@ -2,22 +2,26 @@
 """Runs the Wine scene suite: the real DLL, real Direct3D 9, checked by the
 pixels that reach the X screen.
 
-Starts its own Xvfb on a free display and a persistent wineserver for a
-WINEPREFIX under the work folder (booted once with wineboot -i), plays every
-scene of the scene host, and stops both at the end. For each checkpoint a
+Starts its own Xvfb on a free display (or uses $VUROZIZI3R_DISPLAY) and a
+persistent wineserver for a WINEPREFIX under the work folder, a copy of the
+prefix shared by every Wine test (PrefixTemplate, booted with wineboot -i),
+plays every scene of the scene host (or every N-th with --shard), and stops
+both at the end. For each checkpoint a
 scene announces, the root window is read with ImageMagick's import, cropped to
 the host's window, and every expected point is compared with a tolerance. A
 failing checkpoint saves its screenshot beside the scene's log and names each
 point that had the wrong colour.
 
 Usage: run_scenes.py --host HOST.exe --work FOLDER [--screen WxH]
-                     [--dll-overrides OVERRIDES] [SCENE ...]
+                     [--dll-overrides OVERRIDES] [--shard I/N] [SCENE ...]
+       run_scenes.py --copy-prefix FOLDER   (a copy of the shared prefix)
 --dll-overrides is the hosts' WINEDLLOVERRIDES (the fault scenes load the
 tests' own d3d9.dll with d3d9=n,b); wineboot runs without it.
 """
 
 import argparse
 import ctypes
+import fcntl
 import os
 import queue
 import select
@@ -26,17 +30,27 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import zlib
 
 SCREEN = (1024, 768)
 TOLERANCE = 24          # per channel; test colours are ~200 apart
-SCREENSHOT_TRIES = 4    # a picture may reach X a little after Present
-SCENE_TIMEOUT_S = {"soak": 120}
-DEFAULT_SCENE_TIMEOUT_S = 60
+# A picture may reach X a while after Present, longer on a busy machine: a
+# checkpoint looks again until this many seconds have gone.
+SCREENSHOT_PATIENCE_S = 10
+# How long a scene waits for its window to be viewable on the X screen.
+SHOWN_PATIENCE_S = 30
+# Generous: a busy machine may run a host ten times slower than a quiet one.
+SCENE_TIMEOUT_S = {"soak": 200, "fault-jitter-30fps": 240}
+DEFAULT_SCENE_TIMEOUT_S = 120
 # What Wine prints in a prefix made before its 32-bit side was installed.
 STALE_PREFIX_SIGN = "could not load kernel32.dll"
+# An X display to use instead of an Xvfb of the harness's own, e.g. ":5".
+DISPLAY_ENV = "VUROZIZI3R_DISPLAY"
+# The folder of the shared template prefixes (default build/wine-prefixes).
+PREFIXES_ENV = "VUROZIZI3R_WINE_PREFIXES"
 
 
 def die_with_parent():
@@ -48,45 +62,245 @@ def die_with_parent():
         pass
 
 
-class Platform:
-    """Xvfb and a persistent wineserver, stopped by the PIDs started here."""
+def repository_root():
+    return os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(
+        __file__)), "..", ".."))
 
-    def __init__(self, work, screen=SCREEN):
+
+def prefix_root():
+    """Where the shared template prefixes live: $VUROZIZI3R_WINE_PREFIXES, or
+    build/wine-prefixes of this checkout."""
+    return os.path.abspath(os.environ.get(PREFIXES_ENV) or os.path.join(
+        repository_root(), "build", "wine-prefixes"))
+
+
+def wine_version():
+    try:
+        return subprocess.run(["wine", "--version"], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=60,
+                              check=True).stdout.decode().strip()
+    except (OSError, subprocess.SubprocessError):
+        return "unknown"
+
+
+def run_wineboot(env, prefix, log_path):
+    """A wineserver of the prefix's own and wineboot -i in it, then the
+    server stopped. True when it booted, False when the prefix is one that
+    cannot start (STALE_PREFIX_SIGN); raises on any other failure."""
+    env = dict(env, WINEPREFIX=prefix)
+    os.makedirs(prefix, exist_ok=True)
+    server = subprocess.Popen(
+        ["wineserver", "--foreground", "--persistent"], env=env,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        preexec_fn=die_with_parent)
+    try:
+        boot_env = dict(env, WINEDLLOVERRIDES="mscoree,mshtml=")
+        with open(log_path, "w") as log:
+            result = subprocess.run(["wineboot", "-i"], env=boot_env,
+                                    stdout=log, stderr=log, timeout=300)
+    finally:
+        stop_wineserver(server, env)
+    if result.returncode == 0:
+        return True
+    with open(log_path, errors="replace") as log:
+        if STALE_PREFIX_SIGN in log.read():
+            return False
+    raise RuntimeError("wineboot -i failed (exit %d): see %s" % (
+        result.returncode, log_path))
+
+
+def stop_wineserver(server, env):
+    """Stops the wineserver `server` (a Popen) of env's WINEPREFIX."""
+    if server.poll() is None:
+        subprocess.run(["wineserver", "-k"], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=30)
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+
+
+class PrefixTemplate:
+    """One booted Wine prefix per architecture, made once under
+    prefix_root() and shared by every Wine test: each test runs in a copy of
+    it whose large files are hard links (about 9 MB of its own instead of
+    1.3 GB) and whose small files, the registry among them, are its own
+    (Wine rewrites a hard-linked file in place). An exclusive lock guards
+    making it, a shared one copying from it, so tests may run in parallel.
+    It is made anew when missing, made by another Wine version, or stale:
+    made before Wine's 32-bit side was installed (STALE_PREFIX_SIGN when a
+    copy boots)."""
+
+    LINK_FROM_BYTES = 64 * 1024
+    MARK = ".vurozizi3r-template"
+
+    def __init__(self, root=None, arch="win64"):
+        self.root = os.path.abspath(root or prefix_root())
+        self.arch = arch
+        self.path = os.path.join(self.root, arch)
+        self.lock_path = os.path.join(self.root, arch + ".lock")
+        self.log = os.path.join(self.root, arch + "-wineboot.log")
+
+    def mark(self):
+        try:
+            with open(os.path.join(self.path, self.MARK)) as mark:
+                return mark.read()
+        except OSError:
+            return None
+
+    def copy_to(self, destination, env, remake_if_mark=None):
+        """Copies the template (made first when it has to be) to
+        destination; answers the template's mark, which names this version
+        of it. With remake_if_mark, a template still of that version (found
+        stale through a copy of it) is made anew first."""
+        os.makedirs(self.root, exist_ok=True)
+        with open(self.lock_path, "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            mark = self.mark()
+            version = wine_version()
+            if (mark is None or not mark.startswith(version + "\n") or
+                    (remake_if_mark is not None and mark == remake_if_mark)):
+                mark = self.make(env, version)
+            # Others may copy at the same time; nobody remakes it meanwhile.
+            fcntl.flock(lock, fcntl.LOCK_SH)
+            shutil.rmtree(destination, ignore_errors=True)
+            self.copy_files(destination)
+        return mark
+
+    def make(self, env, version):
+        print("making the shared wine prefix %s (%s)" % (self.path, version),
+              flush=True)
+        shutil.rmtree(self.path, ignore_errors=True)
+        if not run_wineboot(dict(env, WINEARCH=self.arch), self.path,
+                            self.log):
+            raise RuntimeError("a new wine prefix does not start either:"
+                               " see %s" % self.log)
+        mark = "%s\n%s\n" % (version, time.strftime("%Y-%m-%dT%H:%M:%S"))
+        with open(os.path.join(self.path, self.MARK), "w") as out:
+            out.write(mark)
+        return mark
+
+    def copy_files(self, destination):
+        for folder, folders, files in os.walk(self.path):
+            target = os.path.join(destination, os.path.relpath(folder,
+                                                               self.path))
+            os.makedirs(target, exist_ok=True)
+            for name in list(folders):
+                source = os.path.join(folder, name)
+                if os.path.islink(source):
+                    os.symlink(os.readlink(source), os.path.join(target, name))
+                    folders.remove(name)
+            for name in files:
+                source = os.path.join(folder, name)
+                copy = os.path.join(target, name)
+                if os.path.islink(source):
+                    os.symlink(os.readlink(source), copy)
+                elif (os.path.getsize(source) >= self.LINK_FROM_BYTES and
+                      not name.endswith(".reg")):
+                    os.link(source, copy)
+                else:
+                    shutil.copy2(source, copy)
+
+
+def screen_of(display):
+    """(width, height) of an X display's root window, or None."""
+    try:
+        info = subprocess.run(["xwininfo", "-root", "-display", display],
+                              stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=30).stdout
+    except (OSError, subprocess.SubprocessError):
+        return None
+    size = {}
+    for line in info.decode(errors="replace").splitlines():
+        key, _, value = line.strip().partition(":")
+        if key in ("Width", "Height") and value.strip().isdigit():
+            size[key] = int(value)
+    if len(size) != 2:
+        return None
+    return size["Width"], size["Height"]
+
+
+class Platform:
+    """A display and a persistent wineserver for a copy of the shared prefix
+    (PrefixTemplate) under the work folder, stopped by the PIDs started here.
+
+    The display is $VUROZIZI3R_DISPLAY when it is set and its screen is at
+    least as large as this test's (one Wine test at a time uses it: a lock
+    per display), else an Xvfb of this test's own on a free display."""
+
+    def __init__(self, work, screen=SCREEN, prefixes=None):
         self.work = work
         self.screen = screen
         self.prefix = os.path.join(work, "wineprefix")
+        self.template = PrefixTemplate(prefixes)
         self.boot_log = os.path.join(work, "wineboot.log")
         self.xvfb = None
+        self.display_lock = None
         self.wineserver = None
         self.env = None
 
     def start(self):
+        number = self.given_display()
+        if number is None:
+            number = self.own_display()
+        self.env = dict(os.environ, DISPLAY=":" + number,
+                        WINEPREFIX=self.prefix, WINEDEBUG="-all")
+        self.env.pop("WINEDLLOVERRIDES", None)
+        started = time.monotonic()
+        mark = self.template.copy_to(self.prefix, self.env)
+        if not self.boot():
+            # A prefix made before Wine's 32-bit side was installed no longer
+            # starts, not even wineboot: the template is made anew.
+            print("wine prefix %s does not start (%s): making it anew" % (
+                self.template.path, STALE_PREFIX_SIGN), flush=True)
+            self.stop_wineserver()
+            self.template.copy_to(self.prefix, self.env, remake_if_mark=mark)
+            if not self.boot():
+                raise RuntimeError("a new wine prefix does not start either:"
+                                   " see %s" % self.boot_log)
+        return number, time.monotonic() - started
+
+    def given_display(self):
+        """The number of $VUROZIZI3R_DISPLAY, held for this test alone; None
+        when it is unset or its screen is smaller than this test needs."""
+        given = os.environ.get(DISPLAY_ENV, "").strip()
+        if not given:
+            return None
+        display = given if given.startswith(":") else ":" + given
+        size = screen_of(display)
+        if size is None:
+            raise RuntimeError("%s=%s: no X display answers there" % (
+                DISPLAY_ENV, given))
+        if size[0] < self.screen[0] or size[1] < self.screen[1]:
+            print("%s %s is %dx%d, smaller than this test's %dx%d: an Xvfb of"
+                  " its own instead" % ((DISPLAY_ENV, display) + size +
+                                        self.screen), flush=True)
+            return None
+        name = "vurozizi3r-display-%s.lock" % display.lstrip(":").replace(
+            "/", "_")
+        self.display_lock = open(os.path.join(tempfile.gettempdir(), name),
+                                 "a")
+        try:
+            fcntl.flock(self.display_lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            print("waiting for %s: another Wine test uses it" % display,
+                  flush=True)
+            fcntl.flock(self.display_lock, fcntl.LOCK_EX)
+        return display[1:]
+
+    def own_display(self):
         # Two servers started at once may pick the same free display, and the
         # loser exits without a number: try again with a new server.
         for attempt in range(3):
             number = self.start_xvfb()
             if number is not None:
-                break
+                return number
             self.stop_xvfb()
             time.sleep(1 + attempt)
-        else:
-            raise RuntimeError("Xvfb gave no display number: see %s" %
-                               os.path.join(self.work, "xvfb.log"))
-        self.env = dict(os.environ, DISPLAY=":" + number,
-                        WINEPREFIX=self.prefix, WINEDEBUG="-all")
-        self.env.pop("WINEDLLOVERRIDES", None)
-        started = time.monotonic()
-        if not self.boot():
-            # A prefix made before Wine's 32-bit side was installed no longer
-            # starts, not even wineboot: it is made anew.
-            print("wine prefix %s does not start (%s): making it anew" % (
-                self.prefix, STALE_PREFIX_SIGN), flush=True)
-            self.stop_wineserver()
-            shutil.rmtree(self.prefix)
-            if not self.boot():
-                raise RuntimeError("a new wine prefix does not start either:"
-                                   " see %s" % self.boot_log)
-        return number, time.monotonic() - started
+        raise RuntimeError("Xvfb gave no display number: see %s" %
+                           os.path.join(self.work, "xvfb.log"))
 
     def start_xvfb(self):
         """Starts Xvfb on a free display; its number, or None."""
@@ -116,8 +330,8 @@ class Platform:
         return number if number.isdigit() else None
 
     def boot(self):
-        """Starts the wineserver and runs wineboot -i. False when the prefix
-        is one that cannot start; raises on any other failure."""
+        """Starts the wineserver and runs wineboot -i in the copy. False when
+        the prefix is one that cannot start; raises on any other failure."""
         os.makedirs(self.prefix, exist_ok=True)
         self.wineserver = subprocess.Popen(
             ["wineserver", "--foreground", "--persistent"], env=self.env,
@@ -138,18 +352,16 @@ class Platform:
     def stop(self):
         self.stop_wineserver()
         self.stop_xvfb()
+        if self.display_lock is not None:
+            self.display_lock.close()
+            self.display_lock = None
+        # The copy's own files are small, but its links would keep a
+        # template made anew alive on disk.
+        shutil.rmtree(self.prefix, ignore_errors=True)
 
     def stop_wineserver(self):
         if self.wineserver is not None:
-            if self.wineserver.poll() is None:
-                subprocess.run(["wineserver", "-k"], env=self.env,
-                               stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, timeout=30)
-                try:
-                    self.wineserver.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    self.wineserver.kill()
-                    self.wineserver.wait()
+            stop_wineserver(self.wineserver, self.env)
             self.wineserver = None
 
     def stop_xvfb(self):
@@ -312,6 +524,10 @@ class SceneRun:
                     self.check(window, expects, checkpoint, log)
                     expects = []
                     open(os.path.join(control, "go-" + number), "w").close()
+                elif word == "awaiting" and rest == "shown":
+                    if window is not None:
+                        self.wait_until_shown(window, log)
+                    open(os.path.join(control, "shown"), "w").close()
                 elif word == "figure":
                     self.figures.append(tuple(rest.split(" ", 1)))
                 elif word == "note":
@@ -334,16 +550,49 @@ class SceneRun:
             self.failures.append("host ended before the scene was done")
         return not self.failures
 
+    def wait_until_shown(self, window, log):
+        """Waits (up to SHOWN_PATIENCE_S) until an X window of the host's
+        position and size is viewable on the display."""
+        x, y, width, height = window
+        geometry = "%dx%d+%d+%d" % (width, height, x, y)
+        give_up = time.monotonic() + SHOWN_PATIENCE_S
+        while time.monotonic() < give_up:
+            try:
+                tree = subprocess.run(
+                    ["xwininfo", "-display", self.platform.env["DISPLAY"],
+                     "-root", "-tree"], stdout=subprocess.PIPE,
+                    stderr=subprocess.DEVNULL, timeout=30).stdout.decode(
+                        errors="replace")
+            except subprocess.SubprocessError:
+                tree = ""
+            for line in tree.splitlines():
+                fields = line.split()
+                if geometry not in fields or not fields[0].startswith("0x"):
+                    continue
+                state = subprocess.run(
+                    ["xwininfo", "-display", self.platform.env["DISPLAY"],
+                     "-id", fields[0]], stdout=subprocess.PIPE,
+                    stderr=subprocess.DEVNULL, timeout=30).stdout.decode(
+                        errors="replace")
+                if "IsViewable" in state:
+                    return
+            time.sleep(0.1)
+        log.write("note: no viewable window at %s after %d s\n" % (
+            geometry, SHOWN_PATIENCE_S))
+
     def check(self, window, expects, checkpoint, log):
         if window is None:
             self.failures.append("host named no window")
             return
         x, y, width, height = window
-        for attempt in range(SCREENSHOT_TRIES):
+        give_up = time.monotonic() + SCREENSHOT_PATIENCE_S
+        while True:
             image = crop(self.platform.screenshot(), x, y, width, height)
             wrong = wrong_points(image, expects)
             if not wrong:
                 return
+            if time.monotonic() > give_up:
+                break
             time.sleep(0.25)
         shot = os.path.join(self.work, "%s.%s.png" % (self.name, checkpoint))
         write_png(shot, image)
@@ -372,7 +621,18 @@ def exit_on_signals():
     signal.signal(signal.SIGHUP, stop_on_signal)
 
 
+def copy_prefix(destination):
+    """For scripts outside the tests (scripts/demo, the benchmarks): a copy
+    of the shared prefix at destination, on the display of $DISPLAY."""
+    env = dict(os.environ, WINEDEBUG="-all")
+    env.pop("WINEDLLOVERRIDES", None)
+    PrefixTemplate().copy_to(os.path.abspath(destination), env)
+    return 0
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--copy-prefix":
+        return copy_prefix(sys.argv[2])
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
     parser.add_argument("--work", required=True)
@@ -380,8 +640,15 @@ def main():
                         help="the Xvfb screen, WIDTHxHEIGHT")
     parser.add_argument("--dll-overrides", default="",
                         help="WINEDLLOVERRIDES for the hosts")
+    parser.add_argument("--shard", default="1/1",
+                        help="I/N: play every N-th scene from the I-th (from"
+                             " 1), so that N tests can play the suite at once")
     parser.add_argument("scenes", nargs="*")
     args = parser.parse_args()
+    shard, _, shards = args.shard.partition("/")
+    shard, shards = int(shard), int(shards or 1)
+    if not 1 <= shard <= shards:
+        parser.error("--shard wants I/N with 1 <= I <= N")
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
 
@@ -399,6 +666,7 @@ def main():
         if args.dll_overrides:
             platform.env["WINEDLLOVERRIDES"] = args.dll_overrides
         scenes = args.scenes or list_scenes(platform, args.host)
+        scenes = scenes[shard - 1::shards]
         for name in scenes:
             started = time.monotonic()
             run = SceneRun(platform, args.host, work, name)

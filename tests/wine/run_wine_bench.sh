@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one of the Wine benchmark hosts under Wine on a private Xvfb display
-# and WINEPREFIX, then stops both. A 32-bit build runs under the same Wine
+# and a copy of the shared WINEPREFIX (tests/wine/run_scenes.py), then stops
+# both. A 32-bit build runs under the same Wine
 # (the i386 side installed by scripts/setup).
 #
 # Usage: tests/wine/run_wine_bench.sh frame|pass|back-buffer BUILD_DIR [arguments...]
@@ -51,6 +52,9 @@ read -r -t 30 display <&3 || { echo "Xvfb gave no display number" >&2; exit 1; }
 rm -f "$fifo"
 export DISPLAY=":$display"
 
+# A copy of the Wine prefix the tests share (made once; about 9 MB a copy).
+python3 "$(dirname "$0")/run_scenes.py" --copy-prefix "$WINEPREFIX" >"$work/copy.log" 2>&1 ||
+  { cat "$work/copy.log" >&2; exit 1; }
 boot() {
   wineserver --foreground --persistent &
   wineserver_pid=$!

@@ -171,6 +171,17 @@ int RunSceneHost(int argc, char** argv, const SceneEntry* scenes,
   GetClientRect(window, &client);
   Line("window %ld %ld %ld %ld", origin.x, origin.y, client.right,
        client.bottom);
+  // Wine may map the window on the X screen a while after it was made (long
+  // on a busy machine), and a picture presented before that is lost: the
+  // scene starts once the harness has seen the window on the screen.
+  Line("awaiting shown");
+  const std::string shown = std::string(argv[2]) + "\\shown";
+  const double give_up = NowMs() + kCheckpointTimeoutMs;
+  while (GetFileAttributesA(shown.c_str()) == INVALID_FILE_ATTRIBUTES &&
+         NowMs() < give_up) {
+    PumpMessages();
+    Sleep(5);
+  }
   bool failed;
   {
     Scene scene(argv[2], window, client.right, client.bottom);

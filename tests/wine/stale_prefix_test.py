@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The harness's prefix recovery: a Wine prefix made before Wine's 32-bit side
 was installed has no 32-bit system DLLs, and in it nothing starts, wineboot
-included ("could not load kernel32.dll"). Such a prefix is made here (a fresh
-one with its 32-bit system folder emptied), and the harness must notice it,
-make the prefix anew, and run the 32-bit host in it.
+included ("could not load kernel32.dll"). Such a template prefix is made here
+(a copy of the shared one with its 32-bit system folder emptied, in a folder
+of templates of this test's own), and the harness must notice it when a copy
+of it boots, make the template anew, and run the 32-bit host in it. The
+test's templates are removed at the end.
 
 Usage: stale_prefix_test.py --harness run_scenes.py --host HOST.exe --work DIR
 """
@@ -36,12 +38,18 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
 
+    # The shared template, copied (made first if need be) into this test's
+    # own folder of templates, then made stale there.
+    prefixes = os.path.join(work, "prefixes")
     platform = harness.Platform(work)
     try:
         platform.start()
     finally:
         platform.stop()
-    syswow64 = os.path.join(platform.prefix, "drive_c", "windows", "syswow64")
+    own = harness.PrefixTemplate(prefixes)
+    os.makedirs(prefixes)
+    platform.template.copy_to(own.path, platform.env)
+    syswow64 = os.path.join(own.path, "drive_c", "windows", "syswow64")
     if not os.path.exists(os.path.join(syswow64, "kernel32.dll")):
         print("FAIL a fresh prefix has no 32-bit kernel32.dll: is wine32 installed?")
         return 1
@@ -52,7 +60,7 @@ def main():
         else:
             os.remove(path)
 
-    platform = harness.Platform(work)
+    platform = harness.Platform(work, prefixes=prefixes)
     said = io.StringIO()
     try:
         with contextlib.redirect_stdout(said):
@@ -63,6 +71,7 @@ def main():
         return 1
     finally:
         platform.stop()
+        shutil.rmtree(prefixes, ignore_errors=True)
     sys.stdout.write(said.getvalue())
     if harness.STALE_PREFIX_SIGN not in said.getvalue():
         print("FAIL the harness did not say it made the prefix anew")
