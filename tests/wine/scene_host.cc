@@ -35,6 +35,11 @@ void PlayBackground(Scene& s) {
   const auto red = SolidPicture(64, 48, kRed);
   s.Set(kAlice, Full(RenderMode::Fill, 1), false);
   s.Frame(kAlice, red, 64, 48);
+  // A host's message loop runs between the first pass of a new device and
+  // the next: under Wine, two presents in a row right after the device is
+  // made (a pass now takes a millisecond or two) can both be lost before the
+  // window's drawable is on the screen.
+  PumpFor(100);
   s.view()->RemoveAllSubviews(true);
   s.ExpectBackgroundEverywhere(kBackground);
   s.Checkpoint("background-only");
