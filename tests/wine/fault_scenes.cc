@@ -32,6 +32,7 @@ void PlayCreateDeviceFailsInRebuild(Scene& s) {
   s.ComposedFrame(kAlice, SolidPicture(64, 48, kRed), 64, 48);
   s.ExpectArea(0, 0, s.width(), s.height(), kRed, "before the fault");
   s.Checkpoint("before");
+  PumpFor(1100);  // a device that lasted is rebuilt at once
 
   const int objects = proxy->Calls("Direct3DCreate9");
   const int creations = proxy->Calls("CreateDevice");
