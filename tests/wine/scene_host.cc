@@ -410,6 +410,11 @@ void PlaySoak(Scene& s) {
     s.Fail("working set grew by " + std::to_string(growth) +
            " bytes (limit 1048576)");
   }
+  // What a host's WM_PAINT would do: the stream has ended, and on a machine
+  // too busy for the soak the window may have been exposed after its last
+  // pass.
+  PumpFor(100);
+  s.view()->RemoveSubview("nobody", 0, true);
   s.Checkpoint("after-soak");
 }
 
