@@ -18,84 +18,19 @@
 #include <vector>
 
 #include "host_support.h"
+#include "pass_timing.h"
 #include "vurozizi3r/vurozizi3r.h"
 
 namespace {
 
-using quillon::av::AVVideoRootView;
-using quillon::av::RenderMode;
-using quillon::av::SubviewLayout;
-using quillon::av::VideoFrame;
 using namespace wine_host;
 
 constexpr int kPasses = 200;
 constexpr int kWarmUpPasses = 20;
-constexpr int kFrameWidth = 640;
-constexpr int kFrameHeight = 480;
-constexpr D3DCOLOR kBackground = 0xFF604020;
+constexpr int kFrameWidth = kPassFrameWidth;
+constexpr int kFrameHeight = kPassFrameHeight;
+constexpr D3DCOLOR kBackground = kPassBackground;
 constexpr D3DFORMAT kYV12 = static_cast<D3DFORMAT>(MAKEFOURCC('Y', 'V', '1', '2'));
-const Yuv kColours[] = {kRed, kGreen, kBlue, kYellow, kCyan,
-                        kMagenta, kWhite, kRed, kGreen};
-
-// Cells of a near-square grid over the window, one per sub-view.
-std::vector<RECT> GridCells(int count) {
-  int columns = 1;
-  while (columns * columns < count) ++columns;
-  const int rows = (count + columns - 1) / columns;
-  std::vector<RECT> cells;
-  for (int i = 0; i < count; ++i) {
-    const int column = i % columns;
-    const int row = i / columns;
-    cells.push_back(RECT{column * kWindowWidth / columns,
-                         row * kWindowHeight / rows,
-                         (column + 1) * kWindowWidth / columns,
-                         (row + 1) * kWindowHeight / rows});
-  }
-  return cells;
-}
-
-std::string KeyOf(int index) { return "stream" + std::to_string(index); }
-
-class LibraryPasses {
- public:
-  LibraryPasses(HWND window, int count) : view_(AVAPI_CreateInstance()) {
-    view_->AttachWindow(window);
-    view_->SetBackgroundColor(kBackground);
-    const std::vector<RECT> cells = GridCells(count);
-    for (int i = 0; i < count; ++i) {
-      const RECT& c = cells[i];
-      const SubviewLayout layout{RenderMode::Fill,
-                                 false,
-                                 c.left,
-                                 c.top,
-                                 static_cast<std::uint32_t>(c.right - c.left),
-                                 static_cast<std::uint32_t>(c.bottom - c.top),
-                                 static_cast<std::uint32_t>(i)};
-      view_->SetSubview(KeyOf(i), 1, &layout, false);
-      pictures_.push_back(SolidPicture(kFrameWidth, kFrameHeight, kColours[i]));
-      Frame(i);
-    }
-  }
-  ~LibraryPasses() { view_->Destroy(); }
-
-  void Frame(int index) {
-    VideoFrame frame{};
-    frame.identifier = KeyOf(index);
-    frame.source_type = 1;
-    frame.width = kFrameWidth;
-    frame.height = kFrameHeight;
-    frame.data_size = static_cast<std::uint32_t>(pictures_[index].size());
-    frame.data = pictures_[index].data();
-    view_->DrawFrame(&frame);
-  }
-
-  // A refresh pass and nothing else: no sub-view has this key.
-  void Pass() { view_->RemoveSubview("no such stream", 0, true); }
-
- private:
-  AVVideoRootView* view_;
-  std::vector<std::vector<std::uint8_t>> pictures_;
-};
 
 // The same Direct3D 9 calls, written out: one device with the library's
 // parameters and one YV12 surface per sub-view.
@@ -108,8 +43,9 @@ class BarePasses {
     D3DCAPS9 caps{};
     d3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
     D3DPRESENT_PARAMETERS parameters{};
-    parameters.BackBufferWidth = 4096;
-    parameters.BackBufferHeight = 4096;
+    // The library's back buffer: the virtual screen.
+    parameters.BackBufferWidth = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    parameters.BackBufferHeight = GetSystemMetrics(SM_CYVIRTUALSCREEN);
     parameters.BackBufferFormat = D3DFMT_UNKNOWN;
     parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
     parameters.hDeviceWindow = window;
@@ -129,7 +65,7 @@ class BarePasses {
       device_->CreateOffscreenPlainSurface(kFrameWidth, kFrameHeight, kYV12,
                                            D3DPOOL_DEFAULT, &surface, nullptr);
       surfaces_.push_back(surface);
-      pictures_.push_back(SolidPicture(kFrameWidth, kFrameHeight, kColours[i]));
+      pictures_.push_back(SolidPicture(kFrameWidth, kFrameHeight, kPassColours[i]));
       Upload(i);
     }
   }
@@ -207,23 +143,6 @@ class BarePasses {
   std::vector<std::vector<std::uint8_t>> pictures_;
 };
 
-// Milliseconds that `passes` passes take. Messages are pumped between passes,
-// as a host does.
-template <typename Passes>
-double TimeBlock(Passes& passes, int count) {
-  const double start = NowMs();
-  for (int i = 0; i < count; ++i) {
-    passes.Pass();
-    PumpMessages();
-  }
-  return NowMs() - start;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // Both paths share the machine at once: the library's view and the bare
 // device draw into the same window in interleaved blocks of kBlock passes,
 // alternating which goes first, with a pause between blocks that lets queued
@@ -236,32 +155,17 @@ int RunPassCost(HWND window, int rounds) {
   std::printf("%-10s %12s %12s %12s %14s\n", "sub-views", "library", "bare",
               "ratio", "block ratios");
   for (int count : {1, 4, 9}) {
-    LibraryPasses library(window, count);
+    ViewPasses library(window, count);
     BarePasses bare(window, count);
     if (!bare.ok()) {
       std::printf("bare Direct3D 9 setup failed\n");
       return 1;
     }
-    TimeBlock(library, kWarmUpPasses);
-    TimeBlock(bare, kWarmUpPasses);
-    double library_ms = 0;
-    double bare_ms = 0;
-    std::vector<double> block_ratios;
-    for (int block = 0; block < rounds * kPasses / kBlock; ++block) {
-      double library_block = 0;
-      double bare_block = 0;
-      for (int half = 0; half < 2; ++half) {
-        PumpFor(60);
-        if ((half == 0) == (block % 2 == 0)) {
-          library_block = TimeBlock(library, kBlock);
-        } else {
-          bare_block = TimeBlock(bare, kBlock);
-        }
-      }
-      library_ms += library_block;
-      bare_ms += bare_block;
-      block_ratios.push_back(library_block / bare_block);
-    }
+    const InterleavedCost cost =
+        TimeInterleaved(library, bare, rounds * kPasses / kBlock, kBlock, kWarmUpPasses);
+    const double library_ms = cost.first_ms;
+    const double bare_ms = cost.second_ms;
+    const std::vector<double>& block_ratios = cost.block_ratios;
     const double passes = static_cast<double>(rounds) * kPasses;
     std::printf("%-10d %12.3f %12.3f %12.3f %8.3f..%.3f\n", count,
                 library_ms / passes, bare_ms / passes, library_ms / bare_ms,
@@ -315,7 +219,7 @@ void PlayStreams(Passes& passes, double seconds) {
 
 int RunWorkingSet(HWND window, const std::string& which, double seconds) {
   if (which == "library") {
-    LibraryPasses passes(window, 4);
+    ViewPasses passes(window, 4);
     PlayStreams<true>(passes, seconds);
   } else if (which == "bare") {
     BarePasses passes(window, 4);
