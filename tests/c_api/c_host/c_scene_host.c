@@ -332,6 +332,27 @@ static void MakeFramedQuadrantsI420(vz_frame* frame, uint8_t* planes[3]) {
 
 /* --- The scene ----------------------------------------------------------- */
 
+/* The scene's window, named to the harness (which reads its pixels); null,
+ * with a failed check, when it cannot be made. */
+static HWND OpenSceneWindow(void) {
+  Text text = {{0}, 0};
+  HWND window = OpenWindow();
+  if (window == NULL) {
+    Check(0, "no window");
+    return NULL;
+  }
+  Put(&text, "window ");
+  PutNumber(&text, WINDOW_X);
+  Put(&text, " ");
+  PutNumber(&text, WINDOW_Y);
+  Put(&text, " ");
+  PutNumber(&text, WINDOW_WIDTH);
+  Put(&text, " ");
+  PutNumber(&text, WINDOW_HEIGHT);
+  Emit(&text);
+  return window;
+}
+
 static const char kLeft[] = "left";
 /* The right sub-view's key holds a zero byte: "ri", 0, "ght". */
 static const char kRight[] = {'r', 'i', '\0', 'g', 'h', 't'};
@@ -378,25 +399,12 @@ static void PlayScene(void) {
   uint8_t* i420_planes[3] = {NULL, NULL, NULL};
   uint8_t* nv12_planes[2] = {NULL, NULL};
   HWND window;
-  Text text = {{0}, 0};
 
   Say("note", "host built for " HOST_ABI);
   Check(vz_check_d3d() == 1, "vz_check_d3d answers 1");
   Check(vz_version() >> 16 == VZ_VERSION_MAJOR, "the header's major version");
-  window = OpenWindow();
-  if (window == NULL) {
-    Check(0, "no window");
-    return;
-  }
-  Put(&text, "window ");
-  PutNumber(&text, WINDOW_X);
-  Put(&text, " ");
-  PutNumber(&text, WINDOW_Y);
-  Put(&text, " ");
-  PutNumber(&text, WINDOW_WIDTH);
-  Put(&text, " ");
-  PutNumber(&text, WINDOW_HEIGHT);
-  Emit(&text);
+  window = OpenSceneWindow();
+  if (window == NULL) return;
 
   memset(&quadrants, 0, sizeof quadrants);
   memset(&halves, 0, sizeof halves);
@@ -599,26 +607,13 @@ static void PlayCoverMirrorScene(void) {
   uint8_t* framed_planes[3] = {NULL, NULL, NULL};
   uint8_t* quadrant_planes[3] = {NULL, NULL, NULL};
   HWND window;
-  Text text = {{0}, 0};
   uint32_t refreshes = 0;
   long waited;
 
   Say("note", "host built for " HOST_ABI);
   Check(vz_version() >= VZ_MAKE_VERSION(1, 1, 0), "a 1.1 library");
-  window = OpenWindow();
-  if (window == NULL) {
-    Check(0, "no window");
-    return;
-  }
-  Put(&text, "window ");
-  PutNumber(&text, WINDOW_X);
-  Put(&text, " ");
-  PutNumber(&text, WINDOW_Y);
-  Put(&text, " ");
-  PutNumber(&text, WINDOW_WIDTH);
-  Put(&text, " ");
-  PutNumber(&text, WINDOW_HEIGHT);
-  Emit(&text);
+  window = OpenSceneWindow();
+  if (window == NULL) return;
 
   memset(&framed, 0, sizeof framed);
   memset(&quadrants, 0, sizeof quadrants);
