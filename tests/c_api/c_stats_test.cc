@@ -60,9 +60,11 @@ struct ResultCase {
   vz_result expected;
 };
 
+using CStatsResults = CViewTest;
+
 // Every argument error of the 1.1 functions, on a view with the sub-view
 // "cam", 1 that has shown a frame: no platform call, nothing written.
-TEST(CStatsResults, ArgumentErrorsWriteNothingAndCallNothing) {
+TEST_F(CStatsResults, ArgumentErrorsWriteNothingAndCallNothing) {
   // Out-records prefilled with 0xCC past their struct_size field.
   vz_stats stats{};
   vz_subview_stats subview{};
@@ -141,13 +143,8 @@ TEST(CStatsResults, ArgumentErrorsWriteNothingAndCallNothing) {
   const vz_layout layout = CLayout(0, 0, 320, 240);
   for (const ResultCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::Reset();
-    quillon::av::ForgetCounterFrequencyForTesting();
+    Renew();
     fake::SetMilliseconds(kStart);
-    HWND window = fake::NewWindow(640, 480);
-    vz_view* view = nullptr;
-    ASSERT_EQ(vz_create(&view), VZ_OK);
-    ASSERT_EQ(vz_attach_window(view, window), VZ_OK);
     ASSERT_EQ(vz_set_subview(view, "cam", 3, 1, &layout, 0), VZ_OK);
     StridedFrame made = MakeI420(64, 48, 4);
     ASSERT_EQ(vz_draw_frame(view, "cam", 3, 1, &made.frame), VZ_OK);
@@ -167,14 +164,12 @@ TEST(CStatsResults, ArgumentErrorsWriteNothingAndCallNothing) {
     subview.struct_size = subview_before.struct_size;
     EXPECT_EQ(std::memcmp(&subview, &subview_before, sizeof subview), 0);
     EXPECT_EQ(next_ms, 12345);
-    vz_destroy(view);
-    EXPECT_EQ(fake::LiveCount(), 0u);
   }
 }
 
 // The four turns, each alone or mirrored, are taken; any other bit is
 // VZ_ERROR_BAD_ROTATION before the view sees the frame.
-TEST(CStatsResults, RotationCodesWithAndWithoutTheMirror) {
+TEST_F(CStatsResults, RotationCodesWithAndWithoutTheMirror) {
   struct Code {
     std::int32_t rotation;
     vz_result expected;
@@ -192,13 +187,7 @@ TEST(CStatsResults, RotationCodesWithAndWithoutTheMirror) {
       {-0x100, VZ_ERROR_BAD_ROTATION},
       {static_cast<std::int32_t>(0x80000100u), VZ_ERROR_BAD_ROTATION},
   };
-  fake::Reset();
-  quillon::av::ForgetCounterFrequencyForTesting();
   fake::SetMilliseconds(kStart);
-  HWND window = fake::NewWindow(640, 480);
-  vz_view* view = nullptr;
-  ASSERT_EQ(vz_create(&view), VZ_OK);
-  ASSERT_EQ(vz_attach_window(view, window), VZ_OK);
   const vz_layout layout = CLayout(0, 0, 320, 240);
   ASSERT_EQ(vz_set_subview(view, "cam", 3, 1, &layout, 0), VZ_OK);
   std::uint32_t taken = 0;
@@ -215,21 +204,16 @@ TEST(CStatsResults, RotationCodesWithAndWithoutTheMirror) {
     EXPECT_EQ(ReadStats(view).frames_taken, taken);
     EXPECT_EQ(ReadStats(view).frames_dropped, 0u);
   }
-  vz_destroy(view);
 }
 
 // --- struct_size ---------------------------------------------------------------
 
+using CStatsRecords = CViewTest;
+
 // A host's record of any size from 4 up: the first struct_size bytes written,
 // struct_size itself untouched, nothing past the record's own fields.
-TEST(CStatsRecords, OnlyTheBytesTheHostKnowsAreWritten) {
-  fake::Reset();
-  quillon::av::ForgetCounterFrequencyForTesting();
+TEST_F(CStatsRecords, OnlyTheBytesTheHostKnowsAreWritten) {
   fake::SetMilliseconds(kStart);
-  HWND window = fake::NewWindow(640, 480);
-  vz_view* view = nullptr;
-  ASSERT_EQ(vz_create(&view), VZ_OK);
-  ASSERT_EQ(vz_attach_window(view, window), VZ_OK);
   const vz_layout layout = CLayout(0, 0, 320, 240);
   ASSERT_EQ(vz_set_subview(view, "cam", 3, 1, &layout, 0), VZ_OK);
   StridedFrame made = MakeI420(64, 48, 4);
@@ -276,7 +260,6 @@ TEST(CStatsRecords, OnlyTheBytesTheHostKnowsAreWritten) {
   ASSERT_EQ(vz_get_stats(view, &huge), VZ_OK);
   EXPECT_EQ(huge.frames_taken, 1u);
   EXPECT_EQ(huge.struct_size, 0xFFFFFFFFu);
-  vz_destroy(view);
 }
 
 // --- Counts along call sequences -------------------------------------------------
@@ -337,10 +320,12 @@ vz_subview_stats S(std::uint32_t taken, std::uint32_t shown,
   return vz_subview_stats{0, taken, shown, replaced, last_shown};
 }
 
+using CStatsSequences = CViewTest;
+
 // The frame path's schedule, as the view keeps it: the first pass anchors
 // its slot 12 ms before its reading (a stream that starts is behind); the
 // next is due 33 ms after the slot.
-TEST(CStatsSequences, CountsAfterKnownSequences) {
+TEST_F(CStatsSequences, CountsAfterKnownSequences) {
   constexpr std::uint64_t t = kStart;
   const SequenceCase cases[] = {
       {"one frame, shown by its own pass",
@@ -388,13 +373,8 @@ TEST(CStatsSequences, CountsAfterKnownSequences) {
   const vz_layout layouts[2] = {CLayout(0, 0, 320, 240), CLayout(320, 0, 320, 240)};
   for (const SequenceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::Reset();
-    quillon::av::ForgetCounterFrequencyForTesting();
+    Renew();
     fake::SetMilliseconds(kStart);
-    HWND window = fake::NewWindow(640, 480);
-    vz_view* view = nullptr;
-    ASSERT_EQ(vz_create(&view), VZ_OK);
-    ASSERT_EQ(vz_attach_window(view, window), VZ_OK);
     ASSERT_EQ(vz_set_subview(view, "a", 1, 1, &layouts[0], 0), VZ_OK);
     ASSERT_EQ(vz_set_subview(view, "b", 1, 1, &layouts[1], 0), VZ_OK);
     StridedFrame made = MakeI420(64, 48, 4);
@@ -453,8 +433,6 @@ TEST(CStatsSequences, CountsAfterKnownSequences) {
     EXPECT_EQ(Text(ReadStats(view)), Text(c.view));
     EXPECT_EQ(Text(ReadSubviewStats(view, "a")), Text(c.a));
     EXPECT_EQ(Text(ReadSubviewStats(view, "b")), Text(c.b));
-    vz_destroy(view);
-    EXPECT_EQ(fake::LiveCount(), 0u);
   }
 }
 

@@ -147,7 +147,14 @@ class CViewTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(fake::AllGuardsIntact());
     vz_destroy(view);
+    view = nullptr;
     EXPECT_EQ(fake::LiveCount(), 0u);
+  }
+  // Ends this view as TearDown does and starts again as SetUp does: one case
+  // of a table on a new platform and view.
+  void Renew() {
+    TearDown();
+    SetUp();
   }
   const quillon::av::SubviewRegistry& Registry() const {
     return view->view->subviews();

@@ -100,11 +100,7 @@ TEST_F(PersistentFaultTest, WorkStaysBoundedAndTheNewestPicturesComeBack) {
   for (int streams : {1, 4}) {
     for (const Fault& fault : faults) {
       SCOPED_TRACE(std::string(fault.name) + ", streams: " + std::to_string(streams));
-      DestroyView();
-      fake::Reset();
-      window = fake::NewWindow(640, 480);
-      view = AVAPI_CreateInstance();
-      ASSERT_TRUE(view->AttachWindow(window));
+      Renew();  // a new platform, window and view, the window attached
       frames_ = 0;
       pass_times_.clear();
       AddStreams(streams, fault.wide_window);

@@ -102,6 +102,13 @@ class ViewTest : public ::testing::Test {
     view->Destroy();
     view = nullptr;
   }
+  // Ends this view as TearDown does (its checks included) and starts again as
+  // SetUp does: one case of a table on a new platform and view.
+  void Renew() {
+    TearDown();
+    view = nullptr;
+    SetUp();
+  }
 
   HWND window = nullptr;
   AVVideoRootView* view = nullptr;

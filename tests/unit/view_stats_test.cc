@@ -119,8 +119,7 @@ TEST_F(ViewStatsTest, CallSequencesLeaveTheTabledCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DestroyView();
-    SetUp();  // a new fake platform, window and view
+    Renew();
     c.play();
     EXPECT_EQ(impl().stats(), c.view);
     EXPECT_EQ(Of("a"), c.a);
