@@ -63,9 +63,7 @@ bool D3DVideoRootView::KeepFrame(const VideoFrame& frame, Subview& entry,
     if (ready) {
       EnsureSurface(device_.Get(), entry, 0, 0);
     } else {
-      entry.surface.Reset();
-      entry.surface_width = 0;
-      entry.surface_height = 0;
+      RecordSurfaceSize(entry, 0, 0);
     }
     return false;
   }
@@ -75,14 +73,8 @@ bool D3DVideoRootView::KeepFrame(const VideoFrame& frame, Subview& entry,
     TakeFrame(entry);
   };
   if (!ready) {
-    // A surface of another size cannot hold this picture; the next pass
-    // makes one from frame_bytes.
-    if (entry.surface_width != size.width ||
-        entry.surface_height != size.height) {
-      entry.surface.Reset();
-      entry.surface_width = size.width;
-      entry.surface_height = size.height;
-    }
+    // The next pass that can draw fills the surface from frame_bytes.
+    RecordSurfaceSize(entry, size.width, size.height);
     rotate_into_frame_bytes();
     return false;
   }

@@ -26,6 +26,16 @@ void EnsureSurface(IDirect3DDevice9* device, Subview& subview,
   subview.surface_height = height;
 }
 
+void RecordSurfaceSize(Subview& subview, std::uint32_t width,
+                       std::uint32_t height) {
+  if (subview.surface_width == width && subview.surface_height == height) {
+    return;
+  }
+  subview.surface.Reset();
+  subview.surface_width = width;
+  subview.surface_height = height;
+}
+
 void UploadI420(const D3DLOCKED_RECT& locked, const std::uint8_t* source,
                 std::int32_t width, std::int32_t height) {
   // The one check of what reaches the copy from the device (the pitch) and

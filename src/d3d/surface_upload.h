@@ -21,6 +21,12 @@ namespace av {
 void EnsureSurface(IDirect3DDevice9* device, Subview& subview,
                    std::uint32_t width, std::uint32_t height);
 
+// Without a device: records width x height as the size the next pass makes
+// the sub-view's surface at, giving back a surface of another size (it
+// cannot hold the picture); a surface of this size is kept.
+void RecordSurfaceSize(Subview& subview, std::uint32_t width,
+                       std::uint32_t height);
+
 // Copies a tightly packed I420 picture of width x height into a locked YV12
 // surface: the luma rows, then V, then U, each row at the lock's pitch (chroma
 // at half of it). Bytes of a row beyond its used part are never written.

@@ -21,13 +21,10 @@ std::uint64_t FrameSchedule::MillisecondsUntilDue(std::uint64_t now_ms) const {
 
 void FrameSchedule::PassRan(std::uint64_t now_ms) {
   last_compose_ms_ = now_ms;
-  if (anchored_ && now_ms >= slot_ms_) {
-    const std::uint64_t since_slot = now_ms - slot_ms_;
-    if (since_slot < kIntervalMs) return;  // not due: the slot stays
-    if (since_slot - kIntervalMs <= kAllowanceMs) {
-      slot_ms_ += kIntervalMs;
-      return;
-    }
+  // Due answered true: the reading is at least one interval past the slot.
+  if (anchored_ && now_ms - slot_ms_ - kIntervalMs <= kAllowanceMs) {
+    slot_ms_ += kIntervalMs;
+    return;
   }
   // The first pass, or one that fell more than the allowance behind.
   anchored_ = true;
