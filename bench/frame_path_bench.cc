@@ -207,13 +207,21 @@ void OnePass(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch
 }
 
 // A walk of the one pass and the two steps timed in the same iteration.
+// With `cold`, each side starts on emptied caches (96 MiB written through
+// them), as a frame finds them after 33 ms of other work.
 void PairedOnePass(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch,
-                   std::size_t offset, std::uint32_t mask, TurnWalk walk) {
+                   std::size_t offset, std::uint32_t mask, TurnWalk walk, bool cold) {
   const bench::UseKernels kernels(mask);
   ForceTurnWalkForTesting(walk);
   OnePassOf one_pass(s, code, pitch, offset);
   TwoSteps two_steps(s, code, pitch, offset);
-  bench::PairedRatio(state, [&] { one_pass.Run(); }, [&] { two_steps.Run(); });
+  std::vector<std::uint8_t> other_work(cold ? std::size_t{96} << 20 : 0);
+  bench::PairedRatio(
+      state, [&] { one_pass.Run(); }, [&] { two_steps.Run(); },
+      [&] {
+        for (std::size_t i = 0; i < other_work.size(); i += 64) ++other_work[i];
+        benchmark::ClobberMemory();
+      });
   ForceTurnWalkForTesting(TurnWalk::kChosen);
 }
 
@@ -361,13 +369,17 @@ void Register() {
                 s, code, pitch, offset, best.mask, w.walk);
           }
           if (offset != 16) continue;
-          bench::RegisterPaired("paired_one_pass_vs_two_steps" + name + Offset(offset) + at,
-                                PairedOnePass, s, code, pitch, offset, best.mask,
-                                TurnWalk::kChosen);
-          for (const NamedWalk& w : kWalks) {
-            bench::RegisterPaired("paired_one_pass_" + std::string(w.name) + "_vs_two_steps" +
-                                      name + Offset(offset) + at,
-                                  PairedOnePass, s, code, pitch, offset, best.mask, w.walk);
+          for (const bool cold : {false, true}) {
+            const std::string paired = cold ? "paired_cold_one_pass" : "paired_one_pass";
+            bench::RegisterPaired(paired + "_vs_two_steps" + name + Offset(offset) + at,
+                                  PairedOnePass, s, code, pitch, offset, best.mask,
+                                  TurnWalk::kChosen, cold);
+            for (const NamedWalk& w : kWalks) {
+              bench::RegisterPaired(paired + "_" + std::string(w.name) + "_vs_two_steps" + name +
+                                        Offset(offset) + at,
+                                    PairedOnePass, s, code, pitch, offset, best.mask, w.walk,
+                                    cold);
+            }
           }
         }
         benchmark::RegisterBenchmark(("DrawFrame_skipping" + name + at).c_str(), DrawFrame, s,
@@ -419,14 +431,19 @@ std::vector<bench::Ratio> Ratios() {
                               "one_pass_" + std::string(w.name) + name + Offset(offset) + at,
                               "two_steps" + name + Offset(offset) + at, 0});
           }
-          ratios.push_back({"one pass / two steps" + Code(code) + Pitch(pitch) + Offset(offset) + at,
-                            "paired_one_pass_vs_two_steps" + name + Offset(offset) + at, "", 0});
-          for (const NamedWalk& w : kWalks) {
-            ratios.push_back({"  walk " + std::string(w.name) + " / two steps" + Code(code) +
-                                  Pitch(pitch) + Offset(offset) + at,
-                              "paired_one_pass_" + std::string(w.name) + "_vs_two_steps" + name +
+          for (const bool cold : {false, true}) {
+            const std::string paired = cold ? "paired_cold_one_pass" : "paired_one_pass";
+            const std::string label = cold ? "cold: " : "";
+            ratios.push_back({label + "one pass / two steps" + Code(code) + Pitch(pitch) +
                                   Offset(offset) + at,
-                              "", 0});
+                              paired + "_vs_two_steps" + name + Offset(offset) + at, "", 0});
+            for (const NamedWalk& w : kWalks) {
+              ratios.push_back({label + "  walk " + std::string(w.name) + " / two steps" +
+                                    Code(code) + Pitch(pitch) + Offset(offset) + at,
+                                paired + "_" + std::string(w.name) + "_vs_two_steps" + name +
+                                    Offset(offset) + at,
+                                "", 0});
+            }
           }
         }
         const double goal = code == 1 ? (large ? 1.0 : 0.80) : 0;

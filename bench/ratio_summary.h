@@ -34,33 +34,34 @@ constexpr const char kPairedRatio[] = "ratio";
 // within milliseconds of each other, under the same load: on a shared
 // machine that is steadier than the ratio of two medians taken minutes
 // apart. Register it through RegisterPaired.
-template <typename Ours, typename Peer>
-void PairedRatio(benchmark::State& state, Ours ours, Peer peer) {
+//
+// With `before`, it is called, untimed, before each side (to empty the
+// caches, say).
+template <typename Ours, typename Peer, typename Before>
+void PairedRatio(benchmark::State& state, Ours ours, Peer peer, Before before) {
   using Clock = std::chrono::steady_clock;
+  const auto timed = [&before](auto work) {
+    before();
+    const Clock::time_point start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
   std::vector<double> ratios;
   bool ours_first = false;
   for (auto _ : state) {
     ours_first = !ours_first;
-    const Clock::time_point start = Clock::now();
-    if (ours_first) {
-      ours();
-    } else {
-      peer();
-    }
-    const Clock::time_point middle = Clock::now();
-    if (ours_first) {
-      peer();
-    } else {
-      ours();
-    }
-    const Clock::time_point end = Clock::now();
-    const double first = std::chrono::duration<double>(middle - start).count();
-    const double second = std::chrono::duration<double>(end - middle).count();
+    const double first = ours_first ? timed(ours) : timed(peer);
+    const double second = ours_first ? timed(peer) : timed(ours);
     ratios.push_back(ours_first ? first / second : second / first);
   }
   if (ratios.empty()) return;
   std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
   state.counters[kPairedRatio] = ratios[ratios.size() / 2];
+}
+
+template <typename Ours, typename Peer>
+void PairedRatio(benchmark::State& state, Ours ours, Peer peer) {
+  PairedRatio(state, ours, peer, [] {});
 }
 
 // Registers `function` (which calls PairedRatio) under `name`, reporting the
