@@ -34,13 +34,12 @@ struct PlaneJob {
 // line split between two tiles, and evicted in between.
 // kStrips: strips of 64 source columns transposed into the output, each
 // strip's rows (in the second-level cache) then copied into the surface in
-// whole rows. For surface steps that are a multiple of 2048, at which the 16
-// surface rows a block writes fall into two first-level cache sets (eight
-// ways each), so that tiles evict their own surface lines. (At a step of
-// 1024, the chroma step of a 2048 pitch, they spread over four sets and
-// tiles are the faster walk. Staging 16 x 64 pieces in a 1 KiB buffer in the
-// first-level cache and copying them into both targets measured 2.0 to
-// 3.6 x the two steps, at every pitch.)
+// whole rows. For surface steps that are a multiple of 1024, at which the 16
+// surface rows a block writes fall into two (2048) or four (1024) of the
+// first-level cache's 64 sets, so that tiles evict their own surface lines.
+// (Staging 16 x 64 pieces in a 1 KiB buffer in the first-level cache and
+// copying them into both targets measured 2.0 to 3.6 x the two steps, at
+// every pitch.)
 // kStreamed: strips of 16 source columns transposed into a buffer in the
 // second-level cache, each of its rows then streamed into both targets in
 // whole lines. For pictures too large for the caches, whose target lines
@@ -50,7 +49,7 @@ struct PlaneJob {
 std::atomic<TurnWalk> forced_walk{TurnWalk::kChosen};
 
 constexpr std::size_t kTile = 64;
-constexpr std::ptrdiff_t kAliasingStep = 2048;
+constexpr std::ptrdiff_t kAliasingStep = 1024;
 constexpr std::uintptr_t kLine = 64;
 
 TurnWalk ChooseWalk(bool streaming, std::ptrdiff_t surface_step) {
