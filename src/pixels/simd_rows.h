@@ -193,9 +193,9 @@ inline void CopyPlaneRows(const std::uint8_t* source,
 }
 
 // A transpose by blocks of kBlockColumns x kBlockRows source bytes, through
-// block(r, c) for the block whose origin is source row r, column c. Planes
-// too short for the block take the SSE2 16 x 16 block, planes too small for
-// that one go byte by byte.
+// strip(r, c, blocks) for the run of `blocks` blocks down from source row r,
+// column c (see WalkStrips). Planes too short for the block take the SSE2
+// 16 x 16 block, planes too small for that one go byte by byte.
 template <std::size_t kBlockColumns, std::size_t kBlockRows, std::size_t kCount,
           typename Strip>
 inline void TransposeByBlocks(const std::uint8_t* source,
