@@ -385,7 +385,7 @@ void Register() {
         }
         benchmark::RegisterBenchmark(("DrawFrame_skipping" + name + at).c_str(), DrawFrame, s,
                                      code, pitch, false, best.mask);
-        if (code == 1) {
+        if (code % 2 == 1) {
           bench::RegisterPaired("paired_DrawFrame_vs_two_steps" + name + at, PairedDrawFrame, s,
                                 code, pitch, best.mask);
         }
@@ -455,7 +455,7 @@ std::vector<bench::Ratio> Ratios() {
                           goal});
         ratios.push_back({"DrawFrame skipping / two memcpy" + Code(code) + Pitch(pitch) + at,
                           "DrawFrame_skipping" + name + at, "memcpy_twice" + at, 0});
-        if (code == 1) {
+        if (code % 2 == 1) {
           ratios.push_back({"DrawFrame skipping / two steps(+16)" + Code(code) + Pitch(pitch) + at,
                             "paired_DrawFrame_vs_two_steps" + name + at, "", goal});
         }
