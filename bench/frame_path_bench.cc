@@ -1,7 +1,8 @@
 // UploadI420 beside memcpy of the same bytes, and the frame path's one pass
 // (ApplyRotationAndCopyToYv12, and DrawFrame on the fake platform) beside the
 // two steps it replaced (ApplyRotation, then UploadI420 from the retained
-// buffer), at 720p, 1080p and 2160p, surface pitches equal to the width, at
+// buffer), for codes 0, 1 and 3 (each quarter turn walks the surface in its
+// own direction), at 720p, 1080p and 2160p, surface pitches equal to the width, at
 // a step that aliases in the first-level cache and 64 bytes above it, and
 // surfaces 0, 16 and 48 bytes into a cache line.
 #include <benchmark/benchmark.h>
@@ -106,7 +107,7 @@ std::uint8_t* AtLineOffset(std::vector<std::uint8_t>& storage, std::size_t n, st
 }
 
 FrameSize OutputOf(FrameSize s, std::uint32_t code) {
-  return code == 1 ? FrameSize{s.height, s.width} : s;
+  return code % 2 == 1 ? FrameSize{s.height, s.width} : s;
 }
 
 // The surface pitches measured for an output `width` wide: the width itself,
@@ -353,7 +354,7 @@ void Register() {
   const bench::KernelVariant& best = Variants().back();
   for (const FrameSize& s : kSizes) {
     const std::string at = Suffix(s);
-    for (std::uint32_t code : {0u, 1u}) {
+    for (std::uint32_t code : {0u, 1u, 3u}) {
       for (const int pitch : PitchesFor(OutputOf(s, code).width)) {
         const std::string name = "/" + best.name + Code(code) + Pitch(pitch);
         for (const std::size_t offset : kOffsets) {
@@ -362,7 +363,7 @@ void Register() {
           benchmark::RegisterBenchmark(("one_pass" + name + Offset(offset) + at).c_str(),
                                        OnePass, s, code, pitch, offset, best.mask,
                                        TurnWalk::kChosen);
-          if (code != 1 || offset == 48) continue;
+          if (code == 0 || offset == 48) continue;
           for (const NamedWalk& w : kWalks) {
             benchmark::RegisterBenchmark(
                 ("one_pass_" + std::string(w.name) + name + Offset(offset) + at).c_str(), OnePass,
@@ -384,7 +385,7 @@ void Register() {
         }
         benchmark::RegisterBenchmark(("DrawFrame_skipping" + name + at).c_str(), DrawFrame, s,
                                      code, pitch, false, best.mask);
-        if (code == 1) {
+        if (code % 2 == 1) {
           bench::RegisterPaired("paired_DrawFrame_vs_two_steps" + name + at, PairedDrawFrame, s,
                                 code, pitch, best.mask);
         }
@@ -418,7 +419,7 @@ std::vector<bench::Ratio> Ratios() {
   for (const FrameSize& s : kSizes) {
     const std::string at = Suffix(s);
     const bool large = s.width > 1920;
-    for (std::uint32_t code : {0u, 1u}) {
+    for (std::uint32_t code : {0u, 1u, 3u}) {
       for (const int pitch : PitchesFor(OutputOf(s, code).width)) {
         const std::string name = "/" + best.name + Code(code) + Pitch(pitch);
         for (const std::size_t offset : kOffsets) {
@@ -446,7 +447,7 @@ std::vector<bench::Ratio> Ratios() {
             }
           }
         }
-        const double goal = code == 1 ? (large ? 1.0 : 0.80) : 0;
+        const double goal = code % 2 == 1 ? (large ? 1.0 : 0.80) : 0;
         ratios.push_back({"DrawFrame skipping / two steps(+0)" + Code(code) + Pitch(pitch) + at,
                           "DrawFrame_skipping" + name + at, "two_steps" + name + "/+0" + at, goal});
         ratios.push_back({"DrawFrame skipping / two steps(+16)" + Code(code) + Pitch(pitch) + at,
@@ -454,7 +455,7 @@ std::vector<bench::Ratio> Ratios() {
                           goal});
         ratios.push_back({"DrawFrame skipping / two memcpy" + Code(code) + Pitch(pitch) + at,
                           "DrawFrame_skipping" + name + at, "memcpy_twice" + at, 0});
-        if (code == 1) {
+        if (code % 2 == 1) {
           ratios.push_back({"DrawFrame skipping / two steps(+16)" + Code(code) + Pitch(pitch) + at,
                             "paired_DrawFrame_vs_two_steps" + name + at, "", goal});
         }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstddef>
 #include <initializer_list>
+#include <utility>
 
 #include "model/i420.h"
 #include "pixels/kernels.h"
@@ -27,10 +28,15 @@ struct PlaneJob {
 //
 // kTiles: the in-cache transpose order (64 x 64 tiles down strips of 64
 // source columns) with every block stored into both targets while it is in
-// registers.
+// registers. The tiles' rows start where the surface's rows reach a 64-byte
+// line, so that each tile fills whole surface lines: on a grid from the
+// plane's first row, a surface that starts 16 bytes into a line has every
+// line split between two tiles, and evicted in between.
 // kStrips: strips of 64 source columns transposed into the output, each
 // strip's rows (in the second-level cache) then copied into the surface in
-// whole rows.
+// whole rows. (Staging 16 x 64 pieces in a 1 KiB buffer in the first-level
+// cache and copying them into both targets measured 2.0 to 3.6 x the two
+// steps, at every pitch.)
 // kTwoSteps: the whole plane transposed into the output, then copied into
 // the surface.
 //
@@ -46,6 +52,7 @@ std::atomic<TurnWalk> forced_walk{TurnWalk::kChosen};
 
 constexpr std::size_t kTile = 64;
 constexpr std::ptrdiff_t kAliasingStep = 1024;
+constexpr std::uintptr_t kLine = 64;
 
 TurnWalk ChooseWalk(bool streaming, std::ptrdiff_t surface_step) {
   const TurnWalk forced = forced_walk.load(std::memory_order_relaxed);
@@ -109,6 +116,45 @@ Transpose TransposeOf(Turn turn, bool mirror, const PlaneJob& job) {
           read_bottom_up ? -step : step, !clockwise, job.w};
 }
 
+// The first source row (a surface column) at which the surface's rows reach
+// a 64-byte line, made at least 32 (a whole block) by a line more; 0 when
+// the surface's rows start on lines, or do not share one offset into them.
+std::size_t FirstLineRow(const PlaneJob& job) {
+  if (job.surface_step % static_cast<std::ptrdiff_t>(kLine) != 0) return 0;
+  const std::size_t head =
+      (kLine - reinterpret_cast<std::uintptr_t>(job.surface) % kLine) % kLine;
+  return head == 0 || head >= 32 ? head : head + kLine;
+}
+
+// kTiles: each strip of 64 source columns as the rows before FirstLineRow,
+// then the rest, each part walked in tiles from its own first row.
+void LineAlignedTiles(const PixelKernels& kernels, const Transpose& t,
+                      const PlaneJob& job) {
+  const std::size_t w = job.w;
+  const std::size_t h = job.h;
+  const auto out_step = static_cast<std::ptrdiff_t>(h);
+  const std::ptrdiff_t surface_step = job.surface_step;
+  const std::size_t head = FirstLineRow(job);
+  if (head == 0 || head + kTile > h) {
+    const PlaneTarget targets[2] = {t.Target(job.out, out_step, 0, 0),
+                                    t.Target(job.surface, surface_step, 0, 0)};
+    kernels.transpose_plane(t.source, t.source_step, targets, 2, w, h, false);
+    return;
+  }
+  const std::size_t columns = PieceLength(kTile, w);
+  for (std::size_t strip = 0; strip < w; strip += kTile) {
+    const std::size_t c = PieceStart(strip, kTile, w);
+    for (const auto& [r, rows] : {std::pair{std::size_t{0}, head},
+                                  std::pair{head, h - head}}) {
+      const PlaneTarget targets[2] = {
+          t.Target(job.out, out_step, c, r),
+          t.Target(job.surface, surface_step, c, r)};
+      kernels.transpose_plane(t.From(r, c), t.source_step, targets, 2,
+                              columns, rows, false);
+    }
+  }
+}
+
 void QuarterTurn(const PixelKernels& kernels, const Transpose& t,
                  const PlaneJob& job, bool streaming) {
   const std::size_t w = job.w;
@@ -129,13 +175,9 @@ void QuarterTurn(const PixelKernels& kernels, const Transpose& t,
       kernels.copy_plane(job.out, out_step, &surface, 1, h, w, streaming);
       return;
     }
-    case TurnWalk::kTiles: {
-      const PlaneTarget targets[2] = {out,
-                                      t.Target(job.surface, surface_step, 0, 0)};
-      kernels.transpose_plane(t.source, t.source_step, targets, 2, w, h,
-                              false);
+    case TurnWalk::kTiles:
+      LineAlignedTiles(kernels, t, job);
       return;
-    }
     case TurnWalk::kStrips: {
       const std::size_t columns = PieceLength(kTile, w);
       for (std::size_t strip = 0; strip < w; strip += kTile) {

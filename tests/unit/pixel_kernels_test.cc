@@ -171,7 +171,10 @@ TEST_F(PixelKernelsTest, OnePassIntoTheSurfaceMatchesRotationThenUpload) {
 
 // Every walk of the one pass's quarter turns, forced, at sizes with edge
 // tiles and pieces, at pitches that do and do not alias in the first-level
-// cache (a multiple of 2048: luma and chroma steps both multiples of 1024).
+// cache (a multiple of 2048: luma and chroma steps both multiples of 1024),
+// one whose rows all share their offset into a line (a multiple of 128, so
+// the chroma rows do too), and surfaces 16 and 48 bytes into a line (tiles
+// then start their grid 48 and 80 rows in).
 TEST_F(PixelKernelsTest, EveryWalkOfTheOnePassMatchesRotationThenUpload) {
   struct Forced {
     TurnWalk walk;
@@ -183,7 +186,8 @@ TEST_F(PixelKernelsTest, EveryWalkOfTheOnePassMatchesRotationThenUpload) {
       const Bytes in = RandomBytes(PictureBytes(s) + kOnePassSurplus, seed++);
       for (const std::uint32_t code : {1u, 3u}) {
         const Size out = OutputSize(code, s);
-        for (const std::int32_t pitch : {out.width + 2, (out.width + 2047) / 2048 * 2048}) {
+        for (const std::int32_t pitch : {out.width + 2, (out.width + 127) / 128 * 128 + 128,
+                                         (out.width + 2047) / 2048 * 2048}) {
           for (const bool mirror : {false, true}) {
             MaskCpuFeaturesForTesting(0);
             ForceTurnWalkForTesting(TurnWalk::kChosen);
@@ -191,16 +195,18 @@ TEST_F(PixelKernelsTest, EveryWalkOfTheOnePassMatchesRotationThenUpload) {
             ForceTurnWalkForTesting(forced.walk);
             for (const Variant& v : variants_) {
               MaskCpuFeaturesForTesting(v.mask);
-              const OnePassResult actual = RunOnePass(code, in, s, pitch, kPlacements[1], mirror);
-              const std::string name = std::string(forced.name) + ", " + Name(v.name, code, s) +
-                                       (mirror ? " mirrored" : "") + ", pitch " +
-                                       std::to_string(pitch);
-              EXPECT_TRUE(SameBytes(expected.retained, actual.retained,
-                                    I420Regions(out.width, out.height, in.size())))
-                  << name << ", retained buffer";
-              EXPECT_TRUE(SameBytes(expected.surface, actual.surface,
-                                    Yv12Regions(out.width, out.height, pitch)))
-                  << name << ", surface";
+              for (const Placement& at : {kPlacements[1], kPlacements[2]}) {
+                const OnePassResult actual = RunOnePass(code, in, s, pitch, at, mirror);
+                const std::string name = std::string(forced.name) + ", " + Name(v.name, code, s) +
+                                         (mirror ? " mirrored" : "") + ", pitch " +
+                                         std::to_string(pitch) + ", " + NameOf(at);
+                EXPECT_TRUE(SameBytes(expected.retained, actual.retained,
+                                      I420Regions(out.width, out.height, in.size())))
+                    << name << ", retained buffer";
+                EXPECT_TRUE(SameBytes(expected.surface, actual.surface,
+                                      Yv12Regions(out.width, out.height, pitch)))
+                    << name << ", surface";
+              }
             }
           }
         }
