@@ -230,25 +230,43 @@ int PassCalls() {
 // Single DrawFrame calls through one DLL, told apart by whether they ran a
 // composition pass. Under Wine a pass returns before its drawing is done
 // (Wine's command thread does it), and the next call's LockRect waits for
-// the drawing from the surface to end: the call straight after a pass also
-// carries part of that pass. The frame path alone is the other calls.
+// that drawing to end: the call straight after a pass also carries part of
+// the pass. The frame path alone is the other calls.
+//
+// The peer, two memcpy of the frame's bytes, is timed call by call too, in
+// blocks that alternate with blocks of DrawFrame calls, so that both sides of
+// the ratio see the same moments of the machine's load. The first call of
+// each block, after the other side's block has had the cache, is left out on
+// both sides: the others find their own buffers as the calls before left them.
 struct DrawFrameTimes {
   std::vector<double> settled_us;     // neither ran a pass nor followed one
   std::vector<double> after_pass_us;  // ran none, straight after a pass
   std::vector<double> pass_us;        // ran a pass
+  std::vector<double> two_memcpy_us;
 };
 
-double MedianOrZero(const std::vector<double>& samples) {
-  return samples.empty() ? 0 : Median(samples);
+double Quantile(std::vector<double> samples, double q) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))];
+}
+
+double MedianOrZero(const std::vector<double>& samples) { return Quantile(samples, 0.5); }
+
+double MicrosecondsSince(unsigned long long start) {
+  return static_cast<double>(__rdtsc() - start) / TicksPerMicrosecond();
 }
 
 // DrawFrame into a full-view sub-view, each call timed on its own, back to
-// back (messages are handled between calls, outside the timing), until
-// `wanted` calls are settled or 8 × `wanted` calls or 20 s have passed. The
-// library composes at most once per 33 ms, so most calls after a pass only
-// keep the frame. Without the tests' d3d9.dll every call counts as settled.
+// back in blocks of kBlock (messages are handled outside the timing); a block
+// that ends with a pass goes on until a call runs none, so that Wine has
+// ended its drawing before the peer's block. Until `wanted` calls are
+// settled or 8 × `wanted` calls or 20 s have passed. The library composes at
+// most once per 33 ms, so most calls after a pass only keep the frame.
+// Without the tests' d3d9.dll every call counts as settled.
 DrawFrameTimes TimeDrawFrames(HWND window, CreateFunction create, std::uint32_t code,
                               const std::vector<std::uint8_t>& pixels, int wanted) {
+  constexpr int kBlock = 8;
   AVVideoRootView* view = create();
   view->AttachWindow(window);
   const SubviewLayout layout{RenderMode::Fit, true, 0, 0, 0, 0, 1};
@@ -261,23 +279,39 @@ DrawFrameTimes TimeDrawFrames(HWND window, CreateFunction create, std::uint32_t 
   frame.rotation = code;
   frame.data_size = static_cast<std::uint32_t>(kBytes);
   frame.data = pixels.data();
+  std::vector<std::uint8_t> first(kBytes, 0), second(kBytes, 0);
   for (int i = 0; i < 10; ++i) view->DrawFrame(&frame);  // device, surface
   PumpMessages();
   DrawFrameTimes times;
   const bool classified = Proxy().loaded();
-  const double limit_ticks = 20e6 * TicksPerMicrosecond();
   const unsigned long long begin = __rdtsc();
-  bool last_passed = false;
-  for (int call = 0; call < 8 * wanted && static_cast<int>(times.settled_us.size()) < wanted &&
-                     static_cast<double>(__rdtsc() - begin) < limit_ticks;
-       ++call) {
-    const int before = PassCalls();
-    const unsigned long long start = __rdtsc();
-    view->DrawFrame(&frame);
-    const double us = static_cast<double>(__rdtsc() - start) / TicksPerMicrosecond();
-    const bool passed = classified && PassCalls() != before;
-    (passed ? times.pass_us : last_passed ? times.after_pass_us : times.settled_us).push_back(us);
-    last_passed = passed;
+  for (int calls = 0; calls < 8 * wanted &&
+                      static_cast<int>(times.settled_us.size()) < wanted &&
+                      MicrosecondsSince(begin) < 20e6;) {
+    bool last_passed = false;
+    for (int i = 0; i < kBlock || last_passed; ++i, ++calls) {
+      const int before = PassCalls();
+      const unsigned long long start = __rdtsc();
+      view->DrawFrame(&frame);
+      const double us = MicrosecondsSince(start);
+      const bool passed = classified && PassCalls() != before;
+      if (passed) {
+        times.pass_us.push_back(us);
+      } else if (last_passed) {
+        times.after_pass_us.push_back(us);
+      } else if (i > 0) {
+        times.settled_us.push_back(us);
+      }
+      last_passed = passed;
+      PumpMessages();
+    }
+    for (int i = 0; i < kBlock; ++i) {
+      const unsigned long long start = __rdtsc();
+      std::memcpy(first.data(), pixels.data(), kBytes);
+      std::memcpy(second.data(), pixels.data(), kBytes);
+      const double us = MicrosecondsSince(start);
+      if (i > 0) times.two_memcpy_us.push_back(us);
+    }
     PumpMessages();
   }
   view->Destroy();
@@ -291,13 +325,8 @@ struct Library {
 
 void DrawFrames(HWND window, const std::vector<Library>& libraries, int rounds) {
   const auto pixels = Pattern(kBytes);
-  std::vector<std::uint8_t> first(kBytes, 0), second(kBytes, 0);
-  const double twice_us = MedianMicroseconds(rounds, 30, [&] {
-    std::memcpy(first.data(), pixels.data(), kBytes);
-    std::memcpy(second.data(), pixels.data(), kBytes);
-  });
-  std::printf("\nDrawFrame through the DLL, %s (us, medians%s):\n", SizeName().c_str(),
-              Proxy().loaded() ? " of the calls clear of a pass" : " of every call");
+  std::printf("\nDrawFrame through the DLL, %s (us, medians of single calls%s):\n",
+              SizeName().c_str(), Proxy().loaded() ? " clear of a pass" : "");
   std::printf("%-52s %9s %9s %7s %s\n", "ratio", "ours", "peer", "ratio", "goal");
   for (std::uint32_t code : {0u, 1u}) {
     std::vector<double> medians;
@@ -310,13 +339,14 @@ void DrawFrames(HWND window, const std::vector<Library>& libraries, int rounds) 
       if (times.settled_us.empty()) {
         std::printf("%-52s no call clear of a pass\n", what.c_str());
       } else {
-        Row(what.c_str(), medians.back(), twice_us,
+        Row(what.c_str(), medians.back(), MedianOrZero(times.two_memcpy_us),
             code == 1 ? (kWidth > 1920 ? 1.6 : 1.2) : 0.9);
       }
       if (Proxy().loaded()) {
-        std::printf("  calls: %zu settled, %zu straight after a pass (median %.1f us),"
-                    " %zu with a pass (median %.1f us)\n",
-                    times.settled_us.size(), times.after_pass_us.size(),
+        std::printf("  calls: %zu settled (quartiles %.1f, %.1f us), %zu straight after a pass"
+                    " (median %.1f us), %zu with a pass (median %.1f us)\n",
+                    times.settled_us.size(), Quantile(times.settled_us, 0.25),
+                    Quantile(times.settled_us, 0.75), times.after_pass_us.size(),
                     MedianOrZero(times.after_pass_us), times.pass_us.size(),
                     MedianOrZero(times.pass_us));
       }
