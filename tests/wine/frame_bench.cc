@@ -227,6 +227,10 @@ int PassCalls() {
   return Proxy().loaded() ? Proxy().Calls("Clear") + Proxy().Calls("Present") : 0;
 }
 
+// A render mode the library never draws (neither Fill nor Fit): its passes
+// only clear and present, and Wine has no picture to upload for them.
+constexpr RenderMode kNotDrawn = static_cast<RenderMode>(0);
+
 // Single DrawFrame calls through one DLL, told apart by whether they ran a
 // composition pass. Under Wine a pass returns before its drawing is done
 // (Wine's command thread does it), and the next call's LockRect waits for
@@ -265,11 +269,11 @@ double MicrosecondsSince(unsigned long long start) {
 // most once per 33 ms, so most calls after a pass only keep the frame.
 // Without the tests' d3d9.dll every call counts as settled.
 DrawFrameTimes TimeDrawFrames(HWND window, CreateFunction create, std::uint32_t code,
-                              const std::vector<std::uint8_t>& pixels, int wanted) {
+                              const std::vector<std::uint8_t>& pixels, int wanted, bool drawn) {
   constexpr int kBlock = 8;
   AVVideoRootView* view = create();
   view->AttachWindow(window);
-  const SubviewLayout layout{RenderMode::Fit, true, 0, 0, 0, 0, 1};
+  const SubviewLayout layout{drawn ? RenderMode::Fit : kNotDrawn, true, 0, 0, 0, 0, 1};
   view->SetSubview("bench", 1, &layout, false);
   VideoFrame frame{};
   frame.identifier = "bench";
@@ -285,11 +289,11 @@ DrawFrameTimes TimeDrawFrames(HWND window, CreateFunction create, std::uint32_t 
   DrawFrameTimes times;
   const bool classified = Proxy().loaded();
   const unsigned long long begin = __rdtsc();
-  for (int calls = 0; calls < 8 * wanted &&
-                      static_cast<int>(times.settled_us.size()) < wanted &&
-                      MicrosecondsSince(begin) < 20e6;) {
+  int calls = 0;
+  const auto budget_left = [&] { return calls < 8 * wanted && MicrosecondsSince(begin) < 20e6; };
+  while (static_cast<int>(times.settled_us.size()) < wanted && budget_left()) {
     bool last_passed = false;
-    for (int i = 0; i < kBlock || last_passed; ++i, ++calls) {
+    for (int i = 0; (i < kBlock || last_passed) && budget_left(); ++i, ++calls) {
       const int before = PassCalls();
       const unsigned long long start = __rdtsc();
       view->DrawFrame(&frame);
@@ -323,19 +327,35 @@ struct Library {
   CreateFunction create;
 };
 
-void DrawFrames(HWND window, const std::vector<Library>& libraries, int rounds) {
+// How the sub-view is shown: drawn, and if fewer than half the wanted calls
+// fell between passes (Wine drawing slower than the schedule allows),
+// measured again not drawn; or never drawn (--drawn 0). The frame path is
+// the same either way: the surface is locked and written whatever the mode.
+enum class Drawing { kDrawnOrNot, kNotDrawn };
+
+void DrawFrames(HWND window, const std::vector<Library>& libraries, int rounds,
+                Drawing drawing) {
   const auto pixels = Pattern(kBytes);
   std::printf("\nDrawFrame through the DLL, %s (us, medians of single calls%s):\n",
               SizeName().c_str(), Proxy().loaded() ? " clear of a pass" : "");
   std::printf("%-52s %9s %9s %7s %s\n", "ratio", "ours", "peer", "ratio", "goal");
+  const int wanted = rounds * 20;
   for (std::uint32_t code : {0u, 1u}) {
     std::vector<double> medians;
     for (const Library& library : libraries) {
-      const DrawFrameTimes times =
-          TimeDrawFrames(window, library.create, code, pixels, rounds * 20);
+      bool drawn = drawing == Drawing::kDrawnOrNot;
+      DrawFrameTimes times = TimeDrawFrames(window, library.create, code, pixels, wanted, drawn);
+      if (drawn && static_cast<int>(times.settled_us.size()) < wanted / 2) {
+        std::printf("  (%zu of %d calls clear of a pass with the sub-view drawn, passes %.1f ms:"
+                    " measured again with it not drawn)\n",
+                    times.settled_us.size(), wanted,
+                    (MedianOrZero(times.pass_us) + MedianOrZero(times.after_pass_us)) / 1000);
+        drawn = false;
+        times = TimeDrawFrames(window, library.create, code, pixels, wanted, drawn);
+      }
       medians.push_back(MedianOrZero(times.settled_us));
-      const std::string what =
-          "DrawFrame code " + std::to_string(code) + " / two memcpy, " + library.path;
+      const std::string what = "DrawFrame code " + std::to_string(code) + " / two memcpy, " +
+                               library.path + (drawn ? "" : " (not drawn)");
       if (times.settled_us.empty()) {
         std::printf("%-52s no call clear of a pass\n", what.c_str());
       } else {
@@ -368,12 +388,16 @@ int main(int argc, char** argv) {
   bool sized = false;
   bool kernels = true;
   bool draw_frames = true;
+  Drawing drawing = Drawing::kDrawnOrNot;
   int window_width = 160, window_height = 90;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(3, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--dll") == 0) paths.push_back(argv[i + 1]);
     if (std::strcmp(argv[i], "--kernels") == 0) kernels = std::atoi(argv[i + 1]) != 0;
     if (std::strcmp(argv[i], "--drawframe") == 0) draw_frames = std::atoi(argv[i + 1]) != 0;
+    if (std::strcmp(argv[i], "--drawn") == 0 && std::atoi(argv[i + 1]) == 0) {
+      drawing = Drawing::kNotDrawn;
+    }
     if (std::strcmp(argv[i], "--window") == 0) {
       int width = 0, height = 0;
       if (std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
@@ -420,9 +444,15 @@ int main(int argc, char** argv) {
                   " included\n");
     }
   }
+  if (draw_frames) {
+    // Wine's and Mesa's start-up (shaders made on the first passes) is paid
+    // here, by a view of its own, not by the first case measured.
+    SetSize(sizes.front().first, sizes.front().second);
+    TimeDrawFrames(window, libraries.front().create, 1, Pattern(kBytes), 60, true);
+  }
   for (const auto& [width, height] : sizes) {
     SetSize(width, height);
-    if (draw_frames) DrawFrames(window, libraries, rounds);
+    if (draw_frames) DrawFrames(window, libraries, rounds, drawing);
     if (kernels) Kernels(rounds);
   }
   DestroyWindow(window);
