@@ -184,6 +184,7 @@ struct NamedWalk {
 // The walks compared against the one chosen, for quarter turns.
 constexpr NamedWalk kWalks[] = {{TurnWalk::kTiles, "tiles"},
                                 {TurnWalk::kStrips, "strips"},
+                                {TurnWalk::kStreamed, "streamed"},
                                 {TurnWalk::kTwoSteps, "twosteps"}};
 
 // DrawFrame into one full-view sub-view of a fake window of the frame's size,

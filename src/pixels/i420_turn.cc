@@ -35,9 +35,12 @@ struct PlaneJob {
 // that tiles evict their own surface lines. (Staging 16 x 64 pieces in a
 // 1 KiB buffer in the first-level cache and copying them into both targets
 // measured 2.0 to 3.6 x the two steps, at every pitch.)
+// kStreamed: strips of 16 source columns transposed into a buffer in the
+// second-level cache, each of its rows then streamed into both targets in
+// whole lines. For pictures too large for the caches, whose target lines
+// would otherwise be read from memory before they are written.
 // kTwoSteps: the whole plane transposed into the output, then copied into
-// the surface. For pictures too large for the caches (rows go out through
-// streaming stores), where every one-pass walk measured slower.
+// the surface.
 std::atomic<TurnWalk> forced_walk{TurnWalk::kChosen};
 
 constexpr std::size_t kTile = 64;
@@ -46,7 +49,7 @@ constexpr std::ptrdiff_t kAliasingStep = 1024;
 TurnWalk ChooseWalk(bool streaming, std::ptrdiff_t surface_step) {
   const TurnWalk forced = forced_walk.load(std::memory_order_relaxed);
   if (forced != TurnWalk::kChosen) return forced;
-  if (streaming) return TurnWalk::kTwoSteps;
+  if (streaming) return TurnWalk::kStreamed;
 #if defined(__i386__)
   // Eight vector registers: a block stored into two targets spills (tiles
   // measured 1.4 to 1.65 x the two steps with AVX2 under 32-bit Windows,
@@ -124,6 +127,12 @@ void QuarterTurn(const PixelKernels& kernels, const Transpose& t,
                               streaming);
       const PlaneTarget surface{job.surface, surface_step};
       kernels.copy_plane(job.out, out_step, &surface, 1, h, w, streaming);
+      return;
+    }
+    case TurnWalk::kStreamed: {
+      const PlaneTarget targets[2] = {out,
+                                      t.Target(job.surface, surface_step, 0, 0)};
+      kernels.transpose_plane(t.source, t.source_step, targets, 2, w, h, true);
       return;
     }
     case TurnWalk::kTiles: {

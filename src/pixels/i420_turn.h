@@ -26,7 +26,7 @@ constexpr bool SwapsSides(Turn turn) {
 // How a quarter turn that also goes to a surface walks each plane (see
 // i420_turn.cc); kChosen lets TurnI420 choose by the picture's size and the
 // surface's pitch.
-enum class TurnWalk { kChosen, kTiles, kStrips, kTwoSteps };
+enum class TurnWalk { kChosen, kTiles, kStrips, kStreamed, kTwoSteps };
 
 // From now on every such turn takes `walk`; for benchmarks and tests that
 // compare the walks. Call it while no pixel work runs.

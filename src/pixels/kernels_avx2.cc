@@ -80,8 +80,7 @@ inline void TransposeBlock16x16Lanes(const std::uint8_t* in,
 // for the sixteen that x86-64 has.
 template <std::size_t kCount>
 inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
-                                const PlaneTarget* targets, std::size_t r,
-                                std::size_t c) {
+                                BlockOut<kCount> out) {
   __m256i a[16];
   const std::ptrdiff_t half = 16 * in_step;
   for (std::ptrdiff_t i = 0; i < 16; ++i) {
@@ -115,7 +114,6 @@ inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
       b[8 * h + 2 * m + 1] = _mm256_unpackhi_epi32(upper, lower);
     }
   }
-  BlockOut<kCount> out = BlockOutOf<kCount>(targets, r, c);
   const auto store = [&out](__m256i row) {
     out.Row([row](std::uint8_t* p) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), row);
@@ -134,9 +132,7 @@ inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
 // that keeps 16 registers live spills.)
 template <std::size_t kCount>
 inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
-                                const PlaneTarget* targets, std::size_t r,
-                                std::size_t c) {
-  const BlockOut<kCount> out = BlockOutOf<kCount>(targets, r, c);
+                                BlockOut<kCount> out) {
   TransposeBlock16x16Lanes(in, in_step, out);
   TransposeBlock16x16Lanes(in + 16 * in_step, in_step, out.Shifted(16));
 }
@@ -186,8 +182,8 @@ struct Set {
   static constexpr std::size_t kBlockRows = avx2::kBlockRows;
   template <std::size_t kCount>
   static void Block(const std::uint8_t* in, std::ptrdiff_t in_step,
-                    const PlaneTarget* targets, std::size_t r, std::size_t c) {
-    TransposeBlock16x32<kCount>(in, in_step, targets, r, c);
+                    BlockOut<kCount> out) {
+    TransposeBlock16x32<kCount>(in, in_step, out);
   }
 };
 using Functions = SimdKernels<Set>;

@@ -68,8 +68,9 @@ struct Set {
   static constexpr std::size_t kBlockRows = kSse2Block;
   template <std::size_t kCount>
   static void Block(const std::uint8_t* in, std::ptrdiff_t in_step,
-                    const PlaneTarget* targets, std::size_t r, std::size_t c) {
-    TransposeBlock16x16<kCount>(in, in_step, targets, r, c);
+                    BlockOut<kCount> out) {
+    TransposeBlock16x8(in, in_step, out);
+    TransposeBlock16x8(in + 8 * in_step, in_step, out.Shifted(8));
   }
 };
 using Functions = SimdKernels<Set>;

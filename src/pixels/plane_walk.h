@@ -95,33 +95,50 @@ constexpr std::size_t kTileRows = 64;
 constexpr std::size_t kBandColumns = 1024;
 constexpr std::size_t kBandRows = 512;
 
-// Calls block(row, column) for blocks of kBlockColumns x kBlockRows source
-// bytes covering a plane of at least that size, each strip of kBlockColumns
-// source columns walked down its rows (so that consecutive blocks write the
-// next bytes of the same target rows).
+// Calls strip(row, column, blocks) for runs of blocks of kBlockColumns x
+// kBlockRows source bytes, each run `blocks` blocks one below another from
+// source row `row`, together covering a plane of at least one block. Each
+// strip of kBlockColumns source columns is walked down its rows, so that
+// consecutive blocks write the next bytes of the same target rows; a run
+// lets the block kernel keep its pointers in registers from one block to the
+// next.
 //
 // In-cache order: 64 x 64 tiles, whose source and target lines stay in the
 // first-level cache. Streaming order: bands of 1024 x 512, so every target row
 // is written in runs of 512 bytes that the hardware prefetcher follows, while
 // the band's source lines are reused from the second-level cache by the next
 // strips.
-template <std::size_t kBlockColumns, std::size_t kBlockRows, typename Block>
-inline void WalkBlocks(std::size_t columns, std::size_t rows, bool streaming,
-                       Block block) {
+template <std::size_t kBlockColumns, std::size_t kBlockRows, typename Strip>
+inline void WalkStrips(std::size_t columns, std::size_t rows, bool streaming,
+                       Strip strip) {
   const std::size_t tile_columns = streaming ? kBandColumns : kTileColumns;
   const std::size_t tile_rows = streaming ? kBandRows : kTileRows;
   for (std::size_t tile_c = 0; tile_c < columns; tile_c += tile_columns) {
     const std::size_t end_c = EndOf(tile_c, tile_columns, columns);
     for (std::size_t tile_r = 0; tile_r < rows; tile_r += tile_rows) {
       const std::size_t end_r = EndOf(tile_r, tile_rows, rows);
+      const std::size_t whole = (end_r - tile_r) / kBlockRows;
+      // Only the plane's last tile can end inside a block: that block is
+      // moved back to end at the last row.
+      const bool rest = (end_r - tile_r) % kBlockRows != 0;
       for (std::size_t c = tile_c; c < end_c; c += kBlockColumns) {
         const std::size_t block_c = BlockStart(c, kBlockColumns, columns);
-        for (std::size_t r = tile_r; r < end_r; r += kBlockRows) {
-          block(BlockStart(r, kBlockRows, rows), block_c);
-        }
+        if (whole != 0) strip(tile_r, block_c, whole);
+        if (rest) strip(end_r - kBlockRows, block_c, 1);
       }
     }
   }
+}
+
+// Calls block(row, column) for every block of WalkStrips's walk.
+template <std::size_t kBlockColumns, std::size_t kBlockRows, typename Block>
+inline void WalkBlocks(std::size_t columns, std::size_t rows, bool streaming,
+                       Block block) {
+  WalkStrips<kBlockColumns, kBlockRows>(
+      columns, rows, streaming,
+      [&block](std::size_t r, std::size_t c, std::size_t blocks) {
+        for (std::size_t i = 0; i < blocks; ++i) block(r + i * kBlockRows, c);
+      });
 }
 
 }  // namespace
