@@ -4,16 +4,19 @@
 // DLL compiles them (every set the processor has: plain, SSE2, AVX2), beside
 // memcpy, all in one run. Medians; single thread.
 //
-// DrawFrame is timed call by call. Beside the tests' d3d9.dll (as
-// run_frame_bench.sh runs it) the calls that ran a composition pass, and the
-// call straight after each, are told apart and left out, so the median is of
-// the frame path alone however long Wine takes to draw; without that DLL
-// every call is timed, and the program says so. The window is small (160 x
-// 90 unless --window says otherwise), so that a pass costs Wine little and
-// most calls fall between passes.
+// DrawFrame is timed call by call, beside two memcpy timed the same way in
+// alternating blocks. Beside the tests' d3d9.dll (as run_frame_bench.sh runs
+// it) the calls that ran a composition pass, and the call straight after
+// each, are told apart and left out, so the median is of the frame path alone
+// however long Wine takes to draw; without that DLL every call is timed, and
+// the program says so. The window is small (160 x 90 unless --window says
+// otherwise), so that a pass costs Wine little and most calls fall between
+// passes; a case that still gets too few such calls is measured again with
+// the sub-view not drawn (--drawn 0: every case).
 //
 // Usage: vurozizi3r-wine-frame-bench [--rounds N] [--size WxH]... [--kernels 0]
-//                                    [--drawframe 0] [--window WxH] [--dll PATH]...
+//                                    [--drawframe 0] [--window WxH] [--drawn 0]
+//                                    [--dll PATH]...
 // Each --dll also measures DrawFrame through another build of the library
 // (for example an older one, copied under another name), in the same run as
 // the vurozizi3r.dll beside this program.
