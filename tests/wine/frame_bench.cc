@@ -221,7 +221,7 @@ using CreateFunction = AVVideoRootView* (*)();
 
 // The tests' d3d9.dll beside this program (WINEDLLOVERRIDES=d3d9=n,b), which
 // counts the device's calls: a DrawFrame that made a Clear or a Present ran
-// a composition pass. Without it every call is timed as one.
+// a composition pass. Without it no call can be told apart from another.
 const FaultProxy& Proxy() {
   static const FaultProxy proxy;
   return proxy;
@@ -350,8 +350,8 @@ void DrawFrames(HWND window, const std::vector<Library>& libraries, int rounds,
       bool drawn = drawing == Drawing::kDrawnOrNot;
       DrawFrameTimes times = TimeDrawFrames(window, library.create, code, pixels, wanted, drawn);
       if (drawn && static_cast<int>(times.settled_us.size()) < wanted / 2) {
-        std::printf("  (%zu of %d calls clear of a pass with the sub-view drawn, passes %.1f ms:"
-                    " measured again with it not drawn)\n",
+        std::printf("  (%zu of %d calls clear of a pass with the sub-view drawn, a pass and the"
+                    " call after it %.1f ms: measured again with it not drawn)\n",
                     times.settled_us.size(), wanted,
                     (MedianOrZero(times.pass_us) + MedianOrZero(times.after_pass_us)) / 1000);
         drawn = false;
@@ -447,8 +447,6 @@ int main(int argc, char** argv) {
                   " WINEDLLOVERRIDES=d3d9=n,b): every DrawFrame call is timed, passes"
                   " included\n");
     }
-  }
-  if (draw_frames) {
     // Wine's and Mesa's start-up (shaders made on the first passes) is paid
     // here, by a view of its own, not by the first case measured.
     SetSize(sizes.front().first, sizes.front().second);
