@@ -136,44 +136,92 @@ void UploadTurned(benchmark::State& state, FrameSize s, std::uint32_t code, std:
 // The frame path's two copies without the view: the turn into the retained
 // buffer (on a line, as frame_bytes is), then the upload of that buffer into
 // a surface `offset` bytes into a line.
+class TwoSteps {
+ public:
+  TwoSteps(FrameSize s, std::uint32_t code, int pitch, std::size_t offset)
+      : s_(s), code_(code), pitch_(pitch), source_(Picture(I420Bytes(s))) {
+    retained_ = AtLineOffset(retained_storage_, source_.size(), 0);
+    const FrameSize out = OutputOf(s, code);
+    bits_ = AtLineOffset(surface_storage_, SurfaceBlock(pitch, out.height).size(), offset);
+  }
+  void Run() {
+    const PictureSize size = ApplyRotation(code_, source_.data(),
+                                           static_cast<std::uint32_t>(source_.size()), s_.width,
+                                           s_.height, retained_);
+    UploadI420(D3DLOCKED_RECT{pitch_, bits_}, retained_, static_cast<std::int32_t>(size.width),
+               static_cast<std::int32_t>(size.height));
+    benchmark::DoNotOptimize(bits_);
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  FrameSize s_;
+  std::uint32_t code_;
+  int pitch_;
+  std::vector<std::uint8_t> source_;
+  std::vector<std::uint8_t> retained_storage_, surface_storage_;
+  std::uint8_t* retained_;
+  std::uint8_t* bits_;
+};
+
 void RotateAndUpload(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch,
                      std::size_t offset, std::uint32_t mask) {
   const bench::UseKernels kernels(mask);
-  const auto source = Picture(I420Bytes(s));
-  std::vector<std::uint8_t> retained_storage, surface_storage;
-  std::uint8_t* retained = AtLineOffset(retained_storage, source.size(), 0);
-  const FrameSize out = OutputOf(s, code);
-  std::uint8_t* bits =
-      AtLineOffset(surface_storage, SurfaceBlock(pitch, out.height).size(), offset);
-  const D3DLOCKED_RECT locked{pitch, bits};
-  for (auto _ : state) {
-    const PictureSize size = ApplyRotation(code, source.data(),
-                                           static_cast<std::uint32_t>(source.size()), s.width,
-                                           s.height, retained);
-    UploadI420(locked, retained, static_cast<std::int32_t>(size.width),
-               static_cast<std::int32_t>(size.height));
-    benchmark::DoNotOptimize(bits);
-    benchmark::ClobberMemory();
-  }
+  TwoSteps two_steps(s, code, pitch, offset);
+  for (auto _ : state) two_steps.Run();
 }
 
 // The same two writes in one pass over the frame.
+class OnePassOf {
+ public:
+  OnePassOf(FrameSize s, std::uint32_t code, int pitch, std::size_t offset)
+      : s_(s), code_(code), pitch_(pitch), source_(Picture(I420Bytes(s))) {
+    retained_ = AtLineOffset(retained_storage_, source_.size(), 0);
+    const FrameSize out = OutputOf(s, code);
+    bits_ = AtLineOffset(surface_storage_, SurfaceBlock(pitch, out.height).size(), offset);
+  }
+  void Run() {
+    ApplyRotationAndCopyToYv12(code_, source_.data(), static_cast<std::uint32_t>(source_.size()),
+                               s_.width, s_.height, retained_, Yv12Picture{bits_, pitch_});
+    benchmark::DoNotOptimize(bits_);
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  FrameSize s_;
+  std::uint32_t code_;
+  int pitch_;
+  std::vector<std::uint8_t> source_;
+  std::vector<std::uint8_t> retained_storage_, surface_storage_;
+  std::uint8_t* retained_;
+  std::uint8_t* bits_;
+};
+
 void OnePass(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch,
              std::size_t offset, std::uint32_t mask, TurnWalk walk) {
   const bench::UseKernels kernels(mask);
   ForceTurnWalkForTesting(walk);
-  const auto source = Picture(I420Bytes(s));
-  std::vector<std::uint8_t> retained_storage, surface_storage;
-  std::uint8_t* retained = AtLineOffset(retained_storage, source.size(), 0);
-  const FrameSize out = OutputOf(s, code);
-  std::uint8_t* bits =
-      AtLineOffset(surface_storage, SurfaceBlock(pitch, out.height).size(), offset);
-  for (auto _ : state) {
-    ApplyRotationAndCopyToYv12(code, source.data(), static_cast<std::uint32_t>(source.size()),
-                               s.width, s.height, retained, Yv12Picture{bits, pitch});
-    benchmark::DoNotOptimize(bits);
-    benchmark::ClobberMemory();
-  }
+  OnePassOf one_pass(s, code, pitch, offset);
+  for (auto _ : state) one_pass.Run();
+  ForceTurnWalkForTesting(TurnWalk::kChosen);
+}
+
+// A walk of the one pass and the two steps timed in the same iteration.
+// With `cold`, each side starts on emptied caches (96 MiB written through
+// them), as a frame finds them after 33 ms of other work.
+void PairedOnePass(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch,
+                   std::size_t offset, std::uint32_t mask, TurnWalk walk, bool cold) {
+  const bench::UseKernels kernels(mask);
+  ForceTurnWalkForTesting(walk);
+  OnePassOf one_pass(s, code, pitch, offset);
+  TwoSteps two_steps(s, code, pitch, offset);
+  std::vector<std::uint8_t> other_work(cold ? std::size_t{96} << 20 : 0);
+  bench::PairedRatio(
+      state, [&] { one_pass.Run(); }, [&] { two_steps.Run(); },
+      [&] {
+        for (std::size_t i = 0; i < other_work.size(); i += 64) ++other_work[i];
+        benchmark::ClobberMemory();
+      });
   ForceTurnWalkForTesting(TurnWalk::kChosen);
 }
 
@@ -184,58 +232,95 @@ struct NamedWalk {
 // The walks compared against the one chosen, for quarter turns.
 constexpr NamedWalk kWalks[] = {{TurnWalk::kTiles, "tiles"},
                                 {TurnWalk::kStrips, "strips"},
-                                {TurnWalk::kStreamed, "streamed"},
                                 {TurnWalk::kTwoSteps, "twosteps"}};
 
-// DrawFrame into one full-view sub-view of a fake window of the frame's size,
-// the surface at `pitch`. With `compose` the clock moves 40 ms per frame, so
-// every frame also runs the composition pass; without it the clock stands
-// still after the first frame and the 33 ms limit skips the pass.
+// A view on the fake platform drawing frames into one full-view sub-view of
+// a window of the frame's size, the surface at `pitch`. With `compose` the
+// clock moves 40 ms per frame, so every frame also runs the composition
+// pass; without it the clock stands still after the first frame and the
+// 33 ms limit skips the pass. The fake is quiet while frames are drawn: it
+// neither journals nor counts, so what is timed is the frame path and not
+// the fake's bookkeeping.
+class FakeView {
+ public:
+  FakeView(FrameSize s, std::uint32_t code, int pitch, bool compose)
+      : compose_(compose), pixels_(Picture(I420Bytes(s))) {
+    fake::Reset();
+    fake::SetFrequency(1000000);
+    fake::SetMilliseconds(now_ms_);
+    const int surface_width = OutputOf(s, code).width;
+    fake::SetPitchPadding(static_cast<std::size_t>(pitch - ((surface_width + 3) / 4) * 4));
+    const HWND window = fake::NewWindow(s.width, s.height);
+    view_ = AVAPI_CreateInstance();
+    view_->AttachWindow(window);
+    const quillon::av::SubviewLayout layout{quillon::av::RenderMode::Fit, true, 0, 0, 0, 0, 1};
+    view_->SetSubview("bench", 1, &layout, false);
+    frame_.identifier = "bench";
+    frame_.source_type = 1;
+    frame_.color_format = 0;
+    frame_.width = s.width;
+    frame_.height = s.height;
+    frame_.rotation = code;
+    frame_.data_size = static_cast<std::uint32_t>(pixels_.size());
+    frame_.data = pixels_.data();
+    view_->DrawFrame(&frame_);  // makes the device and the surface
+    made_surface_ = fake::CountOf("CreateOffscreenPlainSurface") == 1;
+    fake::SetQuiet(true);
+  }
+  ~FakeView() {
+    fake::SetQuiet(false);
+    view_->Destroy();
+    fake::Reset();
+  }
+  // What went wrong, or null.
+  const char* Failure() const {
+    if (!made_surface_) return "the fake made no surface";
+    if (!fake::AllGuardsIntact()) return "a guard byte was overwritten";
+    return nullptr;
+  }
+  void Draw() {
+    if (compose_) {
+      now_ms_ += 40;
+      fake::SetMilliseconds(now_ms_);
+    }
+    view_->DrawFrame(&frame_);
+  }
+
+ private:
+  bool compose_;
+  std::uint64_t now_ms_ = 1000;
+  std::vector<std::uint8_t> pixels_;
+  quillon::av::VideoFrame frame_{};
+  quillon::av::AVVideoRootView* view_ = nullptr;
+  bool made_surface_ = false;
+};
+
 void DrawFrame(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch, bool compose,
                std::uint32_t mask) {
   const bench::UseKernels kernels(mask);
-  fake::Reset();
-  fake::SetFrequency(1000000);
-  std::uint64_t now_ms = 1000;
-  fake::SetMilliseconds(now_ms);
-  const int surface_width = OutputOf(s, code).width;
-  fake::SetPitchPadding(static_cast<std::size_t>(pitch - ((surface_width + 3) / 4) * 4));
-  const HWND window = fake::NewWindow(s.width, s.height);
-
-  quillon::av::AVVideoRootView* view = AVAPI_CreateInstance();
-  view->AttachWindow(window);
-  const quillon::av::SubviewLayout layout{quillon::av::RenderMode::Fit, true, 0, 0, 0, 0, 1};
-  view->SetSubview("bench", 1, &layout, false);
-
-  const auto pixels = Picture(I420Bytes(s));
-  quillon::av::VideoFrame frame{};
-  frame.identifier = "bench";
-  frame.source_type = 1;
-  frame.color_format = 0;
-  frame.width = s.width;
-  frame.height = s.height;
-  frame.rotation = code;
-  frame.data_size = static_cast<std::uint32_t>(pixels.size());
-  frame.data = pixels.data();
-  view->DrawFrame(&frame);  // makes the device and the surface
-  if (fake::CountOf("CreateOffscreenPlainSurface") != 1) {
-    state.SkipWithError("the fake made no surface");
+  FakeView view(s, code, pitch, compose);
+  if (view.Failure() != nullptr) {
+    state.SkipWithError(view.Failure());
+    return;
   }
+  for (auto _ : state) view.Draw();
+  if (view.Failure() != nullptr) state.SkipWithError(view.Failure());
+}
 
-  // Quiet: the fake neither journals nor counts, so what is timed is the
-  // frame path and not the fake's bookkeeping.
-  fake::SetQuiet(true);
-  for (auto _ : state) {
-    if (compose) {
-      now_ms += 40;
-      fake::SetMilliseconds(now_ms);
-    }
-    view->DrawFrame(&frame);
+// DrawFrame (no pass) and the two steps timed in the same iteration, the two
+// steps' surface 16 bytes into a line, as the fake's surfaces of this size
+// are.
+void PairedDrawFrame(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch,
+                     std::uint32_t mask) {
+  const bench::UseKernels kernels(mask);
+  TwoSteps two_steps(s, code, pitch, 16);
+  FakeView view(s, code, pitch, false);
+  if (view.Failure() != nullptr) {
+    state.SkipWithError(view.Failure());
+    return;
   }
-  fake::SetQuiet(false);
-  if (!fake::AllGuardsIntact()) state.SkipWithError("a guard byte was overwritten");
-  view->Destroy();
-  fake::Reset();
+  bench::PairedRatio(state, [&] { view.Draw(); }, [&] { two_steps.Run(); });
+  if (view.Failure() != nullptr) state.SkipWithError(view.Failure());
 }
 
 const std::vector<bench::KernelVariant>& Variants() {
@@ -283,9 +368,26 @@ void Register() {
                 ("one_pass_" + std::string(w.name) + name + Offset(offset) + at).c_str(), OnePass,
                 s, code, pitch, offset, best.mask, w.walk);
           }
+          if (offset != 16) continue;
+          for (const bool cold : {false, true}) {
+            const std::string paired = cold ? "paired_cold_one_pass" : "paired_one_pass";
+            bench::RegisterPaired(paired + "_vs_two_steps" + name + Offset(offset) + at,
+                                  PairedOnePass, s, code, pitch, offset, best.mask,
+                                  TurnWalk::kChosen, cold);
+            for (const NamedWalk& w : kWalks) {
+              bench::RegisterPaired(paired + "_" + std::string(w.name) + "_vs_two_steps" + name +
+                                        Offset(offset) + at,
+                                    PairedOnePass, s, code, pitch, offset, best.mask, w.walk,
+                                    cold);
+            }
+          }
         }
         benchmark::RegisterBenchmark(("DrawFrame_skipping" + name + at).c_str(), DrawFrame, s,
                                      code, pitch, false, best.mask);
+        if (code == 1) {
+          bench::RegisterPaired("paired_DrawFrame_vs_two_steps" + name + at, PairedDrawFrame, s,
+                                code, pitch, best.mask);
+        }
       }
       const int pitch = PitchesFor(OutputOf(s, code).width)[1];
       benchmark::RegisterBenchmark(
@@ -329,6 +431,20 @@ std::vector<bench::Ratio> Ratios() {
                               "one_pass_" + std::string(w.name) + name + Offset(offset) + at,
                               "two_steps" + name + Offset(offset) + at, 0});
           }
+          for (const bool cold : {false, true}) {
+            const std::string paired = cold ? "paired_cold_one_pass" : "paired_one_pass";
+            const std::string label = cold ? "cold: " : "";
+            ratios.push_back({label + "one pass / two steps" + Code(code) + Pitch(pitch) +
+                                  Offset(offset) + at,
+                              paired + "_vs_two_steps" + name + Offset(offset) + at, "", 0});
+            for (const NamedWalk& w : kWalks) {
+              ratios.push_back({label + "  walk " + std::string(w.name) + " / two steps" +
+                                    Code(code) + Pitch(pitch) + Offset(offset) + at,
+                                paired + "_" + std::string(w.name) + "_vs_two_steps" + name +
+                                    Offset(offset) + at,
+                                "", 0});
+            }
+          }
         }
         const double goal = code == 1 ? (large ? 1.0 : 0.80) : 0;
         ratios.push_back({"DrawFrame skipping / two steps(+0)" + Code(code) + Pitch(pitch) + at,
@@ -338,6 +454,10 @@ std::vector<bench::Ratio> Ratios() {
                           goal});
         ratios.push_back({"DrawFrame skipping / two memcpy" + Code(code) + Pitch(pitch) + at,
                           "DrawFrame_skipping" + name + at, "memcpy_twice" + at, 0});
+        if (code == 1) {
+          ratios.push_back({"DrawFrame skipping / two steps(+16)" + Code(code) + Pitch(pitch) + at,
+                            "paired_DrawFrame_vs_two_steps" + name + at, "", goal});
+        }
       }
     }
   }

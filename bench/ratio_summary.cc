@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace bench {
 namespace {
@@ -13,20 +14,44 @@ class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.aggregate_name == "median" && !run.error_occurred) {
+      if (run.error_occurred) continue;
+      const std::string& name = run.run_name.function_name;
+      if (run.aggregate_name == "median") {
         // Real time per iteration, converted to microseconds.
         const double seconds = run.GetAdjustedRealTime() /
                                benchmark::GetTimeUnitMultiplier(run.time_unit);
-        medians_[run.run_name.function_name] = seconds * 1e6;
+        medians_[name] = seconds * 1e6;
+      }
+      const auto ratio = run.counters.find(kPairedRatio);
+      if (ratio == run.counters.end()) continue;
+      if (run.aggregate_name == "median") paired_[name].median = ratio->second;
+      if (run.aggregate_name == "min") paired_[name].min = ratio->second;
+      if (run.aggregate_name == "max") paired_[name].max = ratio->second;
+      // A single run (no repetitions) reports its own ratio.
+      if (run.run_type == Run::RT_Iteration) {
+        paired_[name] = {ratio->second, ratio->second, ratio->second};
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   const Medians& medians() const { return medians_; }
+  struct Paired {
+    double median, min, max;
+  };
+  const std::map<std::string, Paired>& paired() const { return paired_; }
 
  private:
   Medians medians_;
+  std::map<std::string, Paired> paired_;
 };
+
+// "<=0.80 met", or nothing without a goal.
+std::string Verdict(double ratio, double goal) {
+  if (goal <= 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "<=%.2f %s", goal, ratio <= goal ? "met" : "MISSED");
+  return text;
+}
 
 bool HasFlag(int argc, char** argv, const char* flag) {
   for (int i = 1; i < argc; ++i) {
@@ -62,17 +87,30 @@ int RunAndSummarise(int argc, char** argv, const std::vector<Ratio>& ratios) {
   std::printf("%-52s %11s %11s %7s %6s\n", "ratio", "ours", "peer", "ratio",
               "goal");
   for (const Ratio& r : ratios) {
+    if (r.peer.empty()) continue;
     const auto ours = medians.find(r.ours);
     const auto peer = medians.find(r.peer);
     if (ours == medians.end() || peer == medians.end()) continue;
     const double ratio = ours->second / peer->second;
-    char goal[32] = "";
-    if (r.goal > 0) {
-      std::snprintf(goal, sizeof goal, "<=%.2f %s", r.goal,
-                    ratio <= r.goal ? "met" : "MISSED");
-    }
     std::printf("%-52s %11.1f %11.1f %7.3f %s\n", r.label.c_str(),
-                ours->second, peer->second, ratio, goal);
+                ours->second, peer->second, ratio, Verdict(ratio, r.goal).c_str());
+  }
+  bool heading = false;
+  for (const Ratio& r : ratios) {
+    if (!r.peer.empty()) continue;
+    const auto found = reporter.paired().find(r.ours);
+    if (found == reporter.paired().end()) continue;
+    if (!heading) {
+      std::printf("\nPaired (each iteration times both, alternating): median of the"
+                  " repetitions' median ratios, and their range:\n");
+      std::printf("%-52s %7s %15s %s\n", "ratio", "median", "range", "goal");
+      heading = true;
+    }
+    const auto& p = found->second;
+    char range[32];
+    std::snprintf(range, sizeof range, "%.3f-%.3f", p.min, p.max);
+    std::printf("%-52s %7.3f %15s %s\n", r.label.c_str(), p.median, range,
+                Verdict(p.median, r.goal).c_str());
   }
   return 0;
 }

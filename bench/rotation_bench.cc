@@ -74,6 +74,29 @@ void Memcpy(benchmark::State& state, FrameSize s) {
   Finish(state, b);
 }
 
+// ApplyRotation and memcpy of the same picture timed in the same iteration,
+// each into its own destination.
+void PairedWithMemcpy(benchmark::State& state, FrameSize s, std::uint32_t code, bool mirror,
+                      std::uint32_t mask) {
+  const bench::UseKernels kernels(mask);
+  Buffers b(I420Bytes(s));
+  quillon::av::LineAlignedBytes copy;
+  copy.resize(b.source.size());
+  const auto size = static_cast<std::uint32_t>(b.source.size());
+  bench::PairedRatio(
+      state,
+      [&] {
+        benchmark::DoNotOptimize(ApplyRotation(code, b.source.data(), size, s.width, s.height,
+                                               b.destination.data(), mirror));
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        std::memcpy(copy.data(), b.source.data(), b.source.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+      });
+}
+
 #if defined(VUROZIZI3R_HAVE_LIBYUV)
 // mode: 90 or 270 through I420Rotate; 0 through I420Copy with a negative
 // height, which is libyuv's vertical flip.
@@ -111,6 +134,19 @@ std::string RotateName(std::uint32_t code, const bench::KernelVariant& v, const 
   return "rotate" + std::to_string(code) + (mirror ? "_mirrored/" : "/") + v.name + at;
 }
 
+std::string PairedName(std::uint32_t code, const bench::KernelVariant& v, const std::string& at,
+                       bool mirror = false) {
+  return "paired_" + RotateName(code, v, at, mirror) + "_vs_memcpy";
+}
+
+// The codes paired with memcpy: every code, and the mirrored copy and flip.
+struct PairedCode {
+  std::uint32_t code;
+  bool mirror;
+};
+constexpr PairedCode kPairedCodes[] = {{0, false}, {1, false}, {2, false},
+                                       {3, false}, {0, true},  {2, true}};
+
 void Register() {
   for (const FrameSize& s : kSizes) {
     const std::string at = Suffix(s);
@@ -124,6 +160,11 @@ void Register() {
                                        true, v.mask);
         }
       }
+    }
+    const bench::KernelVariant& best = Variants().back();
+    for (const PairedCode& p : kPairedCodes) {
+      bench::RegisterPaired(PairedName(p.code, best, at, p.mirror), PairedWithMemcpy, s, p.code,
+                            p.mirror, best.mask);
     }
 #if defined(VUROZIZI3R_HAVE_LIBYUV)
     benchmark::RegisterBenchmark(("libyuv_I420Rotate90" + at).c_str(), Libyuv, s, 90);
@@ -165,6 +206,13 @@ std::vector<bench::Ratio> Ratios() {
       }
     }
     const std::string set = " " + best.name;
+    for (const PairedCode& p : kPairedCodes) {
+      const bool turned = p.code == 1 || p.code == 3;
+      ratios.push_back({"code " + std::to_string(p.code) + (p.mirror ? " mirrored" : "") +
+                            " / memcpy" + set + at,
+                        PairedName(p.code, best, at, p.mirror), "",
+                        turned ? TurnGoal(best.name) : p.mirror ? 1.1 : 1.05});
+    }
     const bool small = s.width == 1280;
     ratios.push_back({"code 1 / libyuv I420Rotate 90" + set + at, RotateName(1, best, at),
                       "libyuv_I420Rotate90" + at, small ? 1.0 : 0.75});

@@ -30,36 +30,26 @@ struct PlaneJob {
 // registers.
 // kStrips: strips of 64 source columns transposed into the output, each
 // strip's rows (in the second-level cache) then copied into the surface in
-// whole rows. For surface steps that are a multiple of 1024, at which the 16
-// surface rows a block writes fall into a few first-level cache sets, so
-// that tiles evict their own surface lines. (Staging 16 x 64 pieces in a
-// 1 KiB buffer in the first-level cache and copying them into both targets
-// measured 2.0 to 3.6 x the two steps, at every pitch.)
-// kStreamed: strips of 16 source columns transposed into a buffer in the
-// second-level cache, each of its rows then streamed into both targets in
-// whole lines. For pictures too large for the caches, whose target lines
-// would otherwise be read from memory before they are written.
+// whole rows.
 // kTwoSteps: the whole plane transposed into the output, then copied into
 // the surface.
+//
+// Timed one after the other, each on caches the other just used, or each
+// after the caches were emptied (as a frame finds them 33 ms after the last
+// one), tiles measured 1.1 to 2.3 x the two steps and strips 0.93 to 1.10
+// below 8 MiB, 1.5 to 1.7 x above: the two targets per block of the tiles
+// double the lines a tile misses on, and the second step's reading of the
+// output it has just written is nearly free. (Run alone over and over on the
+// same buffers, which keeps them in the caches, tiles and strips measured
+// 0.64 to 0.9 x the two steps.)
 std::atomic<TurnWalk> forced_walk{TurnWalk::kChosen};
 
 constexpr std::size_t kTile = 64;
-constexpr std::ptrdiff_t kAliasingStep = 1024;
 
-TurnWalk ChooseWalk(bool streaming, std::ptrdiff_t surface_step) {
+TurnWalk ChooseWalk(bool streaming) {
   const TurnWalk forced = forced_walk.load(std::memory_order_relaxed);
   if (forced != TurnWalk::kChosen) return forced;
-  if (streaming) return TurnWalk::kStreamed;
-#if defined(__i386__)
-  // Eight vector registers: a block stored into two targets spills (tiles
-  // measured 1.4 to 1.65 x the two steps with AVX2 under 32-bit Windows,
-  // strips 0.78 to 1.04).
-  static_cast<void>(surface_step);
-  return TurnWalk::kStrips;
-#else
-  if (surface_step % kAliasingStep == 0) return TurnWalk::kStrips;
-  return TurnWalk::kTiles;
-#endif
+  return streaming ? TurnWalk::kTwoSteps : TurnWalk::kStrips;
 }
 
 // The start of the piece of `length` that begins at `start` in a dimension
@@ -120,19 +110,13 @@ void QuarterTurn(const PixelKernels& kernels, const Transpose& t,
     return;
   }
   const std::ptrdiff_t surface_step = job.surface_step;
-  switch (ChooseWalk(streaming, surface_step)) {
+  switch (ChooseWalk(streaming)) {
     case TurnWalk::kChosen:
     case TurnWalk::kTwoSteps: {
       kernels.transpose_plane(t.source, t.source_step, &out, 1, w, h,
                               streaming);
       const PlaneTarget surface{job.surface, surface_step};
       kernels.copy_plane(job.out, out_step, &surface, 1, h, w, streaming);
-      return;
-    }
-    case TurnWalk::kStreamed: {
-      const PlaneTarget targets[2] = {out,
-                                      t.Target(job.surface, surface_step, 0, 0)};
-      kernels.transpose_plane(t.source, t.source_step, targets, 2, w, h, true);
       return;
     }
     case TurnWalk::kTiles: {

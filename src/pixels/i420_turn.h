@@ -26,7 +26,7 @@ constexpr bool SwapsSides(Turn turn) {
 // How a quarter turn that also goes to a surface walks each plane (see
 // i420_turn.cc); kChosen lets TurnI420 choose by the picture's size and the
 // surface's pitch.
-enum class TurnWalk { kChosen, kTiles, kStrips, kStreamed, kTwoSteps };
+enum class TurnWalk { kChosen, kTiles, kStrips, kTwoSteps };
 
 // From now on every such turn takes `walk`; for benchmarks and tests that
 // compare the walks. Call it while no pixel work runs.
@@ -36,8 +36,7 @@ void ForceTurnWalkForTesting(TurnWalk walk);
 // packed, turned by `turn` and then, with `mirror`, mirrored left to right;
 // exactly I420Bytes(width, height) bytes are read and written. With a
 // `surface` (a YV12 picture of the output size) the same picture also goes
-// there, in the same pass. Kernel walks are chosen by the picture's size and
-// the surface's pitch.
+// there, in the same pass. Kernel walks are chosen by the picture's size.
 //
 // Preconditions, asserted in debug builds (the frame path's front door
 // checks the frame; ApplyRotation checks its own arguments): width and

@@ -62,10 +62,10 @@ inline std::size_t HeadToLine(const std::uint8_t* destination) {
 // line that streaming stores fill is filled by them alone (a line taking
 // both kinds of store costs several times a streamed one: 3.4 x memcpy for
 // a turned 4K picture whose rows start 16 bytes into a line), and ordinary
-// stores never straddle two lines. Rows under 128 bytes take ordinary stores.
+// stores never straddle two lines.
 template <typename Vector>
-inline void CopyRowByLines(std::uint8_t* destination, const std::uint8_t* source,
-                           std::size_t count, bool streaming) {
+inline void CopyRow(std::uint8_t* destination, const std::uint8_t* source,
+                    std::size_t count, bool streaming) {
   if (count < 128) {
     if (count < 64) {
       CopyShort(destination, source, count);
@@ -74,6 +74,10 @@ inline void CopyRowByLines(std::uint8_t* destination, const std::uint8_t* source
     // 64 to 127 bytes: the first and the last 64, overlapping.
     std::memcpy(destination, source, 64);
     std::memcpy(destination + count - 64, source + count - 64, 64);
+    return;
+  }
+  if (count > kLoopCopyBytes) {
+    std::memcpy(destination, source, count);
     return;
   }
   const std::size_t head = HeadToLine(destination);
@@ -92,18 +96,6 @@ inline void CopyRowByLines(std::uint8_t* destination, const std::uint8_t* source
     }
   }
   CopyShort(destination + i, source + i, count - i);
-}
-
-// A row as CopyRowByLines writes it, or by memcpy when it is longer than
-// kLoopCopyBytes.
-template <typename Vector>
-inline void CopyRow(std::uint8_t* destination, const std::uint8_t* source,
-                    std::size_t count, bool streaming) {
-  if (count > kLoopCopyBytes) {
-    std::memcpy(destination, source, count);
-    return;
-  }
-  CopyRowByLines<Vector>(destination, source, count, streaming);
 }
 
 // destination[j] = source[count - 1 - j] for j in [from, to), with ordinary
@@ -201,9 +193,9 @@ inline void CopyPlaneRows(const std::uint8_t* source,
 }
 
 // A transpose by blocks of kBlockColumns x kBlockRows source bytes, through
-// block(r, c) for the block whose origin is source row r, column c. Planes
-// too short for the block take the SSE2 16 x 16 block, planes too small for
-// that one go byte by byte.
+// strip(r, c, blocks) for the run of `blocks` blocks down from source row r,
+// column c (see WalkStrips). Planes too short for the block take the SSE2
+// 16 x 16 block, planes too small for that one go byte by byte.
 template <std::size_t kBlockColumns, std::size_t kBlockRows, std::size_t kCount,
           typename Strip>
 inline void TransposeByBlocks(const std::uint8_t* source,
@@ -226,64 +218,6 @@ inline void TransposeByBlocks(const std::uint8_t* source,
     return;
   }
   WalkStrips<kBlockColumns, kBlockRows>(columns, rows, streaming, strip);
-}
-
-// StagedTranspose's pieces: kStagedColumns source columns by up to
-// kStagedRows source rows, 36 KiB on the stack, about the first-level cache.
-// Pieces after the first overlap the one before by kStagedOverlap rows.
-constexpr std::size_t kStagedColumns = 64;
-constexpr std::size_t kStagedRows = 576;
-constexpr std::size_t kStagedOverlap = 64;
-
-// The column of `row` at or below `column` where a 64-byte line starts.
-inline std::size_t LineFloor(const std::uint8_t* row, std::size_t column) {
-  return column - ((reinterpret_cast<std::uintptr_t>(row) + column) & 63u);
-}
-
-// A transpose for pictures too large for the caches. Each piece of
-// kStripColumns source columns by up to kStagedRows rows is transposed (by
-// `transpose`, in the first-level order) into a buffer on the stack, and
-// each of its kStripColumns rows is then copied into every target by
-// CopyRowByLines's streaming stores: whole target lines, each filled by one
-// piece, never read for ownership. (Blocks stored straight into the targets
-// write each target line in 32-byte pieces many blocks apart, which only
-// ordinary stores can do, each line first read from memory.)
-//
-// Each target row is cut where the pieces' rows are cut, at the line at or
-// below that column: a piece writes from the line at or below its first row
-// (where the one before stopped) to the line at or below its end; it stages
-// kStagedOverlap rows before its first to hold the line it starts in. A
-// row's first and last partial lines take ordinary stores, as in CopyRow.
-template <typename Vector, std::size_t kStripColumns, std::size_t kCount,
-          typename Transpose>
-inline void StagedTranspose(const std::uint8_t* source,
-                            std::ptrdiff_t source_step,
-                            const PlaneTarget* targets, std::size_t columns,
-                            std::size_t rows, Transpose transpose) {
-  constexpr std::size_t kAdvance = kStagedRows - kStagedOverlap;
-  alignas(64) std::uint8_t staging[kStripColumns * kStagedRows];
-  for (std::size_t begin = 0; begin < rows;) {
-    const bool last = rows - begin <= (begin == 0 ? kStagedRows : kAdvance);
-    const std::size_t end = last ? rows : begin + kAdvance;
-    const std::size_t first = begin == 0 ? 0 : begin - kStagedOverlap;
-    const PlaneTarget stage{staging, static_cast<std::ptrdiff_t>(kStagedRows)};
-    for (std::size_t strip = 0; strip < columns; strip += kStripColumns) {
-      const std::size_t c = BlockStart(strip, kStripColumns, columns);
-      transpose(At(source, first, source_step, c), source_step, &stage,
-                kStripColumns, end - first);
-      for (std::size_t j = 0; j < kStripColumns; ++j) {
-        const std::uint8_t* staged = staging + j * kStagedRows;
-        for (std::size_t t = 0; t < kCount; ++t) {
-          std::uint8_t* row = At(targets[t].bits, c + j, targets[t].step, 0);
-          const std::size_t from = begin == 0 ? 0 : LineFloor(row, begin);
-          const std::size_t to = last ? rows : LineFloor(row, end);
-          CopyRowByLines<Vector>(row + from, staged + (from - first), to - from,
-                                 true);
-        }
-      }
-    }
-    begin = end;
-  }
 }
 
 // The kernel functions of one SIMD set. Set has Vector (see CopyRow),
@@ -311,34 +245,12 @@ struct SimdKernels {
           }
         });
   }
-  template <std::size_t kCount>
-  static void TransposeStreaming(const std::uint8_t* source,
-                                 std::ptrdiff_t source_step,
-                                 const PlaneTarget* targets,
-                                 std::size_t columns, std::size_t rows) {
-    if (columns < kStagedColumns || rows < Set::kBlockRows) {
-      TransposeInto<kCount>(source, source_step, targets, columns, rows, true);
-      return;
-    }
-    StagedTranspose<typename Set::Vector, kStagedColumns, kCount>(
-        source, source_step, targets, columns, rows,
-        [](const std::uint8_t* in, std::ptrdiff_t in_step,
-           const PlaneTarget* stage, std::size_t n, std::size_t m) {
-          TransposeInto<1>(in, in_step, stage, n, m, false);
-        });
-  }
   static void TransposePlane(const std::uint8_t* source,
                              std::ptrdiff_t source_step,
                              const PlaneTarget* targets,
                              std::size_t target_count, std::size_t columns,
                              std::size_t rows, bool streaming) {
-    if (streaming) {
-      if (target_count == 2) {
-        TransposeStreaming<2>(source, source_step, targets, columns, rows);
-      } else {
-        TransposeStreaming<1>(source, source_step, targets, columns, rows);
-      }
-    } else if (target_count == 2) {
+    if (target_count == 2) {
       TransposeInto<2>(source, source_step, targets, columns, rows, streaming);
     } else {
       TransposeInto<1>(source, source_step, targets, columns, rows, streaming);

@@ -178,10 +178,8 @@ TEST_F(PixelKernelsTest, EveryWalkOfTheOnePassMatchesRotationThenUpload) {
     const char* name;
   };
   std::uint32_t seed = 71;
-  for (const Forced forced : {Forced{TurnWalk::kTiles, "tiles"}, {TurnWalk::kStrips, "strips"},
-                              {TurnWalk::kStreamed, "streamed"}, {TurnWalk::kTwoSteps, "two steps"}}) {
-    // 130 x 1202: streamed luma staged in three overlapping pieces of rows.
-    for (const Size s : {Size{34, 18}, Size{66, 130}, Size{130, 66}, Size{1282, 722}, Size{130, 1202}}) {
+  for (const Forced forced : {Forced{TurnWalk::kTiles, "tiles"}, {TurnWalk::kStrips, "strips"}, {TurnWalk::kTwoSteps, "two steps"}}) {
+    for (const Size s : {Size{34, 18}, Size{66, 130}, Size{130, 66}, Size{1282, 722}}) {
       const Bytes in = RandomBytes(PictureBytes(s) + kOnePassSurplus, seed++);
       for (const std::uint32_t code : {1u, 3u}) {
         const Size out = OutputSize(code, s);
@@ -241,13 +239,12 @@ TEST_F(PixelKernelsTest, UploadCopyMatchesThePlainKernels) {
 
 // The transpose kernel itself at sizes around the block edges, into a target
 // with padded rows written top down and one written bottom up. Planes above
-// 4000 bytes take the streaming transpose, which stages pieces of 64 source
-// columns by up to 576 rows: the tall ones go in overlapping pieces.
+// 4000 bytes take the streaming walk, in bands of 512 rows: the tall ones
+// end inside a band.
 TEST_F(PixelKernelsTest, TransposeMatchesThePlainKernel) {
   for (const auto& [columns, rows] : {std::pair<std::size_t, std::size_t>{15, 40},
                                       {16, 16}, {17, 31}, {40, 33}, {100, 17},
-                                      {1030, 515}, {63, 900}, {64, 576}, {65, 577},
-                                      {100, 1089}, {130, 1100}}) {
+                                      {1030, 515}, {63, 900}, {65, 1100}}) {
     const Bytes in = RandomBytes(columns * rows, 2);
     const std::size_t step = rows + 5;
     auto run = [&](Bytes& out, bool bottom_up) {

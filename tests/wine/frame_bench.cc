@@ -200,7 +200,6 @@ void Kernels(int rounds) {
         if (code != 1 || offset == 48) continue;
         for (const auto& [walk, name] : {std::pair{quillon::av::TurnWalk::kTiles, "tiles"},
                                          {quillon::av::TurnWalk::kStrips, "strips"},
-                                         {quillon::av::TurnWalk::kStreamed, "streamed"},
                                          {quillon::av::TurnWalk::kTwoSteps, "two steps"}}) {
           quillon::av::ForceTurnWalkForTesting(walk);
           const double forced = MedianMicroseconds(rounds, batch, [&] {
