@@ -34,22 +34,32 @@ struct PlaneJob {
 // kTwoSteps: the whole plane transposed into the output, then copied into
 // the surface.
 //
-// Timed one after the other, each on caches the other just used, or each
-// after the caches were emptied (as a frame finds them 33 ms after the last
-// one), tiles measured 1.1 to 2.3 x the two steps and strips 0.93 to 1.10
-// below 8 MiB, 1.5 to 1.7 x above: the two targets per block of the tiles
-// double the lines a tile misses on, and the second step's reading of the
-// output it has just written is nearly free. (Run alone over and over on the
-// same buffers, which keeps them in the caches, tiles and strips measured
-// 0.64 to 0.9 x the two steps.)
+// The choice (figures in docs/benchmarks.md): the two steps for pictures
+// above 8 MiB, where every one-pass walk measured 1.5 to 2.6 x slower; strips
+// at surface steps that are a multiple of 1024 (a tile's 16 surface rows then
+// fall into two or four first-level sets and evict each other); tiles
+// otherwise, except on i686. Run over and over on the same buffers, tiles
+// measured 0.73 to 0.86 x the two steps; timed one after the other on the
+// caches the other just used, or on emptied caches, every walk measured
+// within 0.8 to 1.3 of them.
 std::atomic<TurnWalk> forced_walk{TurnWalk::kChosen};
 
 constexpr std::size_t kTile = 64;
+constexpr std::ptrdiff_t kAliasingStep = 1024;
 
-TurnWalk ChooseWalk(bool streaming) {
+TurnWalk ChooseWalk(bool streaming, std::ptrdiff_t surface_step) {
   const TurnWalk forced = forced_walk.load(std::memory_order_relaxed);
   if (forced != TurnWalk::kChosen) return forced;
-  return streaming ? TurnWalk::kTwoSteps : TurnWalk::kStrips;
+  if (streaming) return TurnWalk::kTwoSteps;
+#if defined(__i386__)
+  // Eight vector registers: a block stored into two targets spills (tiles
+  // measured 1.12 to 3.44 x the two steps with AVX2 under 32-bit Windows,
+  // strips 0.83 to 1.05).
+  static_cast<void>(surface_step);
+  return TurnWalk::kStrips;
+#else
+  return surface_step % kAliasingStep == 0 ? TurnWalk::kStrips : TurnWalk::kTiles;
+#endif
 }
 
 // The start of the piece of `length` that begins at `start` in a dimension
@@ -110,7 +120,7 @@ void QuarterTurn(const PixelKernels& kernels, const Transpose& t,
     return;
   }
   const std::ptrdiff_t surface_step = job.surface_step;
-  switch (ChooseWalk(streaming)) {
+  switch (ChooseWalk(streaming, surface_step)) {
     case TurnWalk::kChosen:
     case TurnWalk::kTwoSteps: {
       kernels.transpose_plane(t.source, t.source_step, &out, 1, w, h,

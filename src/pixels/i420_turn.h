@@ -36,7 +36,8 @@ void ForceTurnWalkForTesting(TurnWalk walk);
 // packed, turned by `turn` and then, with `mirror`, mirrored left to right;
 // exactly I420Bytes(width, height) bytes are read and written. With a
 // `surface` (a YV12 picture of the output size) the same picture also goes
-// there, in the same pass. Kernel walks are chosen by the picture's size.
+// there, in the same pass. Kernel walks are chosen by the picture's size and
+// the surface's pitch.
 //
 // Preconditions, asserted in debug builds (the frame path's front door
 // checks the frame; ApplyRotation checks its own arguments): width and

@@ -19,6 +19,15 @@ namespace {
 constexpr std::size_t kBlockColumns = 16;
 constexpr std::size_t kBlockRows = 32;
 
+// The block is inlined into its walk whatever the compiler's estimate of its
+// size, so that the walk's pointers and the block's sixteen registers are
+// allocated together (see TransposeInto in simd_rows.h).
+#if defined(__GNUC__) || defined(__clang__)
+#define VUROZIZI3R_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define VUROZIZI3R_ALWAYS_INLINE
+#endif
+
 // 16 source columns x 16 source rows become 16 target rows of 16 bytes. Each
 // register holds source row i in its low half and row 8 + i in its high
 // half; the SSE2 network's three rounds run in both halves at once, leaving
@@ -79,7 +88,7 @@ inline void TransposeBlock16x16Lanes(const std::uint8_t* in,
 // a whole target row, one 32-byte store. Sixteen registers live at a time,
 // for the sixteen that x86-64 has.
 template <std::size_t kCount>
-inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
+VUROZIZI3R_ALWAYS_INLINE inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
                                 BlockOut<kCount> out) {
   __m256i a[16];
   const std::ptrdiff_t half = 16 * in_step;
@@ -181,7 +190,7 @@ struct Set {
   static constexpr std::size_t kBlockColumns = avx2::kBlockColumns;
   static constexpr std::size_t kBlockRows = avx2::kBlockRows;
   template <std::size_t kCount>
-  static void Block(const std::uint8_t* in, std::ptrdiff_t in_step,
+  VUROZIZI3R_ALWAYS_INLINE static void Block(const std::uint8_t* in, std::ptrdiff_t in_step,
                     BlockOut<kCount> out) {
     TransposeBlock16x32<kCount>(in, in_step, out);
   }

@@ -239,6 +239,13 @@ struct SimdKernels {
               static_cast<std::ptrdiff_t>(Set::kBlockRows) * source_step;
           BlockOut<kCount> out = BlockOutOf<kCount>(targets, r, c);
           for (std::size_t i = 0; i < blocks; ++i) {
+            // Into two targets the block leaves no registers for a second
+            // set of pointers carried across the run: their addresses are
+            // made anew per block. (Carried, with the block not forced
+            // inline, the one pass's tiles measured 1.1 to 1.4 x slower.)
+            if (kCount == 2) {
+              out = BlockOutOf<kCount>(targets, r + i * Set::kBlockRows, c);
+            }
             Set::template Block<kCount>(in, source_step, out);
             in += down;
             out = out.Shifted(static_cast<std::ptrdiff_t>(Set::kBlockRows));
