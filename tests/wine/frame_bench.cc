@@ -4,8 +4,19 @@
 // DLL compiles them (every set the processor has: plain, SSE2, AVX2), beside
 // memcpy, all in one run. Medians; single thread.
 //
+// DrawFrame is timed call by call, beside two memcpy timed the same way in
+// alternating blocks. Beside the tests' d3d9.dll (as run_frame_bench.sh runs
+// it) the calls that ran a composition pass, and the call straight after
+// each, are told apart and left out, so the median is of the frame path alone
+// however long Wine takes to draw; without that DLL every call is timed, and
+// the program says so. The window is small (160 x 90 unless --window says
+// otherwise), so that a pass costs Wine little and most calls fall between
+// passes; a case that still gets too few such calls is measured again with
+// the sub-view not drawn (--drawn 0: every case).
+//
 // Usage: vurozizi3r-wine-frame-bench [--rounds N] [--size WxH]... [--kernels 0]
-//                                    [--drawframe 0] [--dll PATH]...
+//                                    [--drawframe 0] [--window WxH] [--drawn 0]
+//                                    [--dll PATH]...
 // Each --dll also measures DrawFrame through another build of the library
 // (for example an older one, copied under another name), in the same run as
 // the vurozizi3r.dll beside this program.
@@ -21,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "d3d9_proxy/fault_proxy.h"
 #include "host_support.h"
 #include "model/rotation.h"
 #include "pixels/i420_turn.h"
@@ -206,14 +218,65 @@ void Kernels(int rounds) {
 
 using CreateFunction = AVVideoRootView* (*)();
 
-// Median microseconds of one DrawFrame through the DLL into a full-view
-// sub-view, each call timed on its own; the median call runs no composition
-// pass (one per 33 ms), so what is timed is the frame path alone.
-double DrawFrameMicroseconds(HWND window, CreateFunction create, std::uint32_t code,
-                             const std::vector<std::uint8_t>& pixels, int rounds) {
+// The tests' d3d9.dll beside this program (WINEDLLOVERRIDES=d3d9=n,b), which
+// counts the device's calls: a DrawFrame that made a Clear or a Present ran
+// a composition pass. Without it no call can be told apart from another.
+const FaultProxy& Proxy() {
+  static const FaultProxy proxy;
+  return proxy;
+}
+
+int PassCalls() {
+  return Proxy().loaded() ? Proxy().Calls("Clear") + Proxy().Calls("Present") : 0;
+}
+
+// A render mode the library never draws (neither Fill nor Fit): its passes
+// only clear and present, and Wine has no picture to upload for them.
+constexpr RenderMode kNotDrawn = static_cast<RenderMode>(0);
+
+// Single DrawFrame calls through one DLL, told apart by whether they ran a
+// composition pass. Under Wine a pass returns before its drawing is done
+// (Wine's command thread does it), and the next call's LockRect waits for
+// that drawing to end: the call straight after a pass also carries part of
+// the pass. The frame path alone is the other calls.
+//
+// The peer, two memcpy of the frame's bytes, is timed call by call too, in
+// blocks that alternate with blocks of DrawFrame calls, so that both sides of
+// the ratio see the same moments of the machine's load. The first call of
+// each block, after the other side's block has had the cache, is left out on
+// both sides: the others find their own buffers as the calls before left them.
+struct DrawFrameTimes {
+  std::vector<double> settled_us;     // neither ran a pass nor followed one
+  std::vector<double> after_pass_us;  // ran none, straight after a pass
+  std::vector<double> pass_us;        // ran a pass
+  std::vector<double> two_memcpy_us;
+};
+
+double Quantile(std::vector<double> samples, double q) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))];
+}
+
+double MedianOrZero(const std::vector<double>& samples) { return Quantile(samples, 0.5); }
+
+double MicrosecondsSince(unsigned long long start) {
+  return static_cast<double>(__rdtsc() - start) / TicksPerMicrosecond();
+}
+
+// DrawFrame into a full-view sub-view, each call timed on its own, back to
+// back in blocks of kBlock (messages are handled outside the timing); a block
+// that ends with a pass goes on until a call runs none, so that Wine has
+// ended its drawing before the peer's block. Until `wanted` calls are
+// settled or 8 × `wanted` calls or 20 s have passed. The library composes at
+// most once per 33 ms, so most calls after a pass only keep the frame.
+// Without the tests' d3d9.dll every call counts as settled.
+DrawFrameTimes TimeDrawFrames(HWND window, CreateFunction create, std::uint32_t code,
+                              const std::vector<std::uint8_t>& pixels, int wanted, bool drawn) {
+  constexpr int kBlock = 8;
   AVVideoRootView* view = create();
   view->AttachWindow(window);
-  const SubviewLayout layout{RenderMode::Fit, true, 0, 0, 0, 0, 1};
+  const SubviewLayout layout{drawn ? RenderMode::Fit : kNotDrawn, true, 0, 0, 0, 0, 1};
   view->SetSubview("bench", 1, &layout, false);
   VideoFrame frame{};
   frame.identifier = "bench";
@@ -223,10 +286,43 @@ double DrawFrameMicroseconds(HWND window, CreateFunction create, std::uint32_t c
   frame.rotation = code;
   frame.data_size = static_cast<std::uint32_t>(kBytes);
   frame.data = pixels.data();
+  std::vector<std::uint8_t> first(kBytes, 0), second(kBytes, 0);
   for (int i = 0; i < 10; ++i) view->DrawFrame(&frame);  // device, surface
-  const double us = MedianMicroseconds(rounds * 20, 1, [&] { view->DrawFrame(&frame); });
+  PumpMessages();
+  DrawFrameTimes times;
+  const bool classified = Proxy().loaded();
+  const unsigned long long begin = __rdtsc();
+  int calls = 0;
+  const auto budget_left = [&] { return calls < 8 * wanted && MicrosecondsSince(begin) < 20e6; };
+  while (static_cast<int>(times.settled_us.size()) < wanted && budget_left()) {
+    bool last_passed = false;
+    for (int i = 0; (i < kBlock || last_passed) && budget_left(); ++i, ++calls) {
+      const int before = PassCalls();
+      const unsigned long long start = __rdtsc();
+      view->DrawFrame(&frame);
+      const double us = MicrosecondsSince(start);
+      const bool passed = classified && PassCalls() != before;
+      if (passed) {
+        times.pass_us.push_back(us);
+      } else if (last_passed) {
+        times.after_pass_us.push_back(us);
+      } else if (i > 0) {
+        times.settled_us.push_back(us);
+      }
+      last_passed = passed;
+      PumpMessages();
+    }
+    for (int i = 0; i < kBlock; ++i) {
+      const unsigned long long start = __rdtsc();
+      std::memcpy(first.data(), pixels.data(), kBytes);
+      std::memcpy(second.data(), pixels.data(), kBytes);
+      const double us = MicrosecondsSince(start);
+      if (i > 0) times.two_memcpy_us.push_back(us);
+    }
+    PumpMessages();
+  }
   view->Destroy();
-  return us;
+  return times;
 }
 
 struct Library {
@@ -234,25 +330,54 @@ struct Library {
   CreateFunction create;
 };
 
-void DrawFrames(HWND window, const std::vector<Library>& libraries, int rounds) {
+// How the sub-view is shown: drawn, and if fewer than half the wanted calls
+// fell between passes (Wine drawing slower than the schedule allows),
+// measured again not drawn; or never drawn (--drawn 0). The frame path is
+// the same either way: the surface is locked and written whatever the mode.
+enum class Drawing { kDrawnOrNot, kNotDrawn };
+
+void DrawFrames(HWND window, const std::vector<Library>& libraries, int rounds,
+                Drawing drawing) {
   const auto pixels = Pattern(kBytes);
-  std::vector<std::uint8_t> first(kBytes, 0), second(kBytes, 0);
-  const double twice_us = MedianMicroseconds(rounds, 30, [&] {
-    std::memcpy(first.data(), pixels.data(), kBytes);
-    std::memcpy(second.data(), pixels.data(), kBytes);
-  });
-  std::printf("\nDrawFrame through the DLL, %s (us, medians):\n", SizeName().c_str());
+  std::printf("\nDrawFrame through the DLL, %s (us, medians of single calls%s):\n",
+              SizeName().c_str(), Proxy().loaded() ? " clear of a pass" : "");
   std::printf("%-52s %9s %9s %7s %s\n", "ratio", "ours", "peer", "ratio", "goal");
+  const int wanted = rounds * 20;
   for (std::uint32_t code : {0u, 1u}) {
-    std::vector<double> times;
+    std::vector<double> medians;
     for (const Library& library : libraries) {
-      times.push_back(DrawFrameMicroseconds(window, library.create, code, pixels, rounds));
-      Row(("DrawFrame code " + std::to_string(code) + " / two memcpy, " + library.path).c_str(),
-          times.back(), twice_us, code == 1 ? (kWidth > 1920 ? 1.6 : 1.2) : 0.9);
+      bool drawn = drawing == Drawing::kDrawnOrNot;
+      DrawFrameTimes times = TimeDrawFrames(window, library.create, code, pixels, wanted, drawn);
+      if (drawn && static_cast<int>(times.settled_us.size()) < wanted / 2) {
+        std::printf("  (%zu of %d calls clear of a pass with the sub-view drawn, a pass and the"
+                    " call after it %.1f ms: measured again with it not drawn)\n",
+                    times.settled_us.size(), wanted,
+                    (MedianOrZero(times.pass_us) + MedianOrZero(times.after_pass_us)) / 1000);
+        drawn = false;
+        times = TimeDrawFrames(window, library.create, code, pixels, wanted, drawn);
+      }
+      medians.push_back(MedianOrZero(times.settled_us));
+      const std::string what = "DrawFrame code " + std::to_string(code) + " / two memcpy, " +
+                               library.path + (drawn ? "" : " (not drawn)");
+      if (times.settled_us.empty()) {
+        std::printf("%-52s no call clear of a pass\n", what.c_str());
+      } else {
+        Row(what.c_str(), medians.back(), MedianOrZero(times.two_memcpy_us),
+            code == 1 ? (kWidth > 1920 ? 1.6 : 1.2) : 0.9);
+      }
+      if (Proxy().loaded()) {
+        std::printf("  calls: %zu settled (quartiles %.1f, %.1f us), %zu straight after a pass"
+                    " (median %.1f us), %zu with a pass (median %.1f us)\n",
+                    times.settled_us.size(), Quantile(times.settled_us, 0.25),
+                    Quantile(times.settled_us, 0.75), times.after_pass_us.size(),
+                    MedianOrZero(times.after_pass_us), times.pass_us.size(),
+                    MedianOrZero(times.pass_us));
+      }
     }
     for (std::size_t i = 1; i < libraries.size(); ++i) {
+      if (medians[0] == 0 || medians[i] == 0) continue;
       Row(("DrawFrame code " + std::to_string(code) + ", " + libraries[0].path + " / " +
-           libraries[i].path).c_str(), times[0], times[i], 0);
+           libraries[i].path).c_str(), medians[0], medians[i], 0);
     }
   }
 }
@@ -266,11 +391,23 @@ int main(int argc, char** argv) {
   bool sized = false;
   bool kernels = true;
   bool draw_frames = true;
+  Drawing drawing = Drawing::kDrawnOrNot;
+  int window_width = 160, window_height = 90;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(3, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--dll") == 0) paths.push_back(argv[i + 1]);
     if (std::strcmp(argv[i], "--kernels") == 0) kernels = std::atoi(argv[i + 1]) != 0;
     if (std::strcmp(argv[i], "--drawframe") == 0) draw_frames = std::atoi(argv[i + 1]) != 0;
+    if (std::strcmp(argv[i], "--drawn") == 0 && std::atoi(argv[i + 1]) == 0) {
+      drawing = Drawing::kNotDrawn;
+    }
+    if (std::strcmp(argv[i], "--window") == 0) {
+      int width = 0, height = 0;
+      if (std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
+        window_width = width;
+        window_height = height;
+      }
+    }
     if (std::strcmp(argv[i], "--size") == 0) {
       int width = 0, height = 0;
       if (std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width > 0 && height > 0) {
@@ -293,16 +430,30 @@ int main(int argc, char** argv) {
     }
     libraries.push_back({path, create});
   }
-  HWND window = OpenWindow(L"vurozizi3r frame bench");
+  HWND window = OpenWindow(L"vurozizi3r frame bench", window_width, window_height);
   if (window == nullptr) return 1;
   PumpFor(200);
   std::printf("%d-bit build, %.0f time-stamp ticks per us, kernel sets:",
               static_cast<int>(sizeof(void*) * 8), TicksPerMicrosecond());
   for (const Variant& v : Variants()) std::printf(" %s", v.name.c_str());
   std::printf("\n");
+  if (draw_frames) {
+    if (Proxy().loaded()) {
+      std::printf("window %dx%d; calls that ran a composition pass are told apart by the"
+                  " tests' d3d9.dll\n", window_width, window_height);
+    } else {
+      std::printf("WARNING: the tests' d3d9.dll is not loaded (d3d9.dll beside this program,"
+                  " WINEDLLOVERRIDES=d3d9=n,b): every DrawFrame call is timed, passes"
+                  " included\n");
+    }
+    // Wine's and Mesa's start-up (shaders made on the first passes) is paid
+    // here, by a view of its own, not by the first case measured.
+    SetSize(sizes.front().first, sizes.front().second);
+    TimeDrawFrames(window, libraries.front().create, 1, Pattern(kBytes), 60, true);
+  }
   for (const auto& [width, height] : sizes) {
     SetSize(width, height);
-    if (draw_frames) DrawFrames(window, libraries, rounds);
+    if (draw_frames) DrawFrames(window, libraries, rounds, drawing);
     if (kernels) Kernels(rounds);
   }
   DestroyWindow(window);

@@ -12,8 +12,13 @@
 # The screen is 1024x768 unless VUROZIZI3R_BENCH_SCREEN says another WxH.
 set -euo pipefail
 usage="usage: $0 frame|pass|back-buffer BUILD_DIR [arguments]"
+# The frame bench runs beside the tests' d3d9.dll (frame-bench-host/), which
+# Wine loads instead of its own with d3d9=n,b; without it the bench times
+# every call and says so.
+overrides=""
 case "${1:?$usage}" in
-  frame) exe=vurozizi3r-wine-frame-bench.exe; prefix_dir=frame-bench ;;
+  frame) exe=frame-bench-host/vurozizi3r-wine-frame-bench.exe; prefix_dir=frame-bench
+         overrides=d3d9=n,b ;;
   pass) exe=vurozizi3r-wine-pass-bench.exe; prefix_dir=bench ;;
   back-buffer) exe=vurozizi3r-wine-back-buffer-bench.exe; prefix_dir=bench ;;
   *) echo "$usage" >&2; exit 2 ;;
@@ -73,4 +78,8 @@ if ! boot; then
   boot || { cat "$work/wineboot.log" >&2; exit 1; }
 fi
 
-wine "$bench" "$@"
+if [ -n "$overrides" ]; then
+  WINEDLLOVERRIDES="$overrides" wine "$bench" "$@"
+else
+  wine "$bench" "$@"
+fi
