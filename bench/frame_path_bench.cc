@@ -134,28 +134,37 @@ void UploadTurned(benchmark::State& state, FrameSize s, std::uint32_t code, std:
   }
 }
 
-// The frame path's two copies without the view: the turn into the retained
-// buffer (on a line, as frame_bytes is), then the upload of that buffer into
-// a surface `offset` bytes into a line.
-class TwoSteps {
+// The frame path's two writes without the view, into a retained buffer on a
+// line (as frame_bytes is) and a surface `offset` bytes into a line: as two
+// steps (the turn into the buffer, then the upload of the buffer), or in one
+// pass over the frame.
+class FramePath {
  public:
-  TwoSteps(FrameSize s, std::uint32_t code, int pitch, std::size_t offset)
+  FramePath(FrameSize s, std::uint32_t code, int pitch, std::size_t offset)
       : s_(s), code_(code), pitch_(pitch), source_(Picture(I420Bytes(s))) {
     retained_ = AtLineOffset(retained_storage_, source_.size(), 0);
     const FrameSize out = OutputOf(s, code);
     bits_ = AtLineOffset(surface_storage_, SurfaceBlock(pitch, out.height).size(), offset);
   }
-  void Run() {
+  void TwoSteps() {
     const PictureSize size = ApplyRotation(code_, source_.data(),
                                            static_cast<std::uint32_t>(source_.size()), s_.width,
                                            s_.height, retained_);
     UploadI420(D3DLOCKED_RECT{pitch_, bits_}, retained_, static_cast<std::int32_t>(size.width),
                static_cast<std::int32_t>(size.height));
-    benchmark::DoNotOptimize(bits_);
-    benchmark::ClobberMemory();
+    Done();
+  }
+  void OnePass() {
+    ApplyRotationAndCopyToYv12(code_, source_.data(), static_cast<std::uint32_t>(source_.size()),
+                               s_.width, s_.height, retained_, Yv12Picture{bits_, pitch_});
+    Done();
   }
 
  private:
+  void Done() {
+    benchmark::DoNotOptimize(bits_);
+    benchmark::ClobberMemory();
+  }
   FrameSize s_;
   std::uint32_t code_;
   int pitch_;
@@ -168,42 +177,16 @@ class TwoSteps {
 void RotateAndUpload(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch,
                      std::size_t offset, std::uint32_t mask) {
   const bench::UseKernels kernels(mask);
-  TwoSteps two_steps(s, code, pitch, offset);
-  for (auto _ : state) two_steps.Run();
+  FramePath path(s, code, pitch, offset);
+  for (auto _ : state) path.TwoSteps();
 }
-
-// The same two writes in one pass over the frame.
-class OnePassOf {
- public:
-  OnePassOf(FrameSize s, std::uint32_t code, int pitch, std::size_t offset)
-      : s_(s), code_(code), pitch_(pitch), source_(Picture(I420Bytes(s))) {
-    retained_ = AtLineOffset(retained_storage_, source_.size(), 0);
-    const FrameSize out = OutputOf(s, code);
-    bits_ = AtLineOffset(surface_storage_, SurfaceBlock(pitch, out.height).size(), offset);
-  }
-  void Run() {
-    ApplyRotationAndCopyToYv12(code_, source_.data(), static_cast<std::uint32_t>(source_.size()),
-                               s_.width, s_.height, retained_, Yv12Picture{bits_, pitch_});
-    benchmark::DoNotOptimize(bits_);
-    benchmark::ClobberMemory();
-  }
-
- private:
-  FrameSize s_;
-  std::uint32_t code_;
-  int pitch_;
-  std::vector<std::uint8_t> source_;
-  std::vector<std::uint8_t> retained_storage_, surface_storage_;
-  std::uint8_t* retained_;
-  std::uint8_t* bits_;
-};
 
 void OnePass(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch,
              std::size_t offset, std::uint32_t mask, TurnWalk walk) {
   const bench::UseKernels kernels(mask);
   ForceTurnWalkForTesting(walk);
-  OnePassOf one_pass(s, code, pitch, offset);
-  for (auto _ : state) one_pass.Run();
+  FramePath path(s, code, pitch, offset);
+  for (auto _ : state) path.OnePass();
   ForceTurnWalkForTesting(TurnWalk::kChosen);
 }
 
@@ -214,11 +197,11 @@ void PairedOnePass(benchmark::State& state, FrameSize s, std::uint32_t code, int
                    std::size_t offset, std::uint32_t mask, TurnWalk walk, bool cold) {
   const bench::UseKernels kernels(mask);
   ForceTurnWalkForTesting(walk);
-  OnePassOf one_pass(s, code, pitch, offset);
-  TwoSteps two_steps(s, code, pitch, offset);
+  FramePath one_pass(s, code, pitch, offset);
+  FramePath two_steps(s, code, pitch, offset);
   std::vector<std::uint8_t> other_work(cold ? std::size_t{96} << 20 : 0);
   bench::PairedRatio(
-      state, [&] { one_pass.Run(); }, [&] { two_steps.Run(); },
+      state, [&] { one_pass.OnePass(); }, [&] { two_steps.TwoSteps(); },
       [&] {
         for (std::size_t i = 0; i < other_work.size(); i += 64) ++other_work[i];
         benchmark::ClobberMemory();
@@ -314,13 +297,13 @@ void DrawFrame(benchmark::State& state, FrameSize s, std::uint32_t code, int pit
 void PairedDrawFrame(benchmark::State& state, FrameSize s, std::uint32_t code, int pitch,
                      std::uint32_t mask) {
   const bench::UseKernels kernels(mask);
-  TwoSteps two_steps(s, code, pitch, 16);
+  FramePath two_steps(s, code, pitch, 16);
   FakeView view(s, code, pitch, false);
   if (view.Failure() != nullptr) {
     state.SkipWithError(view.Failure());
     return;
   }
-  bench::PairedRatio(state, [&] { view.Draw(); }, [&] { two_steps.Run(); });
+  bench::PairedRatio(state, [&] { view.Draw(); }, [&] { two_steps.TwoSteps(); });
   if (view.Failure() != nullptr) state.SkipWithError(view.Failure());
 }
 
