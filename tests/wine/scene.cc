@@ -80,6 +80,8 @@ void Scene::Frame(Key key, const std::vector<std::uint8_t>& picture,
   view()->DrawFrame(&frame);
 }
 
+void Scene::SettleNewDevice() { PumpFor(100); }
+
 void Scene::ComposedFrame(Key key, const std::vector<std::uint8_t>& picture,
                           int width, int height, std::uint32_t rotation) {
   PumpFor(40);

@@ -76,6 +76,12 @@ class Scene {
   void ComposedFrame(Key key, const std::vector<std::uint8_t>& picture,
                      int width, int height, std::uint32_t rotation = 0);
 
+  // Lets the message loop run for 100 ms after the pass that made the
+  // view's device, as a host's does between frames: under Wine, presents in
+  // the first milliseconds of a new device can all be lost before the
+  // window's drawable is on the screen.
+  void SettleNewDevice();
+
   void Expect(int x, int y, Rgb colour, const std::string& label);
   void Expect(int x, int y, Yuv colour, const std::string& label);
   void Expect(int x, int y, D3DCOLOR colour, const std::string& label);

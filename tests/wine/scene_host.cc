@@ -35,11 +35,7 @@ void PlayBackground(Scene& s) {
   const auto red = SolidPicture(64, 48, kRed);
   s.Set(kAlice, Full(RenderMode::Fill, 1), false);
   s.Frame(kAlice, red, 64, 48);
-  // A host's message loop runs between the first pass of a new device and
-  // the next: under Wine, two presents in a row right after the device is
-  // made (a pass now takes a millisecond or two) can both be lost before the
-  // window's drawable is on the screen.
-  PumpFor(100);
+  s.SettleNewDevice();
   s.view()->RemoveAllSubviews(true);
   s.ExpectBackgroundEverywhere(kBackground);
   s.Checkpoint("background-only");
@@ -81,6 +77,7 @@ void PlayOverlap(Scene& s) {
   s.Set(kBob, Own(RenderMode::Fill, 200, 100, 300, 200, 2), false);
   s.Set(kAlice, Own(RenderMode::Fill, 50, 50, 300, 200, 1), false);
   s.Frame(kBob, SolidPicture(64, 48, kBlue), 64, 48);
+  s.SettleNewDevice();
   s.Frame(kAlice, SolidPicture(64, 48, kRed), 64, 48);
   s.view()->RemoveSubview("nobody", 0, true);
   s.ExpectArea(200, 100, 150, 150, kBlue, "overlap, bob above");
