@@ -466,6 +466,7 @@ void PlayWiderThanBackBuffer(Scene& s) {
           }), 240, 120);
   // The first frame's pass found the client area too large and made the
   // device anew; this one draws all three on it.
+  s.SettleNewDevice();
   s.view()->RemoveSubview("nobody", 0, true);
   int width = 0;
   int height = 0;

@@ -630,6 +630,10 @@ static void PlayCoverMirrorScene(void) {
          VZ_OK, "set the self-view");
   Expect(vz_draw_frame(view, kCover, sizeof kCover - 1, 1, &framed), VZ_OK,
          "draw the framed picture");
+  /* A host's message loop runs after the pass that made the device: under
+   * Wine, presents in the first milliseconds of a new device can all be lost
+   * before the window's drawable is on the screen. */
+  PumpFor(100);
   quadrants.rotation = VZ_ROTATE_0 | VZ_MIRROR;
   Expect(vz_draw_frame(view, kSelf, sizeof kSelf - 1, 1, &quadrants), VZ_OK,
          "draw mirrored");
