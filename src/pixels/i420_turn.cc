@@ -41,7 +41,7 @@ struct PlaneJob {
 // the surface.
 //
 // The choice (figures in docs/benchmarks.md): the two steps for pictures
-// above 8 MiB, where every one-pass walk measured 1.5 to 2.6 x slower; strips
+// above 8 MiB, where every one-pass walk measured 1.5 to 2.8 x slower; strips
 // at surface steps that are a multiple of 1024 (a tile's 16 surface rows then
 // fall into two or four first-level sets and evict each other); tiles
 // otherwise, except on i686. Run over and over on the same buffers, tiles
