@@ -69,8 +69,7 @@ struct Set {
   template <std::size_t kCount>
   static void Block(const std::uint8_t* in, std::ptrdiff_t in_step,
                     BlockOut<kCount> out) {
-    TransposeBlock16x8(in, in_step, out);
-    TransposeBlock16x8(in + 8 * in_step, in_step, out.Shifted(8));
+    TransposeBlock16x16<kCount>(in, in_step, out);
   }
 };
 using Functions = SimdKernels<Set>;

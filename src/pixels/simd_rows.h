@@ -213,7 +213,7 @@ inline void TransposeByBlocks(const std::uint8_t* source,
     WalkBlocks<kSse2Block, kSse2Block>(columns, rows, streaming,
                                        [&](std::size_t r, std::size_t c) {
       TransposeBlock16x16<kCount>(At(source, r, source_step, c), source_step,
-                                  targets, r, c);
+                                  BlockOutOf<kCount>(targets, r, c));
     });
     return;
   }

@@ -63,13 +63,10 @@ inline void TransposeBlock16x8(const std::uint8_t* in, std::ptrdiff_t in_step,
   }
 }
 
-// 16 source rows from `in` become 16 target rows, eight at a time. The block's
-// origin is source row r, column c, so it lands at target row c, column r.
+// 16 source rows from `in` become 16 target rows of `out`, eight at a time.
 template <std::size_t kCount>
 inline void TransposeBlock16x16(const std::uint8_t* in, std::ptrdiff_t in_step,
-                                const PlaneTarget* targets, std::size_t r,
-                                std::size_t c) {
-  const BlockOut<kCount> out = BlockOutOf<kCount>(targets, r, c);
+                                BlockOut<kCount> out) {
   TransposeBlock16x8(in, in_step, out);
   TransposeBlock16x8(in + 8 * in_step, in_step, out.Shifted(8));
 }
