@@ -40,14 +40,16 @@ struct PlaneJob {
 // kTwoSteps: the whole plane transposed into the output, then copied into
 // the surface.
 //
-// The choice (figures in docs/benchmarks.md): the two steps for pictures
-// above 8 MiB, where every one-pass walk measured 1.5 to 2.8 x slower; strips
-// at surface steps that are a multiple of 1024 (a tile's 16 surface rows then
-// fall into two or four first-level sets and evict each other); tiles
-// otherwise, except on i686. Run over and over on the same buffers, tiles
-// measured 0.73 to 0.86 x the two steps; timed one after the other on the
-// caches the other just used, or on emptied caches, every walk measured
-// within 0.8 to 1.3 of them.
+// The choice (figures in docs/benchmarks.md): the two steps in streaming
+// order for pictures above kStreamingTurnBytes (1080p and up: timed one
+// after the other with the two in-cache steps, 0.76 to 0.91 x them, and 0.67
+// to 0.77 on emptied caches, where the in-cache walks measured 1.15 to 1.22
+// and 0.84 to 0.97; at 4K every one-pass walk was 1.5 to 2.8 x slower).
+// Below that, strips at surface steps that are a multiple of 1024 (a tile's
+// 16 surface rows then fall into two or four first-level sets and evict each
+// other); tiles otherwise, except on i686. Run over and over on the same
+// buffers, tiles measured 0.73 to 0.86 x the two steps; timed one after the
+// other or on emptied caches, every walk below 2 MiB within 0.8 to 1.3.
 std::atomic<TurnWalk> forced_walk{TurnWalk::kChosen};
 
 constexpr std::size_t kTile = 64;
@@ -230,7 +232,9 @@ void TurnI420(Turn turn, bool mirror, const std::uint8_t* source,
   assert(source != nullptr && destination != nullptr);
   const I420Planes p = I420PlanesOf(static_cast<std::size_t>(width),
                                     static_cast<std::size_t>(height));
-  const bool streaming = p.bytes > kStreamingCopyBytes;
+  const bool streaming =
+      p.bytes > (SwapsSides(turn) && surface != nullptr ? kStreamingTurnBytes
+                                                        : kStreamingCopyBytes);
   PlaneJob y{source, p.width, p.height, destination, nullptr, 0};
   PlaneJob u{source + p.u_offset, p.chroma_width, p.chroma_height,
              destination + p.u_offset, nullptr, 0};

@@ -14,6 +14,13 @@ namespace av {
 // go through streaming stores and transposes take the streaming order.
 constexpr std::size_t kStreamingCopyBytes = std::size_t{8} << 20;
 
+// A quarter turn written into a surface beside the kept picture streams from
+// this size (the picture's bytes): its transpose reads and writes across the
+// lines of three buffers of that size, and once they no longer stay in the
+// caches between frames the two steps in streaming order beat every in-cache
+// walk (figures in docs/benchmarks.md).
+constexpr std::size_t kStreamingTurnBytes = std::size_t{2} << 20;
+
 // One place a plane is written to: its first row and the distance between
 // rows, negative to write the plane from its last row up.
 struct PlaneTarget {

@@ -9,10 +9,12 @@
 #include <stdexcept>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pixel_cases/pixel_cases.h"
 #include "pixels/i420_turn.h"
+#include "pixels/kernels.h"
 #include "pixels/line_aligned_bytes.h"
 
 namespace quillon {
@@ -174,45 +176,52 @@ TEST_F(PixelKernelsTest, OnePassIntoTheSurfaceMatchesRotationThenUpload) {
 // cache (a multiple of 2048: luma and chroma steps both multiples of 1024),
 // one whose rows all share their offset into a line (a multiple of 128, so
 // the chroma rows do too), and surfaces 16 and 48 bytes into a line (tiles
-// then start their grid 48 and 80 rows in).
+// then start their grid 48 and 80 rows in); and the walk chosen for a picture
+// just past the size from which quarter turns stream (bands that end inside
+// the plane, streaming stores into the surface).
 TEST_F(PixelKernelsTest, EveryWalkOfTheOnePassMatchesRotationThenUpload) {
-  struct Forced {
-    TurnWalk walk;
-    const char* name;
-  };
   std::uint32_t seed = 71;
-  for (const Forced forced : {Forced{TurnWalk::kTiles, "tiles"}, {TurnWalk::kStrips, "strips"}, {TurnWalk::kTwoSteps, "two steps"}}) {
-    for (const Size s : {Size{34, 18}, Size{66, 130}, Size{130, 66}, Size{1282, 722}}) {
-      const Bytes in = RandomBytes(PictureBytes(s) + kOnePassSurplus, seed++);
-      for (const std::uint32_t code : {1u, 3u}) {
-        const Size out = OutputSize(code, s);
-        for (const std::int32_t pitch : {out.width + 2, (out.width + 127) / 128 * 128 + 128,
-                                         (out.width + 2047) / 2048 * 2048}) {
-          for (const bool mirror : {false, true}) {
-            MaskCpuFeaturesForTesting(0);
-            ForceTurnWalkForTesting(TurnWalk::kChosen);
-            const OnePassResult expected = RunRotationThenUpload(code, in, s, pitch, mirror);
-            ForceTurnWalkForTesting(forced.walk);
-            for (const Variant& v : variants_) {
-              MaskCpuFeaturesForTesting(v.mask);
-              for (const Placement& at : {kPlacements[1], kPlacements[2]}) {
-                const OnePassResult actual = RunOnePass(code, in, s, pitch, at, mirror);
-                const std::string name = std::string(forced.name) + ", " + Name(v.name, code, s) +
-                                         (mirror ? " mirrored" : "") + ", pitch " +
-                                         std::to_string(pitch) + ", " + NameOf(at);
-                EXPECT_TRUE(SameBytes(expected.retained, actual.retained,
-                                      I420Regions(out.width, out.height, in.size())))
-                    << name << ", retained buffer";
-                EXPECT_TRUE(SameBytes(expected.surface, actual.surface,
-                                      Yv12Regions(out.width, out.height, pitch)))
-                    << name << ", surface";
-              }
+  const auto check = [&](TurnWalk walk, const char* walk_name, Size s) {
+    const Bytes in = RandomBytes(PictureBytes(s) + kOnePassSurplus, seed++);
+    for (const std::uint32_t code : {1u, 3u}) {
+      const Size out = OutputSize(code, s);
+      for (const std::int32_t pitch : {out.width + 2, (out.width + 127) / 128 * 128 + 128,
+                                       (out.width + 2047) / 2048 * 2048}) {
+        for (const bool mirror : {false, true}) {
+          MaskCpuFeaturesForTesting(0);
+          ForceTurnWalkForTesting(TurnWalk::kChosen);
+          const OnePassResult expected = RunRotationThenUpload(code, in, s, pitch, mirror);
+          ForceTurnWalkForTesting(walk);
+          for (const Variant& v : variants_) {
+            MaskCpuFeaturesForTesting(v.mask);
+            for (const Placement& at : {kPlacements[1], kPlacements[2]}) {
+              const OnePassResult actual = RunOnePass(code, in, s, pitch, at, mirror);
+              const std::string name = std::string(walk_name) + ", " + Name(v.name, code, s) +
+                                       (mirror ? " mirrored" : "") + ", pitch " +
+                                       std::to_string(pitch) + ", " + NameOf(at);
+              EXPECT_TRUE(SameBytes(expected.retained, actual.retained,
+                                    I420Regions(out.width, out.height, in.size())))
+                  << name << ", retained buffer";
+              EXPECT_TRUE(SameBytes(expected.surface, actual.surface,
+                                    Yv12Regions(out.width, out.height, pitch)))
+                  << name << ", surface";
             }
           }
         }
       }
     }
+  };
+  for (const auto& [walk, name] : {std::pair{TurnWalk::kTiles, "tiles"},
+                                   {TurnWalk::kStrips, "strips"},
+                                   {TurnWalk::kTwoSteps, "two steps"}}) {
+    for (const Size s : {Size{34, 18}, Size{66, 130}, Size{130, 66}, Size{1282, 722}}) {
+      check(walk, name, s);
+    }
   }
+  static_assert(std::size_t{1282} * 1092 * 3 / 2 > kStreamingTurnBytes &&
+                    std::size_t{1282} * 1090 * 3 / 2 <= kStreamingTurnBytes,
+                "1282 x 1092 is just past the streaming size of quarter turns");
+  check(TurnWalk::kChosen, "chosen", Size{1282, 1092});
   ForceTurnWalkForTesting(TurnWalk::kChosen);
 }
 

@@ -250,6 +250,9 @@ struct DrawFrameTimes {
   std::vector<double> after_pass_us;  // ran none, straight after a pass
   std::vector<double> pass_us;        // ran a pass
   std::vector<double> two_memcpy_us;
+  // Settled calls timed in pairs with the two memcpy (TimePairedDrawFrames):
+  // each call's time over its pair's.
+  std::vector<double> paired_ratios;
 };
 
 double Quantile(std::vector<double> samples, double q) {
@@ -271,24 +274,40 @@ double MicrosecondsSince(unsigned long long start) {
 // settled or 8 × `wanted` calls or 20 s have passed. The library composes at
 // most once per 33 ms, so most calls after a pass only keep the frame.
 // Without the tests' d3d9.dll every call counts as settled.
+// A view of one full-view sub-view in `window`, with its device and surface
+// made by ten frames, and the frame that fills it.
+struct BenchView {
+  BenchView(HWND window, CreateFunction create, std::uint32_t code,
+            const std::vector<std::uint8_t>& pixels, bool drawn)
+      : view(create()) {
+    view->AttachWindow(window);
+    const SubviewLayout layout{drawn ? RenderMode::Fit : kNotDrawn, true, 0, 0, 0, 0, 1};
+    view->SetSubview("bench", 1, &layout, false);
+    frame.identifier = "bench";
+    frame.source_type = 1;
+    frame.width = kWidth;
+    frame.height = kHeight;
+    frame.rotation = code;
+    frame.data_size = static_cast<std::uint32_t>(kBytes);
+    frame.data = pixels.data();
+    for (int i = 0; i < 10; ++i) view->DrawFrame(&frame);
+    PumpMessages();
+  }
+  ~BenchView() { view->Destroy(); }
+  BenchView(const BenchView&) = delete;
+  BenchView& operator=(const BenchView&) = delete;
+
+  AVVideoRootView* view;
+  VideoFrame frame{};
+};
+
 DrawFrameTimes TimeDrawFrames(HWND window, CreateFunction create, std::uint32_t code,
                               const std::vector<std::uint8_t>& pixels, int wanted, bool drawn) {
   constexpr int kBlock = 8;
-  AVVideoRootView* view = create();
-  view->AttachWindow(window);
-  const SubviewLayout layout{drawn ? RenderMode::Fit : kNotDrawn, true, 0, 0, 0, 0, 1};
-  view->SetSubview("bench", 1, &layout, false);
-  VideoFrame frame{};
-  frame.identifier = "bench";
-  frame.source_type = 1;
-  frame.width = kWidth;
-  frame.height = kHeight;
-  frame.rotation = code;
-  frame.data_size = static_cast<std::uint32_t>(kBytes);
-  frame.data = pixels.data();
+  BenchView bench(window, create, code, pixels, drawn);
+  AVVideoRootView* view = bench.view;
+  const VideoFrame& frame = bench.frame;
   std::vector<std::uint8_t> first(kBytes, 0), second(kBytes, 0);
-  for (int i = 0; i < 10; ++i) view->DrawFrame(&frame);  // device, surface
-  PumpMessages();
   DrawFrameTimes times;
   const bool classified = Proxy().loaded();
   const unsigned long long begin = __rdtsc();
@@ -321,8 +340,44 @@ DrawFrameTimes TimeDrawFrames(HWND window, CreateFunction create, std::uint32_t 
     }
     PumpMessages();
   }
-  view->Destroy();
   return times;
+}
+
+// The settled calls again, each timed in a pair with the two memcpy, one
+// right after the other in alternating order, so that each side finds the
+// caches as the other has just left them. (In the blocks above the later
+// calls of a block find their own buffers in the caches: a frame's DrawFrame
+// comes 33 ms after the last, with the host's work in between.) Calls that
+// ran a pass or followed one are left out.
+void TimePairedDrawFrames(HWND window, CreateFunction create, std::uint32_t code,
+                          const std::vector<std::uint8_t>& pixels, int wanted, bool drawn,
+                          DrawFrameTimes* times) {
+  BenchView bench(window, create, code, pixels, drawn);
+  std::vector<std::uint8_t> first(kBytes, 0), second(kBytes, 0);
+  const auto two_memcpy = [&] {
+    const unsigned long long start = __rdtsc();
+    std::memcpy(first.data(), pixels.data(), kBytes);
+    std::memcpy(second.data(), pixels.data(), kBytes);
+    return MicrosecondsSince(start);
+  };
+  const bool classified = Proxy().loaded();
+  const unsigned long long begin = __rdtsc();
+  bool last_passed = false;
+  for (int call = 0; static_cast<int>(times->paired_ratios.size()) < wanted &&
+                     call < 8 * wanted && MicrosecondsSince(begin) < 20e6;
+       ++call) {
+    const bool copies_first = call % 2 == 0;
+    const double copies_before = copies_first ? two_memcpy() : 0;
+    const int before = PassCalls();
+    const unsigned long long start = __rdtsc();
+    bench.view->DrawFrame(&bench.frame);
+    const double us = MicrosecondsSince(start);
+    const double copies_us = copies_first ? copies_before : two_memcpy();
+    const bool passed = classified && PassCalls() != before;
+    if (!passed && !last_passed) times->paired_ratios.push_back(us / copies_us);
+    last_passed = passed;
+    PumpMessages();
+  }
 }
 
 struct Library {
@@ -356,6 +411,7 @@ void DrawFrames(HWND window, const std::vector<Library>& libraries, int rounds,
         drawn = false;
         times = TimeDrawFrames(window, library.create, code, pixels, wanted, drawn);
       }
+      TimePairedDrawFrames(window, library.create, code, pixels, wanted, drawn, &times);
       medians.push_back(MedianOrZero(times.settled_us));
       const std::string what = "DrawFrame code " + std::to_string(code) + " / two memcpy, " +
                                library.path + (drawn ? "" : " (not drawn)");
@@ -365,6 +421,9 @@ void DrawFrames(HWND window, const std::vector<Library>& libraries, int rounds,
         Row(what.c_str(), medians.back(), MedianOrZero(times.two_memcpy_us),
             code == 1 ? (kWidth > 1920 ? 1.6 : 1.2) : 0.9);
       }
+      std::printf("  paired call by call: median %.3f (quartiles %.3f, %.3f) over %zu pairs\n",
+                  MedianOrZero(times.paired_ratios), Quantile(times.paired_ratios, 0.25),
+                  Quantile(times.paired_ratios, 0.75), times.paired_ratios.size());
       if (Proxy().loaded()) {
         std::printf("  calls: %zu settled (quartiles %.1f, %.1f us), %zu straight after a pass"
                     " (median %.1f us), %zu with a pass (median %.1f us)\n",
