@@ -122,10 +122,15 @@ inline void MirrorPart(std::uint8_t* destination, const std::uint8_t* source,
 // back: the order of the plane's own walk, which keeps the prefetchers on
 // one direction (a plane read forwards row by row but each row backwards
 // measured 1.35 x memcpy, against 0.93 for the half turn, read backwards
-// throughout).
+// throughout). The destination's lines, written against the plane's
+// direction, are not fetched ahead by the hardware: with `next_row` (the
+// next destination row, null for none) each line written asks for the same
+// line of the next row (paired with memcpy at 720p and 1080p, three runs
+// alternating with the build without it: 0.99 to 1.29 against 1.06 to 1.44).
 template <typename Vector>
 inline void MirrorRow(std::uint8_t* destination, const std::uint8_t* source,
-                      std::size_t count, bool streaming, bool forwards) {
+                      std::size_t count, bool streaming, bool forwards,
+                      const std::uint8_t* next_row) {
   constexpr std::size_t kBytes = Vector::kBytes;
   if (count < 128) {
     MirrorPart<Vector>(destination, source, count, 0, count);
@@ -135,6 +140,9 @@ inline void MirrorRow(std::uint8_t* destination, const std::uint8_t* source,
   const std::size_t lines = (count - head) / 64;
   const std::size_t tail = head + lines * 64;
   const auto line = [&](std::size_t j) {
+    if (next_row != nullptr) {
+      _mm_prefetch(reinterpret_cast<const char*>(next_row + j), _MM_HINT_T0);
+    }
     for (std::size_t k = 0; k < 64; k += kBytes) {
       const auto v = Vector::Reverse(Vector::Load(source + count - j - k - kBytes));
       if (streaming) {
@@ -166,10 +174,15 @@ inline void MirrorPlaneRows(const std::uint8_t* source,
                             const PlaneTarget* targets,
                             std::size_t target_count, std::size_t width,
                             std::size_t rows, bool streaming) {
+  const bool forwards = source_step > 0;
+  // Streaming stores go around the caches: nothing to fetch for them.
+  const bool fetch_ahead = forwards && !streaming;
   for (std::size_t r = 0; r < rows; ++r) {
     const std::uint8_t* in = At(source, r, source_step, 0);
     std::uint8_t* first = At(targets[0].bits, r, targets[0].step, 0);
-    MirrorRow<Vector>(first, in, width, streaming, source_step > 0);
+    const std::uint8_t* next =
+        fetch_ahead && r + 1 < rows ? At(targets[0].bits, r + 1, targets[0].step, 0) : nullptr;
+    MirrorRow<Vector>(first, in, width, streaming, forwards, next);
     for (std::size_t t = 1; t < target_count; ++t) {
       CopyRow<Vector>(At(targets[t].bits, r, targets[t].step, 0), first, width,
                       streaming);
