@@ -42,9 +42,9 @@ struct PlaneJob {
 //
 // The choice (figures in docs/benchmarks.md): the two steps in streaming
 // order for pictures above kStreamingTurnBytes (1080p and up: timed one
-// after the other with the two in-cache steps, 0.76 to 0.91 x them, and 0.67
-// to 0.77 on emptied caches, where the in-cache walks measured 1.15 to 1.22
-// and 0.84 to 0.97; at 4K every one-pass walk was 1.5 to 2.8 x slower).
+// after the other with the two in-cache steps, 0.76 to 1.11 x them, and 0.65
+// to 0.78 on emptied caches, where the in-cache walks measured 1.08 to 1.26
+// and 0.84 to 1.03; at 4K every one-pass walk was 1.5 to 2.8 x slower).
 // Below that, strips at surface steps that are a multiple of 1024 (a tile's
 // 16 surface rows then fall into two or four first-level sets and evict each
 // other); tiles otherwise, except on i686. Run over and over on the same
