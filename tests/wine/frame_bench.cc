@@ -5,10 +5,11 @@
 // memcpy, all in one run. Medians; single thread.
 //
 // DrawFrame is timed call by call, beside two memcpy timed the same way in
-// alternating blocks. Beside the tests' d3d9.dll (as run_frame_bench.sh runs
-// it) the calls that ran a composition pass, and the call straight after
-// each, are told apart and left out, so the median is of the frame path alone
-// however long Wine takes to draw; without that DLL every call is timed, and
+// alternating blocks, and again in pairs (one call of each, back to back).
+// Beside the tests' d3d9.dll (as run_frame_bench.sh runs it) the calls that
+// ran a composition pass, and the call straight after each, are told apart
+// and left out, so the median is of the frame path alone however long Wine
+// takes to draw; without that DLL every call is timed, and
 // the program says so. The window is small (160 x 90 unless --window says
 // otherwise), so that a pass costs Wine little and most calls fall between
 // passes; a case that still gets too few such calls is measured again with
@@ -267,13 +268,6 @@ double MicrosecondsSince(unsigned long long start) {
   return static_cast<double>(__rdtsc() - start) / TicksPerMicrosecond();
 }
 
-// DrawFrame into a full-view sub-view, each call timed on its own, back to
-// back in blocks of kBlock (messages are handled outside the timing); a block
-// that ends with a pass goes on until a call runs none, so that Wine has
-// ended its drawing before the peer's block. Until `wanted` calls are
-// settled or 8 × `wanted` calls or 20 s have passed. The library composes at
-// most once per 33 ms, so most calls after a pass only keep the frame.
-// Without the tests' d3d9.dll every call counts as settled.
 // A view of one full-view sub-view in `window`, with its device and surface
 // made by ten frames, and the frame that fills it.
 struct BenchView {
@@ -301,6 +295,13 @@ struct BenchView {
   VideoFrame frame{};
 };
 
+// DrawFrame into a full-view sub-view, each call timed on its own, back to
+// back in blocks of kBlock (messages are handled outside the timing); a block
+// that ends with a pass goes on until a call runs none, so that Wine has
+// ended its drawing before the peer's block. Until `wanted` calls are
+// settled or 8 × `wanted` calls or 20 s have passed. The library composes at
+// most once per 33 ms, so most calls after a pass only keep the frame.
+// Without the tests' d3d9.dll every call counts as settled.
 DrawFrameTimes TimeDrawFrames(HWND window, CreateFunction create, std::uint32_t code,
                               const std::vector<std::uint8_t>& pixels, int wanted, bool drawn) {
   constexpr int kBlock = 8;
