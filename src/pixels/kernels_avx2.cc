@@ -88,8 +88,8 @@ inline void TransposeBlock16x16Lanes(const std::uint8_t* in,
 // a whole target row, one 32-byte store. Sixteen registers live at a time,
 // for the sixteen that x86-64 has.
 template <std::size_t kCount>
-VUROZIZI3R_ALWAYS_INLINE inline void TransposeBlock16x32(const std::uint8_t* in, std::ptrdiff_t in_step,
-                                BlockOut<kCount> out) {
+VUROZIZI3R_ALWAYS_INLINE inline void TransposeBlock16x32(
+    const std::uint8_t* in, std::ptrdiff_t in_step, BlockOut<kCount> out) {
   __m256i a[16];
   const std::ptrdiff_t half = 16 * in_step;
   for (std::ptrdiff_t i = 0; i < 16; ++i) {
@@ -190,8 +190,9 @@ struct Set {
   static constexpr std::size_t kBlockColumns = avx2::kBlockColumns;
   static constexpr std::size_t kBlockRows = avx2::kBlockRows;
   template <std::size_t kCount>
-  VUROZIZI3R_ALWAYS_INLINE static void Block(const std::uint8_t* in, std::ptrdiff_t in_step,
-                    BlockOut<kCount> out) {
+  VUROZIZI3R_ALWAYS_INLINE static void Block(const std::uint8_t* in,
+                                              std::ptrdiff_t in_step,
+                                              BlockOut<kCount> out) {
     TransposeBlock16x32<kCount>(in, in_step, out);
   }
 };

@@ -181,7 +181,9 @@ inline void MirrorPlaneRows(const std::uint8_t* source,
     const std::uint8_t* in = At(source, r, source_step, 0);
     std::uint8_t* first = At(targets[0].bits, r, targets[0].step, 0);
     const std::uint8_t* next =
-        fetch_ahead && r + 1 < rows ? At(targets[0].bits, r + 1, targets[0].step, 0) : nullptr;
+        fetch_ahead && r + 1 < rows
+            ? At(targets[0].bits, r + 1, targets[0].step, 0)
+            : nullptr;
     MirrorRow<Vector>(first, in, width, streaming, forwards, next);
     for (std::size_t t = 1; t < target_count; ++t) {
       CopyRow<Vector>(At(targets[t].bits, r, targets[t].step, 0), first, width,
