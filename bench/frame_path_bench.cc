@@ -218,6 +218,13 @@ constexpr NamedWalk kWalks[] = {{TurnWalk::kTiles, "tiles"},
                                 {TurnWalk::kStrips, "strips"},
                                 {TurnWalk::kTwoSteps, "twosteps"}};
 
+// The registered name of PairedOnePass for one walk (null: the chosen one),
+// `tail` being the set, code, pitch, offset and size.
+std::string PairedOnePassName(bool cold, const char* walk, const std::string& tail) {
+  return std::string(cold ? "paired_cold_one_pass" : "paired_one_pass") +
+         (walk != nullptr ? "_" + std::string(walk) : "") + "_vs_two_steps" + tail;
+}
+
 // A view on the fake platform drawing frames into one full-view sub-view of
 // a window of the frame's size, the surface at `pitch`. With `compose` the
 // clock moves 40 ms per frame, so every frame also runs the composition
@@ -353,16 +360,13 @@ void Register() {
                 s, code, pitch, offset, best.mask, w.walk);
           }
           if (offset != 16) continue;
+          const std::string tail = name + Offset(offset) + at;
           for (const bool cold : {false, true}) {
-            const std::string paired = cold ? "paired_cold_one_pass" : "paired_one_pass";
-            bench::RegisterPaired(paired + "_vs_two_steps" + name + Offset(offset) + at,
-                                  PairedOnePass, s, code, pitch, offset, best.mask,
-                                  TurnWalk::kChosen, cold);
+            bench::RegisterPaired(PairedOnePassName(cold, nullptr, tail), PairedOnePass, s, code,
+                                  pitch, offset, best.mask, TurnWalk::kChosen, cold);
             for (const NamedWalk& w : kWalks) {
-              bench::RegisterPaired(paired + "_" + std::string(w.name) + "_vs_two_steps" + name +
-                                        Offset(offset) + at,
-                                    PairedOnePass, s, code, pitch, offset, best.mask, w.walk,
-                                    cold);
+              bench::RegisterPaired(PairedOnePassName(cold, w.name, tail), PairedOnePass, s, code,
+                                    pitch, offset, best.mask, w.walk, cold);
             }
           }
         }
@@ -415,18 +419,16 @@ std::vector<bench::Ratio> Ratios() {
                               "one_pass_" + std::string(w.name) + name + Offset(offset) + at,
                               "two_steps" + name + Offset(offset) + at, 0});
           }
+          const std::string tail = name + Offset(offset) + at;
           for (const bool cold : {false, true}) {
-            const std::string paired = cold ? "paired_cold_one_pass" : "paired_one_pass";
             const std::string label = cold ? "cold: " : "";
             ratios.push_back({label + "one pass / two steps" + Code(code) + Pitch(pitch) +
                                   Offset(offset) + at,
-                              paired + "_vs_two_steps" + name + Offset(offset) + at, "", 0});
+                              PairedOnePassName(cold, nullptr, tail), "", 0});
             for (const NamedWalk& w : kWalks) {
               ratios.push_back({label + "  walk " + std::string(w.name) + " / two steps" +
                                     Code(code) + Pitch(pitch) + Offset(offset) + at,
-                                paired + "_" + std::string(w.name) + "_vs_two_steps" + name +
-                                    Offset(offset) + at,
-                                "", 0});
+                                PairedOnePassName(cold, w.name, tail), "", 0});
             }
           }
         }

@@ -9,8 +9,8 @@
 // Beside the tests' d3d9.dll (as run_frame_bench.sh runs it) the calls that
 // ran a composition pass, and the call straight after each, are told apart
 // and left out, so the median is of the frame path alone however long Wine
-// takes to draw; without that DLL every call is timed, and
-// the program says so. The window is small (160 x 90 unless --window says
+// takes to draw; without that DLL every call is timed, and the program says
+// so. The window is small (160 x 90 unless --window says
 // otherwise), so that a pass costs Wine little and most calls fall between
 // passes; a case that still gets too few such calls is measured again with
 // the sub-view not drawn (--drawn 0: every case).
@@ -295,6 +295,37 @@ struct BenchView {
   VideoFrame frame{};
 };
 
+// One DrawFrame call of `bench`, timed, and whether it ran a composition
+// pass (never, without the tests' d3d9.dll).
+struct TimedCall {
+  double us;
+  bool passed;
+};
+TimedCall TimeDrawFrame(BenchView& bench) {
+  const int before = PassCalls();
+  const unsigned long long start = __rdtsc();
+  bench.view->DrawFrame(&bench.frame);
+  const double us = MicrosecondsSince(start);
+  return {us, Proxy().loaded() && PassCalls() != before};
+}
+
+// The peer: two memcpy of the frame's bytes into buffers of its own.
+class TwoMemcpy {
+ public:
+  explicit TwoMemcpy(const std::vector<std::uint8_t>& pixels)
+      : pixels_(pixels), first_(kBytes, 0), second_(kBytes, 0) {}
+  double Time() {
+    const unsigned long long start = __rdtsc();
+    std::memcpy(first_.data(), pixels_.data(), kBytes);
+    std::memcpy(second_.data(), pixels_.data(), kBytes);
+    return MicrosecondsSince(start);
+  }
+
+ private:
+  const std::vector<std::uint8_t>& pixels_;
+  std::vector<std::uint8_t> first_, second_;
+};
+
 // DrawFrame into a full-view sub-view, each call timed on its own, back to
 // back in blocks of kBlock (messages are handled outside the timing); a block
 // that ends with a pass goes on until a call runs none, so that Wine has
@@ -306,37 +337,27 @@ DrawFrameTimes TimeDrawFrames(HWND window, CreateFunction create, std::uint32_t 
                               const std::vector<std::uint8_t>& pixels, int wanted, bool drawn) {
   constexpr int kBlock = 8;
   BenchView bench(window, create, code, pixels, drawn);
-  AVVideoRootView* view = bench.view;
-  const VideoFrame& frame = bench.frame;
-  std::vector<std::uint8_t> first(kBytes, 0), second(kBytes, 0);
+  TwoMemcpy two_memcpy(pixels);
   DrawFrameTimes times;
-  const bool classified = Proxy().loaded();
   const unsigned long long begin = __rdtsc();
   int calls = 0;
   const auto budget_left = [&] { return calls < 8 * wanted && MicrosecondsSince(begin) < 20e6; };
   while (static_cast<int>(times.settled_us.size()) < wanted && budget_left()) {
     bool last_passed = false;
     for (int i = 0; (i < kBlock || last_passed) && budget_left(); ++i, ++calls) {
-      const int before = PassCalls();
-      const unsigned long long start = __rdtsc();
-      view->DrawFrame(&frame);
-      const double us = MicrosecondsSince(start);
-      const bool passed = classified && PassCalls() != before;
-      if (passed) {
-        times.pass_us.push_back(us);
+      const TimedCall call = TimeDrawFrame(bench);
+      if (call.passed) {
+        times.pass_us.push_back(call.us);
       } else if (last_passed) {
-        times.after_pass_us.push_back(us);
+        times.after_pass_us.push_back(call.us);
       } else if (i > 0) {
-        times.settled_us.push_back(us);
+        times.settled_us.push_back(call.us);
       }
-      last_passed = passed;
+      last_passed = call.passed;
       PumpMessages();
     }
     for (int i = 0; i < kBlock; ++i) {
-      const unsigned long long start = __rdtsc();
-      std::memcpy(first.data(), pixels.data(), kBytes);
-      std::memcpy(second.data(), pixels.data(), kBytes);
-      const double us = MicrosecondsSince(start);
+      const double us = two_memcpy.Time();
       if (i > 0) times.two_memcpy_us.push_back(us);
     }
     PumpMessages();
@@ -354,29 +375,20 @@ void TimePairedDrawFrames(HWND window, CreateFunction create, std::uint32_t code
                           const std::vector<std::uint8_t>& pixels, int wanted, bool drawn,
                           DrawFrameTimes* times) {
   BenchView bench(window, create, code, pixels, drawn);
-  std::vector<std::uint8_t> first(kBytes, 0), second(kBytes, 0);
-  const auto two_memcpy = [&] {
-    const unsigned long long start = __rdtsc();
-    std::memcpy(first.data(), pixels.data(), kBytes);
-    std::memcpy(second.data(), pixels.data(), kBytes);
-    return MicrosecondsSince(start);
-  };
-  const bool classified = Proxy().loaded();
+  TwoMemcpy two_memcpy(pixels);
   const unsigned long long begin = __rdtsc();
   bool last_passed = false;
   for (int call = 0; static_cast<int>(times->paired_ratios.size()) < wanted &&
                      call < 8 * wanted && MicrosecondsSince(begin) < 20e6;
        ++call) {
     const bool copies_first = call % 2 == 0;
-    const double copies_before = copies_first ? two_memcpy() : 0;
-    const int before = PassCalls();
-    const unsigned long long start = __rdtsc();
-    bench.view->DrawFrame(&bench.frame);
-    const double us = MicrosecondsSince(start);
-    const double copies_us = copies_first ? copies_before : two_memcpy();
-    const bool passed = classified && PassCalls() != before;
-    if (!passed && !last_passed) times->paired_ratios.push_back(us / copies_us);
-    last_passed = passed;
+    const double copies_before = copies_first ? two_memcpy.Time() : 0;
+    const TimedCall drawn_call = TimeDrawFrame(bench);
+    const double copies_us = copies_first ? copies_before : two_memcpy.Time();
+    if (!drawn_call.passed && !last_passed) {
+      times->paired_ratios.push_back(drawn_call.us / copies_us);
+    }
+    last_passed = drawn_call.passed;
     PumpMessages();
   }
 }
