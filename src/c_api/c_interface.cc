@@ -107,9 +107,11 @@ vz_layout FromLayout(const SubviewLayout& layout) {
                    layout.z_order};
 }
 
-// What a drawing operation answers once the view has run it.
+// What a drawing operation answers once the view has run it: whether it
+// found a device that could draw (not one lost, nor one just made anew in
+// place of one that had to be thrown away).
 vz_result DrawResult(const vz_view& handle) {
-  return handle.view->device() == nullptr ? VZ_ERROR_NO_DEVICE : VZ_OK;
+  return handle.view->could_draw() ? VZ_OK : VZ_ERROR_NO_DEVICE;
 }
 
 // The frame's bytes as one packed I420 picture: the host's own bytes when

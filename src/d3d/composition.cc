@@ -29,24 +29,17 @@ bool FillFromFrameBytes(Subview& entry) {
   return true;
 }
 
-// Whether a back buffer extent of `current` (at most `largest`) is too small
-// for `extent` client pixels and could be larger.
-bool CanCoverMore(LONG extent, std::uint32_t current, std::uint32_t largest) {
-  return extent > 0 && static_cast<std::uint32_t>(extent) > current &&
-         current < largest;
-}
-
 }  // namespace
 
 bool D3DVideoRootView::NeedsLargerBackBuffer(const RECT& client) {
-  const bool wider = CanCoverMore(client.right, back_buffer_.width,
-                                  largest_back_buffer_.width);
-  const bool taller = CanCoverMore(client.bottom, back_buffer_.height,
-                                   largest_back_buffer_.height);
-  if (!wider && !taller) return false;
   // The clock is read only once a larger one has been refused.
-  return growth_backoff_.delay_ms() == 0 ||
-         growth_backoff_.MayTry(NowMilliseconds());
+  const auto growth_allowed = [this] {
+    return growth_backoff_.delay_ms() == 0 ||
+           growth_backoff_.MayTry(NowMilliseconds());
+  };
+  return av::NeedsLargerBackBuffer(client, back_buffer_, largest_back_buffer_,
+                                   true) &&
+         growth_allowed();
 }
 
 bool D3DVideoRootView::DrawSubview(Subview& entry, const RECT& client,
@@ -100,9 +93,9 @@ bool D3DVideoRootView::DrawSubview(Subview& entry, const RECT& client,
 }
 
 void D3DVideoRootView::ComposeAndPresent() {
-  if (!PrepareDevice()) return;
   // Only the statistics read the time of a present; they are the C
   // interface's, and a pass of the C++ interface makes no further call.
+  if (!PrepareDevice()) return;
   ComposeOnReadyDevice(extensions_ ? NowMilliseconds() : 0);
 }
 
@@ -112,11 +105,23 @@ void D3DVideoRootView::ComposeAndPresent(std::uint64_t now_ms) {
 }
 
 void D3DVideoRootView::ComposeOnReadyDevice(std::uint64_t now_ms) {
+  if (ComposeScene(now_ms, true)) return;
+  // As for a device that must be reset: everything is made anew, now with a
+  // back buffer that covers the client area, and this pass draws once more
+  // on it, every picture coming back from its kept frame. That second scene
+  // does not ask for a larger one again: at most one remake per pass.
+  ReleaseDeviceObjects();
+  try_now_ = true;
+  if (!PrepareDevice()) return;
+  ComposeScene(now_ms, false);
+}
+
+bool D3DVideoRootView::ComposeScene(std::uint64_t now_ms, bool may_remake) {
   if (FAILED(device_->Clear(0, nullptr, D3DCLEAR_TARGET, background_color_,
                             1.0f, 0))) {
-    return;
+    return true;
   }
-  if (FAILED(device_->BeginScene())) return;
+  if (FAILED(device_->BeginScene())) return true;
   RECT client{};
   bool remake = false;
   {
@@ -124,7 +129,7 @@ void D3DVideoRootView::ComposeOnReadyDevice(std::uint64_t now_ms) {
     if (SUCCEEDED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO,
                                          back_buffer.GetAddressOf()))) {
       GetClientRect(window_, &client);
-      remake = NeedsLargerBackBuffer(client);
+      remake = may_remake && NeedsLargerBackBuffer(client);
       if (!remake) {
         for (Subview& entry : subviews_.entries()) {
           entry.drawn_frame =
@@ -136,24 +141,17 @@ void D3DVideoRootView::ComposeOnReadyDevice(std::uint64_t now_ms) {
     // The back buffer (or whatever a failed call handed back) goes here.
   }
   if (remake) {
-    // As for a device that must be reset: everything is made anew, now with
-    // a back buffer that covers the client area, and this pass draws again
-    // on it, every picture coming back from its kept frame. A larger one
-    // refused waits for the growth back-off, so this recursion ends.
     device_->EndScene();
-    ReleaseDeviceObjects();
-    device_backoff_.TryNow();
-    EnsureDevice();
-    ComposeAndPresent(now_ms);
-    return;
+    return false;
   }
   RECT present{};
   GetClientRect(window_, &present);
   device_->EndScene();
   if (FAILED(device_->Present(&present, nullptr, nullptr, nullptr))) {
     ++stats_.presents_failed;
-    return;
+    return true;
   }
+  DevicePresented();
   ++stats_.passes;
   stats_.last_present_ms = static_cast<std::uint32_t>(now_ms);
   for (Subview& entry : subviews_.entries()) {
@@ -164,6 +162,7 @@ void D3DVideoRootView::ComposeOnReadyDevice(std::uint64_t now_ms) {
     }
     entry.drawn_frame = 0;
   }
+  return true;
 }
 
 }  // namespace av

@@ -1,6 +1,7 @@
 #include "d3d/d3d_video_root_view.h"
 
 #include "d3d/clock.h"
+#include "model/device_tries.h"
 
 namespace quillon {
 namespace av {
@@ -22,13 +23,16 @@ bool D3DVideoRootView::AttachWindow(HWND new_window) {
   }
   // A view stuck without a device (perhaps for want of a window) tries again
   // at its next drawing operation.
-  device_backoff_.TryNow();
+  try_now_ = true;
   return true;
 }
 
 void D3DVideoRootView::ReleaseResources() {
   ReleaseDeviceObjects();
-  device_backoff_.Reset();
+  // The next drawing operation starts from scratch, whatever the wait.
+  try_now_ = true;
+  ProcessDeviceTries().StartOver();
+  window_backoff_.Reset();
   growth_backoff_.Reset();
 }
 

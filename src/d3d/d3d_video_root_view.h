@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/back_buffer_growth.h"
 #include "model/frame_schedule.h"
 #include "model/retry_backoff.h"
 #include "model/subview_registry.h"
@@ -24,15 +25,10 @@ class D3DVideoRootView final : public AVVideoRootView {
   // mirrors the picture left to right after the turn.
   static constexpr std::int32_t kRenderModeCover = 3;
   static constexpr std::uint32_t kRotationMirror = 0x100;
-  // The back buffer covers the virtual screen (every monitor) and at least
-  // the client area, so that a resize within the desktop never needs a new
-  // device. A client area beyond the desktop gets one rounded up to a
-  // multiple of kBackBufferStep (so that dragging an edge does not remake it
-  // on every pixel); neither goes past the device's largest texture.
-  // Without a desktop size from the platform the back buffer is
-  // kFallbackBackBufferSize square.
-  static constexpr std::int32_t kBackBufferStep = 1024;
-  static constexpr std::int32_t kFallbackBackBufferSize = 4096;
+  static constexpr std::int32_t kBackBufferStep =
+      static_cast<std::int32_t>(av::kBackBufferStep);
+  static constexpr std::int32_t kFallbackBackBufferSize =
+      static_cast<std::int32_t>(av::kFallbackBackBufferSize);
 
   D3DVideoRootView() = default;
   D3DVideoRootView(const D3DVideoRootView&) = delete;
@@ -69,6 +65,8 @@ class D3DVideoRootView final : public AVVideoRootView {
   HWND window() const { return window_; }
   D3DCOLOR background_color() const { return background_color_; }
   std::uint64_t last_compose_ms() const { return schedule_.last_compose_ms(); }
+  // Whether the last drawing operation found a device that could draw.
+  bool could_draw() const { return device_.Get() != nullptr && could_draw_; }
   std::uint32_t back_buffer_width() const { return back_buffer_.width; }
   std::uint32_t back_buffer_height() const { return back_buffer_.height; }
   const SubviewRegistry& subviews() const { return subviews_; }
@@ -79,11 +77,11 @@ class D3DVideoRootView final : public AVVideoRootView {
   ~D3DVideoRootView() override;
 
   // Makes the Direct3D object and the device when there is no device and the
-  // back-off allows a try, and clears the new device once. A view stuck
-  // without a device starts again from nothing. No Direct3D object is made
-  // while the window is null or no longer a window; that, a null
-  // Direct3DCreate9 and every failed step count as one failure of the
-  // back-off.
+  // process's back-off allows a try, and clears the new device once. A view
+  // stuck without a device starts again from nothing. No Direct3D object is
+  // made while the window is null or no longer a window (a failure of this
+  // view's own back-off); a null Direct3DCreate9 and every failed step count
+  // as one failure of the process's.
   void EnsureDevice();
   // The creation steps from Direct3DCreate9 to the first Clear, with a back
   // buffer covering the desktop and, when `cover_client`, the client area.
@@ -95,9 +93,12 @@ class D3DVideoRootView final : public AVVideoRootView {
   void ReleaseDeviceObjects();
   // Opens every drawing operation: true when the device can draw now. A
   // device that must be reset or had an internal driver error is thrown away
-  // (never Reset) and made anew at once when it had lasted, else when the
-  // back-off allows; the operation that noticed it draws nothing.
+  // (never Reset) and made anew at once when it had presented (see
+  // DeviceLoss), else when the back-off allows; the operation that noticed
+  // it draws nothing.
   bool PrepareDevice();
+  // A Present of the device succeeded.
+  void DevicePresented();
   // Clears, stretches every sub-view in registry order (filling outdated
   // and missing surfaces from frame_bytes) and presents the client rectangle.
   // A client area larger than the back buffer makes the device anew with one
@@ -113,8 +114,10 @@ class D3DVideoRootView final : public AVVideoRootView {
   // Whether the client area needs a larger back buffer than the device has,
   // the device can make one and the growth back-off allows a try.
   bool NeedsLargerBackBuffer(const RECT& client);
-  // Counts a failed creation or a device thrown away, on the back-off.
-  void DeviceFailed(std::uint64_t now_ms);
+  // Draws every sub-view and presents, on a device that can draw. False when
+  // the client area needs a larger back buffer (and `may_remake`): the scene
+  // is ended and nothing presented.
+  bool ComposeScene(std::uint64_t now_ms, bool may_remake);
   // Turns the frame into the entry's frame_bytes (sized already) and, when
   // the device is ready, into its surface. True when the frame path's pass
   // may run now: the picture was uploaded, or its lock was refused.
@@ -131,16 +134,23 @@ class D3DVideoRootView final : public AVVideoRootView {
   SubviewRegistry subviews_;
 
   FrameSchedule schedule_;       // the frame path's passes
-  RetryBackoff device_backoff_;  // making a device
-  RetryBackoff growth_backoff_;  // a back buffer larger than the desktop
+  RetryBackoff window_backoff_;  // no window to make a device for
+  // A back buffer larger than the desktop: each try remakes a working
+  // device, so its wait doubles from the first.
+  RetryBackoff growth_backoff_{0};
+  // The next try passes over the process's wait (a window was attached, the
+  // host released everything, a device that drew was lost).
+  bool try_now_ = false;
+  bool could_draw_ = false;  // what the last PrepareDevice answered
+  // The device in use: when it was made, whether it has presented, and how
+  // many devices in a row presented but failed before they lasted.
+  std::uint64_t device_made_ms_ = 0;
+  bool device_presented_ = false;
+  std::uint32_t quick_losses_ = 0;
   // The device's back buffer, and the largest it may have (the device's
   // largest texture, read when it was made).
-  struct Extent {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-  };
-  Extent back_buffer_;
-  Extent largest_back_buffer_;
+  BufferExtent back_buffer_;
+  BufferExtent largest_back_buffer_;
   ViewStats stats_;
   bool extensions_ = false;
 };

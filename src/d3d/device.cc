@@ -5,6 +5,8 @@
 #include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
 #include "d3d/yv12.h"
+#include "model/back_buffer_growth.h"
+#include "model/device_tries.h"
 
 namespace quillon {
 namespace av {
@@ -30,34 +32,29 @@ D3DPRESENT_PARAMETERS PresentParameters(HWND window, std::uint32_t width,
   return parameters;
 }
 
-// The back buffer extent for a desktop extent and a client extent: the
-// desktop's, or the client's rounded up to a whole step where that is
-// larger, at most `largest`. Without a desktop extent, the fallback square.
-std::uint32_t BackBufferExtent(int desktop, LONG client, std::uint32_t largest) {
-  std::uint64_t extent =
-      desktop > 0 ? static_cast<std::uint64_t>(desktop)
-                  : D3DVideoRootView::kFallbackBackBufferSize;
-  if (client > 0 && static_cast<std::uint64_t>(client) > extent) {
-    constexpr std::uint64_t kStep = D3DVideoRootView::kBackBufferStep;
-    extent = (static_cast<std::uint64_t>(client) + kStep - 1) / kStep * kStep;
-  }
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(extent, largest));
-}
-
 }  // namespace
 
 void D3DVideoRootView::EnsureDevice() {
   if (device_) return;
   const std::uint64_t now = NowMilliseconds();
-  if (!device_backoff_.MayTry(now)) return;
-  // A view stuck without a device starts again from nothing.
-  ReleaseDeviceObjects();
+  if (!try_now_ && !window_backoff_.MayTry(now)) return;
+  DeviceTries& tries = ProcessDeviceTries();
+  if (!tries.Begin(now, try_now_)) return;
   // Real drivers refuse a device for no window or a destroyed one; Wine
-  // makes one that never shows anything.
+  // makes one that never shows anything. That is this view's own fault, not
+  // the platform's: it waits on the view's back-off, not the process's.
   if (window_ == nullptr || !IsWindow(window_)) {
-    DeviceFailed(now);
+    tries.Abandoned();
+    try_now_ = false;
+    ReleaseDeviceObjects();
+    ++stats_.device_failures;
+    window_backoff_.Failed(now);
     return;
   }
+  try_now_ = false;
+  window_backoff_.Reset();
+  // A view stuck without a device starts again from nothing.
+  ReleaseDeviceObjects();
   Creation made = CreateObjectAndDevice(growth_backoff_.MayTry(now));
   if (made == Creation::kLargerRefused) {
     // A back buffer as large as the client area could not be made: draw what
@@ -67,18 +64,16 @@ void D3DVideoRootView::EnsureDevice() {
     ReleaseDeviceObjects();
     made = CreateObjectAndDevice(false);
   }
+  // Timed from the end of the try, and what it took.
+  const std::uint64_t ended = NowMilliseconds();
+  tries.Ended(made == Creation::kMade, ended, ended >= now ? ended - now : 0);
   if (made == Creation::kMade) {
     ++stats_.devices_made;
-    device_backoff_.Succeeded(NowMilliseconds());
+    device_made_ms_ = ended;
+    device_presented_ = false;
     return;
   }
-  // Timed from the failure, not from the start of the try.
-  DeviceFailed(NowMilliseconds());
-}
-
-void D3DVideoRootView::DeviceFailed(std::uint64_t now_ms) {
   ++stats_.device_failures;
-  device_backoff_.Failed(now_ms);
 }
 
 D3DVideoRootView::Creation D3DVideoRootView::CreateObjectAndDevice(
@@ -131,32 +126,53 @@ void D3DVideoRootView::ReleaseDeviceObjects() {
 }
 
 bool D3DVideoRootView::PrepareDevice() {
+  could_draw_ = false;
   EnsureDevice();
   if (!device_) return false;
   const HRESULT level = device_->TestCooperativeLevel();
   if (level == D3D_OK) {
-    if (device_backoff_.delay_ms() != 0) {
-      device_backoff_.StillWorking(NowMilliseconds());
+    if (quick_losses_ != 0 && device_presented_) {
+      // A device after a run of quick losses that has now lasted ends the
+      // run, and with it the process's wait.
+      const std::uint64_t now = NowMilliseconds();
+      if (now >= device_made_ms_ && now - device_made_ms_ >= DeviceLoss::kLastedMs) {
+        quick_losses_ = 0;
+        ProcessDeviceTries().Presented();
+      }
     }
+    could_draw_ = true;
     return true;
   }
   // A device that must be reset, and one whose driver failed inside (it will
   // answer so forever), are thrown away and made anew; any other answer, a
-  // lost device among them, waits for the next operation. One that had not
-  // lasted counts as a failed creation, so a driver that keeps failing gets
-  // a device once per back-off interval, not once per call.
+  // lost device among them, waits for the next operation. A device that
+  // drew is made anew at once; one that never presented counts as a failed
+  // creation, so a driver that keeps failing gets a device once per
+  // back-off interval, whatever the call rate.
   if (level == D3DERR_DEVICENOTRESET || level == D3DERR_DRIVERINTERNALERROR) {
     const std::uint64_t now = NowMilliseconds();
+    const DeviceLoss loss = ClassifyDeviceLoss(
+        device_presented_, now >= device_made_ms_ ? now - device_made_ms_ : 0,
+        quick_losses_);
+    quick_losses_ = loss.quick_losses;
     ReleaseDeviceObjects();
-    if (device_backoff_.Lasted(now)) {
-      ++stats_.device_failures;
-      device_backoff_.Reset();
+    ++stats_.device_failures;
+    if (loss.rebuild_now) {
+      try_now_ = true;
     } else {
-      DeviceFailed(now);
+      ProcessDeviceTries().DeviceFailed(now);
     }
     EnsureDevice();
   }
   return false;
+}
+
+void D3DVideoRootView::DevicePresented() {
+  if (device_presented_) return;
+  device_presented_ = true;
+  // During a run of quick losses the wait starts over only once a device
+  // has lasted (PrepareDevice).
+  if (quick_losses_ == 0) ProcessDeviceTries().Presented();
 }
 
 }  // namespace av

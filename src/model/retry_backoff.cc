@@ -11,19 +11,20 @@ bool RetryBackoff::MayTry(std::uint64_t now_ms) {
   return now_ms - failed_at_ms_ >= delay_ms_;
 }
 
-void RetryBackoff::Failed(std::uint64_t now_ms) {
+void RetryBackoff::Failed(std::uint64_t now_ms, std::uint64_t cost_ms) {
+  if (step_ms_ == 0 || now_ms < first_failed_at_ms_) {
+    first_failed_at_ms_ = now_ms;
+    step_ms_ = kFirstDelayMs;
+  } else if (now_ms - first_failed_at_ms_ < patient_ms_) {
+    step_ms_ = kShortDelayMs;
+  } else {
+    step_ms_ = std::min(2 * step_ms_, kLongestDelayMs);
+  }
+  const std::uint64_t for_cost =
+      std::min(cost_ms, kLongestDelayMs / kCostShare) * kCostShare;
+  delay_ms_ = std::max(step_ms_, for_cost);
   failed_at_ms_ = now_ms;
-  delay_ms_ = delay_ms_ == 0 ? kFirstDelayMs
-                             : std::min(2 * delay_ms_, kLongestDelayMs);
   try_now_ = false;
-}
-
-bool RetryBackoff::Lasted(std::uint64_t now_ms) const {
-  return now_ms >= succeeded_at_ms_ && now_ms - succeeded_at_ms_ >= kLastedMs;
-}
-
-void RetryBackoff::StillWorking(std::uint64_t now_ms) {
-  if (delay_ms_ != 0 && Lasted(now_ms)) Reset();
 }
 
 }  // namespace av

@@ -1,5 +1,14 @@
 #include "fake_platform.h"
 
+// The library's reset of its process-wide device tries. Weak: a build that
+// links the library as a shared object (the packaged consumer) does not see
+// it, and then each process starts with its own anyway.
+namespace quillon {
+namespace av {
+void ForgetDeviceTriesForTesting() __attribute__((weak));
+}  // namespace av
+}  // namespace quillon
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -470,6 +479,11 @@ void Reset() {
   std::vector<FakeObject*> live = std::move(s.live);
   s = State();
   s.live = std::move(live);
+  // A new platform is a new process to the library: its device tries start
+  // over.
+  if (quillon::av::ForgetDeviceTriesForTesting != nullptr) {
+    quillon::av::ForgetDeviceTriesForTesting();
+  }
 }
 
 void RestartScript() {

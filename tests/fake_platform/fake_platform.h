@@ -42,7 +42,8 @@ constexpr D3DFORMAT D3DFMT_R5G6B5 = static_cast<D3DFORMAT>(23);
 namespace fake {
 
 // Forgets every script, window, journal line and counter, and starts object
-// numbering at 1 again. Objects still alive stay alive (and listed).
+// numbering at 1 again. Objects still alive stay alive (and listed). The
+// library's process-wide device tries start over, as in a new process.
 void Reset();
 // Forgets the journal, the per-method call counts and every script, keeping
 // windows, objects, names and settings.

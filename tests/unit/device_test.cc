@@ -166,8 +166,9 @@ TEST_F(DeviceTest, OneFailedStepOfARebuildIsRetriedAfterOneSecond) {
   }
 }
 
-// While creation keeps failing the wait doubles up to 30 s; an attached
-// window lets the next operation try at once; ReleaseResources starts over.
+// While creation keeps failing the wait is 1 s, then 2 s for 20 s, then
+// doubles up to 30 s; an attached window lets the next operation try at
+// once; ReleaseResources starts over.
 TEST_F(DeviceTest, RetriesBackOffAndAttachWindowTriesAtOnce) {
   const SubviewLayout layout = Layout(0, 0, 320, 240, 1);
   view->SetSubview("cam", 1, &layout, false);
@@ -187,7 +188,10 @@ TEST_F(DeviceTest, RetriesBackOffAndAttachWindowTriesAtOnce) {
   std::vector<std::uint64_t> waits;
   for (std::size_t i = 1; i < attempts.size(); ++i) waits.push_back(attempts[i] - attempts[i - 1]);
   EXPECT_EQ(fake::NthOf(attempts, 0, "the attempts"), 100000u) << "the rebuild itself";
-  EXPECT_EQ(waits, (std::vector<std::uint64_t>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
+  std::vector<std::uint64_t> expected{1000};
+  expected.insert(expected.end(), 10, 2000);
+  expected.insert(expected.end(), {4000, 8000, 16000, 30000});
+  EXPECT_EQ(waits, expected);
 
   fake::ClearJournal();
   ASSERT_TRUE(view->AttachWindow(window));
@@ -257,14 +261,14 @@ TEST_F(DeviceTest, APlatformThatCanNeverDrawCostsAClockReadPerFrame) {
     fake::SetMilliseconds(100000 + i * 100 / 3);
     view->DrawFrame(&frame);
   }
-  // Tries at 0 s, then 1, 3, 7, 15 and 31 s.
-  EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 6u);
-  EXPECT_EQ(fake::CountOf("CheckDeviceFormatConversion"), 6u);
+  // Tries at 0 s, then 1, 3, 5, ... 21, 25 and 33 s.
+  EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 14u);
+  EXPECT_EQ(fake::CountOf("CheckDeviceFormatConversion"), 14u);
   EXPECT_EQ(fake::CountOf("CreateDevice"), 0u);
   // A clock read per frame, and one more per failed try (its wait is timed
   // from the failure).
-  EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 1000u + 6u);
-  EXPECT_EQ(fake::Calls().size(), 1006u + 6u * 4u + 1u) << "and the counter frequency once";
+  EXPECT_EQ(fake::CountOf("QueryPerformanceCounter"), 1000u + 14u);
+  EXPECT_EQ(fake::Calls().size(), 1014u + 14u * 4u + 1u) << "and the counter frequency once";
   EXPECT_EQ(impl().stats().frames_taken, 1000u) << "every frame is kept";
 }
 
@@ -361,7 +365,8 @@ namespace {
 using namespace testing_support;
 
 // A try that takes long (under Wine one takes up to a second): the next
-// waits its delay from the failure, not from the start of the try.
+// waits its delay from the failure, not from the start of the try, and at
+// least ten times what the try took.
 TEST_F(ViewTest, TheRetryWaitIsTimedFromTheFailure) {
   ASSERT_TRUE(view->AttachWindow(window));
   fake::FailAlways("CreateDevice", D3DERR_NOTAVAILABLE);
@@ -369,15 +374,15 @@ TEST_F(ViewTest, TheRetryWaitIsTimedFromTheFailure) {
   fake::SetMilliseconds(10000);
   view->RemoveAllSubviews(true);  // fails at 10500
   std::vector<std::uint64_t> tries;
-  for (std::uint64_t ms = 10600; ms <= 14000; ms += 100) {
+  for (std::uint64_t ms = 10600; ms <= 22000; ms += 100) {
     ms = std::max(ms, quillon::av::NowMilliseconds());  // time a try took
     fake::SetMilliseconds(ms);
     const std::size_t before = fake::CountOf("CreateDevice");
     view->RemoveAllSubviews(true);
     if (fake::CountOf("CreateDevice") != before) tries.push_back(ms);
   }
-  EXPECT_EQ(tries, (std::vector<std::uint64_t>{11500, 14000}))
-      << "1 s after 10500, then 2 s after 12000";
+  EXPECT_EQ(tries, (std::vector<std::uint64_t>{15500, 21000}))
+      << "5 s after 10500, then 5 s after 16000";
 }
 
 }  // namespace
