@@ -48,9 +48,15 @@
  * of a burst or of a paused stream within 33 ms, with no thread in the
  * library. Nothing is drawn and no Direct3D object exists until the first
  * frame or refresh; the device is made then for the window attached at that
- * moment, never for a null or destroyed window. A device that cannot be made
- * or keeps failing is tried again by the view itself 1 s later, then after
- * doubling waits up to 30 s, at once after vz_attach_window; between tries a
+ * moment, never for a null or destroyed window. A device that drew and is
+ * lost is made anew at once, on the call that finds it lost. A device that
+ * cannot be made, or fails before it presents, is tried again 1 s later,
+ * then every 2 s for 20 s, then after doubling waits up to 30 s (never
+ * sooner than ten times what the failed try took), at once after
+ * vz_attach_window or vz_release_resources. A failing platform is one fact
+ * for the whole process: all views share that wait and only one tries at a
+ * time, so a gallery of views costs the host no more than one; once a try
+ * makes a device every view makes its own at its next call. Between tries a
  * call costs a clock read. Frames are kept meanwhile and shown by the first
  * pass once a device draws.
  *
@@ -67,7 +73,8 @@
  * changed nothing. Nothing is thrown across this interface and nothing is
  * logged; a view whose call ran out of memory stays whole and usable.
  *
- * Threads: the library starts no thread and takes no lock. Calls on one view
+ * Threads: the library starts no thread. Its one lock guards the process's
+ * device tries (see Passes) for a moment, never during a try. Calls on one view
  * must come one at a time (from one thread, or serialised by the host); the
  * device is made without multithreading protection, so making the calls on
  * the thread that owns the window is simplest. Different views may be used
@@ -161,16 +168,19 @@ enum {
    * picture); only a pass that ran out of memory after its change (a
    * refresh argument) leaves the change made and draws on a later call. */
   VZ_ERROR_OUT_OF_MEMORY = 10,
-  /* The call was carried out, but the view has no Direct3D device, so
-   * nothing could be drawn now: no window or a dead one was attached when
-   * the device was to be made, or Direct3D 9 failed. A frame given to
+  /* The call was carried out, but the view has no Direct3D device that can
+   * draw now, so nothing was drawn: no window was attached when the device
+   * was to be made, Direct3D 9 failed, the device is lost, or it was just
+   * made anew in place of one that had to be thrown away. A frame given to
    * vz_draw_frame is still kept as its sub-view's last picture, and the
-   * first pass once there is a device again shows it. The view tries again
-   * by itself, about a second later and then at doubling intervals up to
-   * 30 s; at once on the next drawing call after vz_attach_window; and from
-   * scratch after vz_release_resources. */
+   * first pass once a device draws again shows it. The view tries again by
+   * itself (see Passes above); at once on the next drawing call after
+   * vz_attach_window; and from scratch after vz_release_resources. */
   VZ_ERROR_NO_DEVICE = 11,
-  /* vz_attach_window: the handle is null or names no existing window. */
+  /* vz_attach_window: the handle is null or names no existing window. A
+   * drawing call: the window attached has been destroyed; nothing was drawn
+   * and the view let its device go. Attach another window: the kept
+   * pictures show there. */
   VZ_ERROR_NO_WINDOW = 12,
   /* vz_get_subview: the index is at or past the count. */
   VZ_ERROR_BAD_INDEX = 13,
@@ -321,9 +331,10 @@ VZ_API void VZ_CALL vz_destroy(vz_view* view);
  *   null or dead handle, and then the view keeps no window;
  *   VZ_ERROR_NULL_ARGUMENT for a null view.
  * A view that could not make a device tries again at once on its next
- * drawing call. A device that already exists keeps presenting into the
- * window it was made for until vz_release_resources: call that after
- * attaching another window. A resize needs nothing but a refresh. */
+ * drawing call. Another window than the one attached before moves the view
+ * to it: the device made for the old one is let go, and the next drawing
+ * call makes one for the new window and shows every kept picture there. A
+ * resize needs nothing but a refresh. */
 VZ_API vz_result VZ_CALL vz_attach_window(vz_view* view, void* window);
 
 /* Gives back every Direct3D object (surfaces, device, Direct3D object).

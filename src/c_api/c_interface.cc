@@ -111,7 +111,10 @@ vz_layout FromLayout(const SubviewLayout& layout) {
 // found a device that could draw (not one lost, nor one just made anew in
 // place of one that had to be thrown away).
 vz_result DrawResult(const vz_view& handle) {
-  return handle.view->could_draw() ? VZ_OK : VZ_ERROR_NO_DEVICE;
+  if (handle.view->could_draw()) return VZ_OK;
+  const HWND window = handle.view->window();
+  return window != nullptr && !IsWindow(window) ? VZ_ERROR_NO_WINDOW
+                                                : VZ_ERROR_NO_DEVICE;
 }
 
 // The frame's bytes as one packed I420 picture: the host's own bytes when
@@ -214,9 +217,13 @@ VZ_API void VZ_CALL vz_destroy(vz_view* view) {
 
 VZ_API vz_result VZ_CALL vz_attach_window(vz_view* view, void* window) {
   if (view == nullptr) return VZ_ERROR_NULL_ARGUMENT;
-  return view->view->AttachWindow(static_cast<HWND>(window))
-             ? VZ_OK
-             : VZ_ERROR_NO_WINDOW;
+  D3DVideoRootView& own = *view->view;
+  const HWND before = own.window();
+  if (!own.AttachWindow(static_cast<HWND>(window))) return VZ_ERROR_NO_WINDOW;
+  // A device presents into the window it was made for: another window gets
+  // a device of its own at the next drawing call, showing the kept pictures.
+  if (before != own.window() && own.d3d() != nullptr) own.ReleaseResources();
+  return VZ_OK;
 }
 
 VZ_API vz_result VZ_CALL vz_release_resources(vz_view* view) {

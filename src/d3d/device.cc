@@ -129,6 +129,13 @@ bool D3DVideoRootView::PrepareDevice() {
   could_draw_ = false;
   EnsureDevice();
   if (!device_) return false;
+  // A window destroyed under the device: Wine's device goes on answering
+  // that it draws, into nothing. The C interface's views let it go, so that
+  // the next window attached gets a device of its own.
+  if (extensions_ && !IsWindow(window_)) {
+    ReleaseDeviceObjects();
+    return false;
+  }
   const HRESULT level = device_->TestCooperativeLevel();
   if (level == D3D_OK) {
     if (quick_losses_ != 0 && device_presented_) {

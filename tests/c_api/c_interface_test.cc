@@ -626,3 +626,80 @@ TEST_F(CRefreshTest, AViewWithoutDeviceDrawsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace c_testing;
+
+class CWindowTest : public CViewTest {};
+
+constexpr char kTile[] = "tile";
+
+// A call that found no device able to draw says so, also when the view made
+// one anew on that call or the device is lost.
+TEST_F(CWindowTest, EveryCallThatDrewNothingAnswersNoDevice) {
+  const vz_layout layout = CLayout(0, 0, 64, 48);
+  ASSERT_EQ(vz_set_subview(view, kTile, 4, 1, &layout, 1), VZ_OK);
+  StridedFrame made = MakeI420(64, 48, 0);
+  ASSERT_EQ(vz_draw_frame(view, kTile, 4, 1, &made.frame), VZ_OK);
+  fake::QueueCooperativeLevel(D3DERR_DEVICELOST);
+  EXPECT_EQ(vz_refresh(view), VZ_ERROR_NO_DEVICE) << "lost";
+  fake::QueueCooperativeLevel(D3DERR_DEVICENOTRESET);
+  fake::ClearJournal();
+  EXPECT_EQ(vz_draw_frame(view, kTile, 4, 1, &made.frame), VZ_ERROR_NO_DEVICE)
+      << "made anew on this call, drew nothing";
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 1u);
+  EXPECT_EQ(fake::CountOf("Present"), 0u);
+  EXPECT_EQ(vz_refresh(view), VZ_OK);
+  EXPECT_EQ(fake::CountOf("Present"), 1u);
+}
+
+// A window destroyed under a live view: every drawing call says so and the
+// view lets its device go; attaching another window moves the view to it,
+// with the kept pictures.
+TEST_F(CWindowTest, ADestroyedWindowAnswersNoWindowAndAnotherWindowTakesTheView) {
+  const vz_layout layout = CLayout(0, 0, 64, 48);
+  ASSERT_EQ(vz_set_subview(view, kTile, 4, 1, &layout, 0), VZ_OK);
+  StridedFrame made = MakeNv12(64, 48, 8);
+  ASSERT_EQ(vz_draw_frame(view, kTile, 4, 1, &made.frame), VZ_OK);
+  fake::CloseWindow(window);
+  fake::ClearJournal();
+  for (int i = 0; i < 5; ++i) {
+    fake::SetMilliseconds(1000 + 100 * static_cast<std::uint64_t>(i));
+    EXPECT_EQ(vz_draw_frame(view, kTile, 4, 1, &made.frame), VZ_ERROR_NO_WINDOW) << i;
+    EXPECT_EQ(vz_refresh(view), VZ_ERROR_NO_WINDOW) << i;
+  }
+  EXPECT_EQ(fake::CountOf("Present"), 0u);
+  EXPECT_EQ(view->view->device(), nullptr) << "the device is let go";
+  HWND other = fake::NewWindow(320, 200);
+  ASSERT_EQ(vz_attach_window(view, other), VZ_OK);
+  fake::ClearJournal();
+  EXPECT_EQ(vz_refresh(view), VZ_OK);
+  ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
+  EXPECT_EQ(fake::CallAt("CreateDevice", 0).rfind("CreateDevice(0,1,hwnd#2,", 0), 0u);
+  EXPECT_EQ(fake::CountOf("StretchRect"), 1u) << "the kept picture, in the new window";
+  EXPECT_EQ(Kept(0), ReferencePacked(64, 48));
+}
+
+// Attaching another window to a view whose device draws moves it too.
+TEST_F(CWindowTest, AnotherWindowGetsADeviceOfItsOwn) {
+  const vz_layout layout = CLayout(0, 0, 64, 48);
+  ASSERT_EQ(vz_set_subview(view, kTile, 4, 1, &layout, 0), VZ_OK);
+  StridedFrame made = MakeI420(64, 48, 0);
+  ASSERT_EQ(vz_draw_frame(view, kTile, 4, 1, &made.frame), VZ_OK);
+  HWND other = fake::NewWindow(320, 200);
+  ASSERT_EQ(vz_attach_window(view, other), VZ_OK);
+  EXPECT_EQ(view->view->d3d(), nullptr);
+  ASSERT_EQ(vz_attach_window(view, other), VZ_OK);
+  fake::ClearJournal();
+  EXPECT_EQ(vz_refresh(view), VZ_OK);
+  ASSERT_EQ(fake::CountOf("CreateDevice"), 1u);
+  EXPECT_EQ(fake::CallAt("CreateDevice", 0).rfind("CreateDevice(0,1,hwnd#2,", 0), 0u);
+  EXPECT_EQ(fake::CallAt("Present", 0), "Present({0,0,320,200},null,null,null)");
+  fake::ClearJournal();
+  ASSERT_EQ(vz_attach_window(view, other), VZ_OK);
+  EXPECT_EQ(vz_refresh(view), VZ_OK);
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 0u) << "the same window keeps its device";
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 
 #include "c_api/view_handle.h"
 #include "d3d/clock.h"
+#include "fake_calls.h"
 #include "fake_platform.h"
 #include "vurozizi3r/vurozizi3r_c.h"
 
