@@ -441,9 +441,11 @@ VZ_API vz_result VZ_CALL vz_get_subview_stats(vz_view* view, const char* key,
         view->view->subviews().Find(view->listed_key, source_type);
     if (entry == nullptr) return VZ_ERROR_NO_SUCH_SUBVIEW;
     const quillon::av::SubviewStats& own = entry->stats;
-    const vz_subview_stats record{0, own.frames_taken, own.frames_shown,
-                                  own.frames_replaced_unshown,
-                                  own.last_shown_frame};
+    // The record's ordinals are the low 32 bits of the view's.
+    const vz_subview_stats record{
+        0, static_cast<std::uint32_t>(own.frames_taken), own.frames_shown,
+        own.frames_replaced_unshown,
+        static_cast<std::uint32_t>(own.last_shown_frame)};
     WriteRecord(record, stats);
     return VZ_OK;
   });

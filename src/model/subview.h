@@ -33,10 +33,10 @@ struct Subview {
   SubviewStats stats;
   // The ordinal of the picture the surface holds: 0 for a surface never
   // filled, which no pass draws.
-  std::uint32_t surface_frame = 0;
+  std::uint64_t surface_frame = 0;
   // The picture the pass under way drew (0 for none), counted as shown once
   // the pass presents.
-  std::uint32_t drawn_frame = 0;
+  std::uint64_t drawn_frame = 0;
 
   // The surface holds an older picture than frame_bytes (a lock was refused,
   // or the frame came while the device could not draw); the next pass fills

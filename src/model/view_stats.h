@@ -1,5 +1,5 @@
 // What a view and each of its sub-views counted: frames taken and shown,
-// passes, devices. Counts wrap at 2^32.
+// passes, devices. Counts wrap at 2^32; the ordinals of pictures do not.
 #ifndef VUROZIZI3R_MODEL_VIEW_STATS_H_
 #define VUROZIZI3R_MODEL_VIEW_STATS_H_
 
@@ -24,13 +24,13 @@ struct ViewStats {
 
 struct SubviewStats {
   // Frames that became this sub-view's last picture; the newest one's
-  // ordinal.
-  std::uint32_t frames_taken = 0;
+  // ordinal. Ordinals are 64-bit, so that none wraps to 0 (no picture).
+  std::uint64_t frames_taken = 0;
   std::uint32_t frames_shown = 0;  // taken frames that a pass presented
   std::uint32_t frames_replaced_unshown = 0;
   // Ordinal (counted in frames_taken) of the last frame a pass presented;
   // 0 for none.
-  std::uint32_t last_shown_frame = 0;
+  std::uint64_t last_shown_frame = 0;
 };
 
 }  // namespace av

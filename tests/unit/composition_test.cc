@@ -443,3 +443,71 @@ TEST_F(CompositionTest, NotResetPassDrawsNothingAndTheNextRebuildsEverySurface) 
 }
 
 }  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+class PinnedPathsTest : public CompositionTest {};
+
+// A window wider (not taller) than the desktop whose larger back buffer the
+// driver refuses still gets a device, one that covers the desktop, and the
+// pass draws what fits; the remake happens once per pass, not per frame.
+TEST_F(PinnedPathsTest, AWideWindowWhoseLargerBackBufferIsRefusedKeepsADevice) {
+  Add("tile", Layout(0, 0, 320, 240, 1));
+  Feed("tile", 8, 4, 0, 3);
+  fake::SetBackBufferLimit(1920, 1080);
+  fake::SetClientSize(window, 3000, 480);
+  fake::SetMilliseconds(100000);
+  fake::ClearJournal();
+  Refresh();
+  ASSERT_NE(impl().device(), nullptr) << "not left without a device";
+  EXPECT_EQ(impl().back_buffer_width(), 1920u);
+  EXPECT_EQ(impl().back_buffer_height(), 1080u);
+  EXPECT_EQ(fake::CountOf("Present"), 1u);
+  EXPECT_EQ(fake::CountOf("StretchRect"), 1u);
+  EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+  fake::ClearJournal();
+  Refresh();
+  EXPECT_EQ(fake::CountOf("CreateDevice"), 0u) << "the refusal is waited for";
+  EXPECT_EQ(fake::CountOf("Present"), 1u);
+}
+
+// After a frame with an unknown rotation code while the device was lost,
+// the sub-view shows nothing once the device is back: not its older picture.
+TEST_F(PinnedPathsTest, AnUnknownRotationWhileLostShowsNothingAfterwards) {
+  Add("tile", Layout(0, 0, 320, 240, 1));
+  Feed("tile", 8, 4, 0, 3);
+  Refresh();
+  fake::QueueCooperativeLevel(D3DERR_DEVICELOST);
+  Feed("tile", 8, 4, 7, 4);  // while lost, a code outside 0 to 3
+  fake::ClearJournal();
+  Refresh();
+  Refresh();
+  EXPECT_EQ(fake::CountOf("Present"), 2u);
+  EXPECT_EQ(fake::CountOf("StretchRect"), 0u) << "the old picture does not come back";
+  Feed("tile", 8, 4, 0, 5);
+  Refresh();
+  EXPECT_EQ(fake::CountOf("StretchRect"), 1u) << "a frame with a known code shows";
+  EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+}
+
+// The frame whose 32-bit ordinal would wrap to 0 (no picture) is drawn.
+TEST_F(PinnedPathsTest, TheFrameAfterTwoToTheThirtyTwoIsDrawn) {
+  Add("tile", Layout(0, 0, 320, 240, 1));
+  Feed("tile", 8, 4, 0, 3);
+  Refresh();
+  auto& entry = const_cast<quillon::av::Subview&>(Entry(0));
+  entry.stats.frames_taken = UINT32_MAX;  // as after 2^32 - 1 frames
+  entry.stats.last_shown_frame = UINT32_MAX;
+  entry.surface_frame = UINT32_MAX;
+  fake::SetMilliseconds(200000);
+  Feed("tile", 8, 4, 0, 9);
+  fake::ClearJournal();
+  Refresh();
+  EXPECT_EQ(fake::CountOf("StretchRect"), 1u);
+  EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
+  EXPECT_EQ(Entry(0).stats.last_shown_frame, std::uint64_t{1} << 32);
+}
+
+}  // namespace

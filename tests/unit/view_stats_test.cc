@@ -152,3 +152,23 @@ TEST_F(ViewStatsTest, PollRunsTheOwedPassWhenDueAndSaysWhenToComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+// A picture counts as shown once, however many passes show it again.
+TEST_F(ViewStatsTest, RefreshesDoNotCountAPictureAgain) {
+  FrameAt("a", 100000);
+  ASSERT_EQ(Of("a").frames_shown, 1u);
+  for (int i = 1; i <= 5; ++i) {
+    fake::SetMilliseconds(100000 + 100 * static_cast<std::uint64_t>(i));
+    view->RemoveSubview("nobody", 0, true);
+  }
+  EXPECT_EQ(impl().stats().passes, 6u);
+  EXPECT_EQ(Of("a").frames_shown, 1u);
+  FrameAt("a", 101000);
+  EXPECT_EQ(Of("a").frames_shown, 2u);
+}
+
+}  // namespace
