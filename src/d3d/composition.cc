@@ -151,12 +151,14 @@ bool D3DVideoRootView::ComposeScene(std::uint64_t now_ms, bool may_remake) {
     ++stats_.presents_failed;
     return true;
   }
+  const bool seen = PresentSeen();
   DevicePresented();
   ++stats_.passes;
   stats_.last_present_ms = static_cast<std::uint32_t>(now_ms);
   for (Subview& entry : subviews_.entries()) {
     SubviewStats& counts = entry.stats;
-    if (entry.drawn_frame != 0 && entry.drawn_frame != counts.last_shown_frame) {
+    if (seen && entry.drawn_frame != 0 &&
+        entry.drawn_frame != counts.last_shown_frame) {
       ++counts.frames_shown;
       counts.last_shown_frame = entry.drawn_frame;
     }

@@ -59,6 +59,7 @@ std::int32_t D3DVideoRootView::Poll() {
 }
 
 bool D3DVideoRootView::PictureWaits() const {
+  if (presents_unseen_) return true;
   for (const Subview& entry : subviews_.entries()) {
     if (entry.stats.frames_taken != entry.stats.last_shown_frame) return true;
   }

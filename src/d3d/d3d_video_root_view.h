@@ -99,6 +99,15 @@ class D3DVideoRootView final : public AVVideoRootView {
   bool PrepareDevice();
   // A Present of the device succeeded.
   void DevicePresented();
+  // Whether the window shows what the Present that just succeeded showed.
+  // Wine loses a new device's presents until the thread's message loop has
+  // run (it maps the window's drawable then): a device's presents count as
+  // seen once the thread's message time has moved since the device was
+  // made, or the device is kSettledMs old (a host that draws from a thread
+  // without a loop). Until then every pass presents again and the pictures
+  // it drew still wait.
+  bool PresentSeen();
+  static constexpr std::uint64_t kSettledMs = 1000;
   // Clears, stretches every sub-view in registry order (filling outdated
   // and missing surfaces from frame_bytes) and presents the client rectangle.
   // A client area larger than the back buffer makes the device anew with one
@@ -124,7 +133,8 @@ class D3DVideoRootView final : public AVVideoRootView {
   bool KeepFrame(const VideoFrame& frame, Subview& entry, bool ready);
   // The frame became the entry's last picture: its counts move on.
   void TakeFrame(Subview& entry);
-  // Whether some sub-view's newest picture has not been shown by a pass.
+  // Whether some sub-view's newest picture has not been shown by a pass, or
+  // the device's presents have not been seen yet.
   bool PictureWaits() const;
 
   ComRef<IDirect3D9> d3d_;
@@ -146,6 +156,10 @@ class D3DVideoRootView final : public AVVideoRootView {
   // many devices in a row presented but failed before they lasted.
   std::uint64_t device_made_ms_ = 0;
   bool device_presented_ = false;
+  // The thread's message time when the device was made, and whether its
+  // presents so far may not have reached the window.
+  LONG device_message_time_ = 0;
+  bool presents_unseen_ = false;
   std::uint32_t quick_losses_ = 0;
   // The device's back buffer, and the largest it may have (the device's
   // largest texture, read when it was made).

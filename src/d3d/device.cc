@@ -71,6 +71,8 @@ void D3DVideoRootView::EnsureDevice() {
     ++stats_.devices_made;
     device_made_ms_ = ended;
     device_presented_ = false;
+    presents_unseen_ = false;
+    device_message_time_ = GetMessageTime();
     return;
   }
   ++stats_.device_failures;
@@ -121,6 +123,7 @@ D3DVideoRootView::Creation D3DVideoRootView::CreateObjectAndDevice(
 
 void D3DVideoRootView::ReleaseDeviceObjects() {
   for (Subview& entry : subviews_.entries()) entry.surface.Reset();
+  presents_unseen_ = false;
   device_.Reset();
   d3d_.Reset();
 }
@@ -172,6 +175,18 @@ bool D3DVideoRootView::PrepareDevice() {
     EnsureDevice();
   }
   return false;
+}
+
+bool D3DVideoRootView::PresentSeen() {
+  if (device_presented_ && !presents_unseen_) return true;
+  if (GetMessageTime() != device_message_time_) {
+    presents_unseen_ = false;
+    return true;
+  }
+  const std::uint64_t now = NowMilliseconds();
+  presents_unseen_ =
+      now >= device_made_ms_ && now - device_made_ms_ < kSettledMs;
+  return !presents_unseen_;
 }
 
 void D3DVideoRootView::DevicePresented() {

@@ -226,6 +226,7 @@ IDirect3D9* WINAPI Direct3DCreate9(UINT sdk_version);
 BOOL WINAPI IsWindow(HWND window);
 BOOL WINAPI GetClientRect(HWND window, RECT* rect);
 int WINAPI GetSystemMetrics(int index);
+LONG WINAPI GetMessageTime(void);
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
 }

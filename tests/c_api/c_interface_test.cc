@@ -703,3 +703,70 @@ TEST_F(CWindowTest, AnotherWindowGetsADeviceOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace c_testing;
+
+// A platform that loses a new device's presents until the thread's message
+// loop has run (Wine's): the first picture of a new device, a paused one,
+// still reaches the window, because vz_poll asks the host to come back, and
+// it counts as shown only once a present could have been seen.
+TEST_F(CWindowTest, TheFirstPictureOfANewDeviceReachesTheWindow) {
+  struct Case {
+    const char* name;
+    bool release_first;  // the device is made anew for a kept picture
+  };
+  for (const Case c : {Case{"a new view's first frame", false},
+                       Case{"a still after vz_release_resources", true}}) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    const vz_layout layout = CLayout(0, 0, 64, 48);
+    ASSERT_EQ(vz_set_subview(view, kTile, 4, 1, &layout, 0), VZ_OK);
+    StridedFrame made = MakeI420(64, 48, 0);
+    fake::SetMilliseconds(100000);
+    if (c.release_first) {
+      ASSERT_EQ(vz_draw_frame(view, kTile, 4, 1, &made.frame), VZ_OK);
+      ASSERT_EQ(vz_release_resources(view), VZ_OK);
+    }
+    fake::HoldMessageLoop(true);
+    fake::LosePresentsBeforeMessageLoop(true);
+    const std::size_t seen_before = fake::PresentsSeen();
+    vz_subview_stats counts{};
+    counts.struct_size = sizeof counts;
+    ASSERT_EQ(vz_get_subview_stats(view, kTile, 4, 1, &counts), VZ_OK);
+    const std::uint32_t shown_before = counts.frames_shown;
+    // The device is made and presents within this call: lost.
+    if (c.release_first) {
+      ASSERT_EQ(vz_refresh(view), VZ_OK);
+    } else {
+      ASSERT_EQ(vz_draw_frame(view, kTile, 4, 1, &made.frame), VZ_OK);
+    }
+    ASSERT_FALSE(fake::LastPresentSeen());
+    ASSERT_EQ(vz_get_subview_stats(view, kTile, 4, 1, &counts), VZ_OK);
+    EXPECT_EQ(counts.frames_shown, shown_before) << "a present nobody could see";
+    // The host polls as told, its loop running between calls.
+    std::int32_t next_ms = 0;
+    std::uint64_t ms = 100000;
+    int polls = 0;
+    ASSERT_EQ(vz_poll(view, &next_ms), VZ_OK);
+    while (next_ms >= 0 && polls < 100) {
+      EXPECT_LE(next_ms, 50);
+      fake::RunMessageLoop();
+      ms += static_cast<std::uint64_t>(next_ms);
+      fake::SetMilliseconds(ms);
+      ASSERT_EQ(vz_poll(view, &next_ms), VZ_OK);
+      ++polls;
+    }
+    EXPECT_EQ(next_ms, -1) << "the host is told when it may stop";
+    EXPECT_TRUE(fake::LastPresentSeen()) << "the window shows the picture";
+    EXPECT_EQ(fake::PresentsSeen(), seen_before + 1);
+    ASSERT_EQ(vz_get_subview_stats(view, kTile, 4, 1, &counts), VZ_OK);
+    EXPECT_EQ(counts.frames_shown, shown_before + (c.release_first ? 0u : 1u))
+        << "counted once it could be seen";
+    EXPECT_EQ(counts.last_shown_frame, counts.frames_taken);
+    EXPECT_LE(ms - 100000, 100u);
+  }
+}
+
+}  // namespace

@@ -53,6 +53,11 @@ struct State {
   int virtual_screen_height = 1080;
   std::map<HWND, RECT> windows;
   std::map<HWND, int> window_ids;
+  LONG message_time = 0;
+  bool message_loop_between_calls = true;
+  bool lose_presents_before_loop = false;
+  std::size_t presents_seen = 0;
+  bool last_present_seen = false;
   LONGLONG frequency = 1000000;
   LONGLONG counter = 10000000;  // 10 s: the first frame composes
 };
@@ -252,7 +257,8 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
   FakeDevice(std::uint32_t back_buffer_width, std::uint32_t back_buffer_height)
       : FakeObject("device"),
         back_buffer_width_(back_buffer_width),
-        back_buffer_height_(back_buffer_height) {}
+        back_buffer_height_(back_buffer_height),
+        made_at_message_time_(S().message_time) {}
   ~FakeDevice() override {
     if (back_buffer_ != nullptr) back_buffer_->Release();
   }
@@ -360,7 +366,16 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
     if (!S().quiet) Log("Present(" + RectText(source_rect) + "," + RectText(dest_rect) + "," +
         WindowText(dest_window_override) + "," +
         (dirty_region == nullptr ? "null" : "region") + ")");
-    return Scripted("Present");
+    const HRESULT result = Scripted("Present");
+    if (SUCCEEDED(result)) {
+      // Wine loses a new device's presents until the thread's message loop
+      // has run.
+      State& s = S();
+      s.last_present_seen = !s.lose_presents_before_loop ||
+                            s.message_time != made_at_message_time_;
+      if (s.last_present_seen) ++s.presents_seen;
+    }
+    return result;
   }
 
   const void* interface_pointer() const override {
@@ -371,6 +386,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
   std::uint32_t back_buffer_width_;
   std::uint32_t back_buffer_height_;
   FakeSurface* back_buffer_ = nullptr;  // the device's own reference
+  LONG made_at_message_time_;
 };
 
 class FakeDirect3D final : public IDirect3D9, public FakeObject {
@@ -649,6 +665,12 @@ void SetVirtualScreen(int width, int height) {
   S().virtual_screen_height = height;
 }
 
+void HoldMessageLoop(bool held) { S().message_loop_between_calls = !held; }
+void RunMessageLoop() { ++S().message_time; }
+void LosePresentsBeforeMessageLoop(bool lose) { S().lose_presents_before_loop = lose; }
+std::size_t PresentsSeen() { return S().presents_seen; }
+bool LastPresentSeen() { return S().last_present_seen; }
+
 void SetFrequency(LONGLONG counts_per_second) { S().frequency = counts_per_second; }
 
 void SetCounter(LONGLONG count) { S().counter = count; }
@@ -703,6 +725,14 @@ int WINAPI GetSystemMetrics(int index) {
   if (index == SM_CXVIRTUALSCREEN) return fake::S().virtual_screen_width;
   if (index == SM_CYVIRTUALSCREEN) return fake::S().virtual_screen_height;
   return 0;
+}
+
+// Not journalled: it reads the calling thread's own state and changes
+// nothing.
+LONG WINAPI GetMessageTime(void) {
+  fake::State& s = fake::S();
+  if (s.message_loop_between_calls) ++s.message_time;
+  return s.message_time;
 }
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {

@@ -133,6 +133,18 @@ void SetClientSize(HWND window, LONG client_width, LONG client_height);
 // default 1920 x 1080, one monitor. 0 x 0 models a platform that tells none.
 void SetVirtualScreen(int width, int height);
 
+// --- Message loop -----------------------------------------------------------
+// GetMessageTime answers the time of the last message the thread's loop
+// retrieved. By default the loop runs between any two calls (every answer
+// is new); held, the answer changes only with RunMessageLoop.
+void HoldMessageLoop(bool held);
+void RunMessageLoop();
+// Presents of a device are lost (nothing reaches the window) until the
+// message loop has run since the device was made, as on Wine.
+void LosePresentsBeforeMessageLoop(bool lose);
+std::size_t PresentsSeen();
+bool LastPresentSeen();
+
 // --- Clock -------------------------------------------------------------------
 void SetFrequency(LONGLONG counts_per_second);
 void SetCounter(LONGLONG count);
