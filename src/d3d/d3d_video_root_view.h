@@ -103,11 +103,12 @@ class D3DVideoRootView final : public AVVideoRootView {
   // Wine loses a new device's presents until the thread's message loop has
   // run (it maps the window's drawable then): a device's presents count as
   // seen once the thread's message time has moved since the device was
-  // made, or the device is kSettledMs old (a host that draws from a thread
-  // without a loop). Until then every pass presents again and the pictures
-  // it drew still wait.
+  // made, or the device is kSettledMs old (the host came back later; its
+  // loop may have run without a message, or it draws from another thread).
+  // Until then every pass presents again and the pictures it drew still
+  // wait.
   bool PresentSeen();
-  static constexpr std::uint64_t kSettledMs = 1000;
+  static constexpr std::uint64_t kSettledMs = 100;
   // Clears, stretches every sub-view in registry order (filling outdated
   // and missing surfaces from frame_bytes) and presents the client rectangle.
   // A client area larger than the back buffer makes the device anew with one

@@ -424,12 +424,12 @@ static void PlayScene(void) {
          VZ_ERROR_NO_DEVICE, "draw NV12 without a window");
   Expect(vz_refresh(view), VZ_ERROR_NO_DEVICE, "refresh without a window");
   {
-    /* A window destroyed after it was attached is no window either. */
+    /* A window destroyed after it was attached: every drawing call says so. */
     HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 16, 16,
                                 NULL, NULL, GetModuleHandleA(NULL), NULL);
     Expect(vz_attach_window(view, gone), VZ_OK, "attach a short-lived window");
     DestroyWindow(gone);
-    Expect(vz_refresh(view), VZ_ERROR_NO_DEVICE, "refresh for a destroyed window");
+    Expect(vz_refresh(view), VZ_ERROR_NO_WINDOW, "refresh for a destroyed window");
   }
   Expect(vz_attach_window(view, window), VZ_OK, "attach");
   /* The first pass after attaching shows the pictures kept before it. */
