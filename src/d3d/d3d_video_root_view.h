@@ -150,7 +150,7 @@ class D3DVideoRootView final : public AVVideoRootView {
   // device, so its wait doubles from the first.
   RetryBackoff growth_backoff_{0};
   // The next try passes over the process's wait (a window was attached, the
-  // host released everything, a device that drew was lost).
+  // host released everything, a remake for a larger back buffer).
   bool try_now_ = false;
   bool could_draw_ = false;  // what the last PrepareDevice answered
   // The device in use: when it was made, whether it has presented, and how

@@ -167,11 +167,9 @@ bool D3DVideoRootView::PrepareDevice() {
     quick_losses_ = loss.quick_losses;
     ReleaseDeviceObjects();
     ++stats_.device_failures;
-    if (loss.rebuild_now) {
-      try_now_ = true;
-    } else {
-      ProcessDeviceTries().DeviceFailed(now);
-    }
+    // Made anew at once unless the platform is failing: another view's try
+    // failed within the wait in force, and this one would too.
+    if (!loss.rebuild_now) ProcessDeviceTries().DeviceFailed(now);
     EnsureDevice();
   }
   return false;

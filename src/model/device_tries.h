@@ -34,8 +34,7 @@ DeviceLoss ClassifyDeviceLoss(bool presented, std::uint64_t age_ms,
 class DeviceTries {
  public:
   // Whether the caller may try now; `try_now` passes over the wait (the host
-  // attached a window, released everything, or a device that drew was
-  // lost), not over a try under way. True makes the caller's try the one
+  // attached a window or released everything), not over a try under way. True makes the caller's try the one
   // under way until it calls Ended.
   bool Begin(std::uint64_t now_ms, bool try_now);
   // The try under way ended at `now_ms` after `cost_ms`; `made`: a device.

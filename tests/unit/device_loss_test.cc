@@ -194,9 +194,10 @@ TEST_F(DeviceLossTest, AGalleryOfViewsSharesOneBackOff) {
   fake::FailAlways("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
   fake::ClearJournal();
   play(101000, 111000);
-  // Each view's device that drew is made anew at once (twelve tries), then
-  // one try per interval for all: 1 s, then 2 s.
-  EXPECT_LE(fake::CountOf("CreateDevice"), static_cast<std::size_t>(kViews) + 6u);
+  // The first view to find its device lost makes it anew at once; that try
+  // fails, and from then on there is one try per interval for all views:
+  // 1 s, then 2 s.
+  EXPECT_LE(fake::CountOf("CreateDevice"), 7u);
   fake::RestartScript();  // the driver is well
   fake::ClearJournal();
   std::uint64_t all_back = 0;
