@@ -1,6 +1,7 @@
 // The composition pass: clear to the background colour, stretch every
 // sub-view's surface in registry order, present the client rectangle.
 #include <cassert>
+#include <cstdint>
 
 #include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
@@ -65,10 +66,13 @@ bool D3DVideoRootView::DrawSubview(Subview& entry, const RECT& client,
 
   RECT source{0, 0, static_cast<LONG>(entry.surface_width),
               static_cast<LONG>(entry.surface_height)};
-  if (cover && !ComputeCoverSourceRect(destination.right - destination.left,
-                                       destination.bottom - destination.top,
-                                       entry.surface_width,
-                                       entry.surface_height, &source)) {
+  // The area's sides in 64 bits: a rectangle from -2^31 to 2^31 - 1 is
+  // 2^32 - 1 wide, past what a LONG holds.
+  if (cover &&
+      !ComputeCoverSourceRect(
+          std::int64_t{destination.right} - destination.left,
+          std::int64_t{destination.bottom} - destination.top,
+          entry.surface_width, entry.surface_height, &source)) {
     return false;
   }
   const auto source_width = static_cast<std::uint32_t>(source.right - source.left);

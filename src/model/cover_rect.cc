@@ -26,11 +26,13 @@ Span Centred(std::uint64_t full, std::uint64_t numerator,
 
 }  // namespace
 
-bool ComputeCoverSourceRect(std::int32_t area_width, std::int32_t area_height,
+bool ComputeCoverSourceRect(std::int64_t area_width, std::int64_t area_height,
                             std::uint32_t picture_width,
                             std::uint32_t picture_height, RECT* source) {
   constexpr std::uint32_t kLargest = 0x7FFFFFFFu;  // what a RECT holds
+  constexpr std::int64_t kLongestSide = 0xFFFFFFFF;  // a RECT's widest span
   if (source == nullptr || area_width <= 0 || area_height <= 0 ||
+      area_width > kLongestSide || area_height > kLongestSide ||
       picture_width == 0 || picture_height == 0 ||
       picture_width > kLargest || picture_height > kLargest) {
     return false;
@@ -39,7 +41,8 @@ bool ComputeCoverSourceRect(std::int32_t area_width, std::int32_t area_height,
   const auto ah = static_cast<std::uint64_t>(area_height);
   const std::uint64_t pw = picture_width;
   const std::uint64_t ph = picture_height;
-  // Each factor is below 2^31, so the products are exact.
+  // Area sides are below 2^32 and picture sides below 2^31, so the products
+  // are below 2^63 and exact.
   const std::uint64_t area_by_picture_height = aw * ph;
   const std::uint64_t picture_by_area_height = pw * ah;
   const auto full_width = static_cast<std::int32_t>(pw);

@@ -16,11 +16,12 @@ namespace av {
 // cropped side keeps the truncated quotient of the exact size, at least one
 // pixel; when the pixels cut off are odd in number the picture keeps the
 // extra one, so both cut edges are equally wide. Equal aspect ratios give
-// the whole picture. Exact 64-bit integer arithmetic; the rectangle lies
+// the whole picture. The area's sides are 64-bit, as a RECT's right - left
+// can reach 2^32 - 1. Exact 64-bit integer arithmetic; the rectangle lies
 // inside the picture and is never empty. False, writing nothing, for an area
-// or picture of no pixels, a picture wider or taller than a RECT can hold,
-// or a null `source`.
-bool ComputeCoverSourceRect(std::int32_t area_width, std::int32_t area_height,
+// or picture of no pixels, an area side longer than 2^32 - 1, a picture
+// wider or taller than a RECT can hold, or a null `source`.
+bool ComputeCoverSourceRect(std::int64_t area_width, std::int64_t area_height,
                             std::uint32_t picture_width,
                             std::uint32_t picture_height, RECT* source);
 

@@ -24,6 +24,7 @@ RESULTS = ["E_FAIL", "DEVICELOST", "DEVICENOTRESET", "INVALIDCALL",
            "WASSTILLDRAWING", "NOTAVAILABLE", "E_OUTOFMEMORY",
            "OUTOFVIDEOMEMORY", "D3D_OK"]
 FILL, FIT = 0x00, 0x80
+COVER = bytes([0xF0]) + bytes([3])  # any mode: Num() 3, cover with extensions
 
 
 def num(value):
@@ -42,7 +43,8 @@ def key(identifier="a", source_type_index=0):
 
 def set_subview(k, mode=FILL, full=False, x=0, y=0, w=0, h=0, z=0,
                 refresh=False):
-    return (bytes([SET]) + k + bytes([mode, int(full)]) + num(x) + num(y) +
+    mode = mode if isinstance(mode, bytes) else bytes([mode])
+    return (bytes([SET]) + k + mode + bytes([int(full)]) + num(x) + num(y) +
             num(w) + num(h) + num(z) + bytes([int(refresh)]))
 
 
@@ -178,6 +180,10 @@ def device_without_window(allowed):
     return bytes([SETTING, 4, int(allowed)])
 
 
+def extensions():
+    return bytes([SETTING, 5])
+
+
 def recreate():
     return bytes([RECREATE])
 
@@ -257,6 +263,14 @@ SEEDS = {
     set_subview(B, FILL, w=30, h=30, z=0xFFFFFFFF) + draw(A, 8, 8) +
     draw(B, 8, 8, rotation=3) + recreate() + get_at(0) + attach(0) +
     set_subview(B, FILL, w=30, h=30, refresh=True) + draw(B, 8, 8),
+    # The C interface's extensions: cover tiles, one as wide as a RECT spans
+    # and one as tall, and mirrored rotation codes.
+    "extensions": extensions() + attach(0) +
+    set_subview(A, COVER, x=10, y=20, w=320, h=180, z=1) +
+    set_subview(B, COVER, x=-2**31, y=10, w=2**32 - 1, h=200, z=2) +
+    set_subview(CAM, COVER, x=10, y=-2**31, w=200, h=2**32 - 1, z=3) +
+    b"".join(draw(k, 32, 18, rotation=0x100 + r) + advance(40)
+             for r in range(4) for k in (A, B, CAM)),
 }
 
 

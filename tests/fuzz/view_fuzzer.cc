@@ -605,7 +605,9 @@ class Session {
     if (dropped_at_once) {
       CHECK(fake::Journal().empty(), "a dropped frame reached the platform");
     }
-    const bool kept = !dropped_at_once && !null_data && rotation < 4 &&
+    const std::uint32_t known_code =
+        extensions_ ? rotation & ~D3DVideoRootView::kRotationMirror : rotation;
+    const bool kept = !dropped_at_once && !null_data && known_code < 4 &&
                       impl().subviews().Find(key.identifier, key.source_type) != nullptr;
     CHECK(impl().stats().frames_taken - taken_before == (kept ? 1u : 0u),
           kept ? "a frame past the checks was not kept" : "a dropped frame was counted as kept");
@@ -634,6 +636,7 @@ class Session {
     model_.Clear();
     background_ = 0xFF000000u;
     window_ = nullptr;
+    extensions_ = false;
     TRACE("CreateInstance()");
   }
 
@@ -734,7 +737,7 @@ class Session {
   }
 
   void Setting(Input& in) {
-    switch (in.Byte() % 5) {
+    switch (in.Byte() % 6) {
       case 0: {
         const std::size_t padding = in.Byte() % 65;
         fake::SetPitchPadding(padding);
@@ -771,6 +774,13 @@ class Session {
         TRACE("device without window %s", allowed ? "allowed" : "refused");
         break;
       }
+      case 5:
+        // The C interface's view: render mode 3 draws as cover, rotation
+        // codes may carry the mirror bit. Until the view is made anew.
+        impl().EnableExtensions();
+        extensions_ = true;
+        TRACE("extensions enabled");
+        break;
     }
   }
 
@@ -977,6 +987,7 @@ class Session {
   RegistryModel model_;
   D3DCOLOR background_ = 0xFF000000u;
   HWND window_ = nullptr;
+  bool extensions_ = false;  // EnableExtensions since the view was made
   std::vector<HWND> windows_;
   std::vector<bool> open_;
   std::map<std::string, int> calls_;

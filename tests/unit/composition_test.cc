@@ -108,6 +108,57 @@ TEST_F(CompositionTest, SubviewPartlyOutsideTheBackBufferIsClipped) {
   EXPECT_EQ(stretches[2], "StretchRect(surface#6,null,backbuffer#3,{-900,10,-500,210},2)");
 }
 
+// Areas wider or taller than a LONG can measure (x from -2^31 to 2^31 - 1,
+// 2^32 - 1 pixels): drawn as cover like as Fill, clipped to the 1920 x 1080
+// back buffer, from the part of the cover crop the exact area would show.
+// An 8 x 4 picture; the back buffer sees the area's middle, so a source
+// column (or row) about the middle.
+TEST_F(CompositionTest, CoverOfAnAreaPastALongIsDrawnLikeFill) {
+  impl().EnableExtensions();
+  const auto cover = static_cast<RenderMode>(D3DVideoRootView::kRenderModeCover);
+  constexpr std::int32_t kLeast = INT32_MIN;
+  constexpr std::uint32_t kWidest = 0xFFFFFFFFu;
+  struct Case {
+    const char* name;
+    SubviewLayout layout;  // its render mode is set below
+    const char* fill;      // source and destination of each stretch
+    const char* cover;
+  };
+  const Case cases[] = {
+      // Rows cut: 8 * 200 / (2^32 - 1) = 0, one row at least, the picture
+      // keeps 2 of 4: rows 1..3. Columns: 2^31 * 8 / (2^32 - 1) = 4 to 5.
+      {"wider", Layout(kLeast, 10, kWidest, 200), "{4,0,5,4},backbuffer#3,{0,10,1920,210}",
+       "{4,1,5,3},backbuffer#3,{0,10,1920,210}"},
+      // Columns cut: 2 of 8 kept, 3..5; rows 2^31 * 4 / (2^32 - 1) = 2 to 3.
+      {"taller", Layout(10, kLeast, 200, kWidest), "{0,2,8,3},backbuffer#3,{10,0,210,1080}",
+       "{3,2,5,3},backbuffer#3,{10,0,210,1080}"},
+      // A square area: columns 2..6 kept, the middle one of them shows.
+      {"both", Layout(kLeast, kLeast, kWidest, kWidest),
+       "{4,2,5,3},backbuffer#3,{0,0,1920,1080}", "{4,2,5,3},backbuffer#3,{0,0,1920,1080}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->RemoveAllSubviews(false);
+    SubviewLayout fill_layout = c.layout;
+    fill_layout.z_order = 1;
+    SubviewLayout cover_layout = c.layout;
+    cover_layout.render_mode = cover;
+    cover_layout.z_order = 2;
+    Add("fill", fill_layout);
+    Add("cover", cover_layout);
+    Feed("fill", 8, 4);
+    Feed("cover", 8, 4);
+    const std::string fill_surface = fake::NameOf(Entry(0).surface.Get());
+    const std::string cover_surface = fake::NameOf(Entry(1).surface.Get());
+    fake::ClearJournal();
+    Refresh();
+    EXPECT_EQ(fake::CallsOf("StretchRect"),
+              (std::vector<std::string>{
+                  "StretchRect(" + fill_surface + "," + c.fill + ",2)",
+                  "StretchRect(" + cover_surface + "," + c.cover + ",2)"}));
+  }
+}
+
 // A client area past the desktop (the fake's 1920 x 1080 monitor): the pass
 // that measures it makes the device anew with a back buffer that covers it,
 // rounded up to 1024, and draws again on it, every picture rebuilt from its

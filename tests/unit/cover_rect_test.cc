@@ -10,6 +10,7 @@ namespace av {
 namespace {
 
 constexpr std::int32_t kMax = 0x7FFFFFFF;
+constexpr std::int64_t kSpan = 0xFFFFFFFF;  // a RECT from -2^31 to 2^31 - 1
 
 std::string Text(const RECT& r) {
   return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
@@ -18,7 +19,7 @@ std::string Text(const RECT& r) {
 
 struct Case {
   const char* name;
-  std::int32_t area_width, area_height;
+  std::int64_t area_width, area_height;
   std::uint32_t picture_width, picture_height;
   RECT expected;
 };
@@ -55,6 +56,20 @@ TEST(ComputeCoverSourceRect, WorkedExamples) {
       {"largest sizes", kMax, 1, 0x7FFFFFFFu, 0x7FFFFFFFu,
        {0, 1073741823, kMax, 1073741824}},
       {"largest area, small picture", kMax, kMax, 2, 4, {0, 1, 2, 3}},
+      // Areas past what a LONG measures, as wide as a RECT can span.
+      // 8*200/(2^32 - 1) = 0: one row, 1 cut at each end.
+      {"area 2^32 - 1 wide", kSpan, 200, 8, 4, {0, 1, 8, 3}},
+      // 200*4/(2^32 - 1) = 0: one column, 3 cut at each end.
+      {"area 2^32 - 1 tall", 200, kSpan, 8, 4, {3, 0, 5, 4}},
+      // (2^31 - 1)/(2^32 - 1) = 0: one row, 2^30 - 1 cut.
+      {"widest area, largest picture", kSpan, 1, 0x7FFFFFFFu, 0x7FFFFFFFu,
+       {0, 1073741823, kMax, 1073741824}},
+      // 2*(2^32 - 1)/(2^32 - 1) = 2 columns kept of 2^31 - 1, the odd one too.
+      {"widest square area, widest strip", kSpan, kSpan, 0x7FFFFFFFu, 2,
+       {1073741822, 0, 1073741825, 2}},
+      // (2^31 - 1)*2^31/(2^32 - 1) = 1073741823.75: products near 2^63.
+      {"widest area, largest picture, large quotient", kSpan, 0x80000000,
+       0x7FFFFFFFu, 0x7FFFFFFFu, {0, 536870912, kMax, 1610612735}},
   };
   for (const Case& c : cases) {
     RECT source{-1, -1, -1, -1};
@@ -69,7 +84,7 @@ TEST(ComputeCoverSourceRect, WorkedExamples) {
 TEST(ComputeCoverSourceRect, NothingToCoverOrNothingToShowWritesNothing) {
   struct Refused {
     const char* name;
-    std::int32_t area_width, area_height;
+    std::int64_t area_width, area_height;
     std::uint32_t picture_width, picture_height;
   };
   const Refused cases[] = {
@@ -77,6 +92,10 @@ TEST(ComputeCoverSourceRect, NothingToCoverOrNothingToShowWritesNothing) {
       {"area of no height", 10, 0, 640, 480},
       {"negative area width (Fill's unclipped result)", -5, 10, 640, 480},
       {"negative area height", 10, -1, 640, 480},
+      {"area wider than a RECT spans", kSpan + 1, 10, 640, 480},
+      {"area taller than a RECT spans", 10, kSpan + 1, 640, 480},
+      {"area of the largest 64-bit side", INT64_MAX, INT64_MAX, 640, 480},
+      {"area of the most negative side", INT64_MIN, 10, 640, 480},
       {"no picture yet", 640, 480, 0, 0},
       {"picture of no height", 640, 480, 640, 0},
       {"picture wider than a RECT holds", 640, 480, 0x80000000u, 2},
