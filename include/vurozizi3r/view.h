@@ -141,9 +141,11 @@ struct VideoFrame {
 // drawing order and presents the result. Passes run on the calling thread,
 // inside DrawFrame (on a schedule of one per 33 ms: a frame up to 12 ms early
 // still gets its pass, and no 1000 ms of the clock gets more than 31; a clock
-// reading that steps back, as another core's counter can, is never due, and
-// one more than a second back starts the schedule anew one interval on) and
-// inside the registry operations whose `refresh` argument is true (at once).
+// reading that steps back is never due: up to 16 ms back, as another core's
+// counter can read, the schedule stays, and further back it moves back with
+// the clock, so the next pass comes within 33 ms, when it would have come
+// without the step) and inside the registry operations whose `refresh`
+// argument is true (at once).
 //
 // Nothing is drawn, and no Direct3D object exists, until the first DrawFrame
 // or refresh; the device is made then, for the window attached at that

@@ -1,15 +1,35 @@
 #include "model/frame_schedule.h"
 
+#include <algorithm>
+
 namespace quillon {
 namespace av {
 
 bool FrameSchedule::Due(std::uint64_t now_ms) {
+  const std::uint64_t before_ms = last_reading_ms_;
+  last_reading_ms_ = now_ms;
   if (!anchored_) return true;
-  if (now_ms < slot_ms_) {
-    if (slot_ms_ - now_ms > kStepBackToleranceMs) slot_ms_ = now_ms;
-    return false;
+  const bool below_before =
+      now_ms < before_ms && before_ms - now_ms > kStepBackToleranceMs;
+  const bool below_slot =
+      now_ms < slot_ms_ && slot_ms_ - now_ms > kStepBackToleranceMs;
+  if (below_before || below_slot) FollowStepBack(before_ms, now_ms);
+  return now_ms >= slot_ms_ && now_ms - slot_ms_ >= kIntervalMs;
+}
+
+void FrameSchedule::FollowStepBack(std::uint64_t before_ms,
+                                   std::uint64_t now_ms) {
+  // The reading before was past the slot (by less than an interval, or a
+  // pass would have moved it) or at most the tolerance below it; the slot
+  // takes the same place relative to this reading. The time between the two
+  // readings is not known and counts as none, so no pass comes early.
+  if (before_ms >= slot_ms_) {
+    const std::uint64_t past = std::min(before_ms - slot_ms_, kIntervalMs);
+    // A counter that started again below `past` waits until it reads `past`.
+    slot_ms_ = now_ms >= past ? now_ms - past : 0;
+  } else {
+    slot_ms_ = now_ms + std::min(slot_ms_ - before_ms, kStepBackToleranceMs);
   }
-  return now_ms - slot_ms_ >= kIntervalMs;
 }
 
 std::uint64_t FrameSchedule::MillisecondsUntilDue(std::uint64_t now_ms) const {
@@ -21,6 +41,7 @@ std::uint64_t FrameSchedule::MillisecondsUntilDue(std::uint64_t now_ms) const {
 
 void FrameSchedule::PassRan(std::uint64_t now_ms) {
   last_compose_ms_ = now_ms;
+  last_reading_ms_ = now_ms;
   // Due answered true: the reading is at least one interval past the slot.
   if (anchored_ && now_ms - slot_ms_ - kIntervalMs <= kAllowanceMs) {
     slot_ms_ += kIntervalMs;

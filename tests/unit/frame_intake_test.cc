@@ -89,17 +89,18 @@ TEST_F(FrameIntakeTest, RefreshBetweenFramesDoesNotRestartTheInterval) {
   EXPECT_EQ(Passes(), 3u);
 }
 
-// A clock that stepped back far (a counter that started again) anchors the
-// schedule anew without a pass; the next pass is one interval on.
-TEST_F(FrameIntakeTest, AReadingFarBelowTheLastPassAnchorsTheScheduleAnew) {
+// A clock that stepped back far (a counter that started again) moves the
+// schedule back with it, without a pass; the next pass comes when it would
+// have without the step: 21 ms after the first, as the first left the slot.
+TEST_F(FrameIntakeTest, AReadingFarBelowTheLastPassMovesTheScheduleBack) {
   FrameAt(90000);
   FrameAt(1000);
   EXPECT_EQ(Passes(), 1u);
-  FrameAt(1032);
+  FrameAt(1020);
   EXPECT_EQ(Passes(), 1u);
-  FrameAt(1033);
+  FrameAt(1021);
   EXPECT_EQ(Passes(), 2u);
-  EXPECT_EQ(impl().last_compose_ms(), 1033u);
+  EXPECT_EQ(impl().last_compose_ms(), 1021u);
 }
 
 TEST_F(FrameIntakeTest, UnknownKeyMakesAndTestsTheDeviceAndNothingElse) {

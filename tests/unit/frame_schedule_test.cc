@@ -52,31 +52,51 @@ TEST(FrameScheduleTest, TheFirstPassIsDueAtOnceWhateverTheReading) {
   EXPECT_EQ(schedule.last_compose_ms(), 0u);
 }
 
-// A reading below the slot is never due. Within a second the slot stays (two
-// cores' counters a little apart pace like one); further back the schedule is
-// anchored at the reading and the next pass comes one interval on.
+// A reading below the slot is never due. Up to the tolerance below the
+// reading before and the slot, the slot stays (two cores' counters a little
+// apart pace like one); further back the slot moves back with the reading,
+// keeping its place relative to the reading before, and the next pass comes
+// when it would have without the step.
 TEST(FrameScheduleTest, ReadingsThatStepBack) {
+  static_assert(FrameSchedule::kStepBackToleranceMs == 16, "the rows below");
   Play({
       {50000, true, 49988, 21},
       {50021, true, 50021, 33},
       {50008, false, 50021, 33},  // 13 ms back: not due, the slot stays
       {50053, false, 50021, 1},
       {50054, true, 50054, 33},
-      {49054, false, 50054, 33},  // exactly 1000 ms back: the slot stays
-      {49053, false, 49053, 33},  // further: anchored at the reading
-      {49085, false, 49053, 1},
-      {49086, true, 49086, 33},
+      {50038, false, 50054, 33},  // 16 ms back, the tolerance: the slot stays
+      {50060, false, 50054, 27},
+      {49060, false, 49054, 27},  // 1000 ms back: the slot too, still 6 behind
+      {49086, false, 49054, 1},
+      {49087, true, 49087, 33},
+      {49100, false, 49087, 20},
+      // 17 ms below the reading before, though only 4 below the slot: a step.
+      {49083, false, 49070, 20},
+      {49103, true, 49103, 33},
+      {49110, false, 49103, 26},
+      // A counter that started again, below the 7 ms the slot lay behind: it
+      // waits until it reads 33.
+      {3, false, 0, 30},
+      {33, true, 33, 33},
+      {20, false, 33, 33},  // 13 back: the slot stays
+      // Only 15 below the reading before but 28 below the slot: a step; the
+      // slot keeps the 13 ms it lay ahead of the reading before.
+      {5, false, 18, 33},
+      {50, false, 18, 1},
+      {51, true, 51, 33},
   });
 }
 
-// Readings from two counters 13 ms apart (and, in further runs, 400 and
-// 999 ms apart), alternating at random, for streams far faster than 30 fps:
+// Readings from two counters a few milliseconds apart, up to the tolerance,
+// alternating at random, for streams far faster than 30 fps:
 // once the schedule has its first slot, no 1000 ms of the true clock holds
 // more than 31 passes. (The very first pass, taken on the counter behind,
 // can be followed at once by one on the counter ahead: the two readings are
 // that far apart.)
 TEST(FrameScheduleTest, NoSecondHoldsMoreThan31PassesWhenReadingsAlternate) {
-  for (std::uint64_t skew : {13u, 400u, 999u}) {
+  for (std::uint64_t skew : {std::uint64_t{1}, std::uint64_t{5}, std::uint64_t{13},
+                             FrameSchedule::kStepBackToleranceMs}) {
     SCOPED_TRACE("skew " + std::to_string(skew));
     std::mt19937 random(7);
     std::bernoulli_distribution other_core(0.5);
