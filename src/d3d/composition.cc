@@ -153,6 +153,7 @@ bool D3DVideoRootView::ComposeScene(std::uint64_t now_ms, bool may_remake) {
   device_->EndScene();
   if (FAILED(device_->Present(&present, nullptr, nullptr, nullptr))) {
     ++stats_.presents_failed;
+    could_draw_ = false;  // nothing reached the window
     return true;
   }
   const bool seen = PresentSeen();

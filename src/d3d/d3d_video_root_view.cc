@@ -1,6 +1,7 @@
 #include "d3d/d3d_video_root_view.h"
 
 #include "d3d/clock.h"
+#include "d3d/shared_direct3d.h"
 #include "model/device_tries.h"
 
 namespace quillon {
@@ -11,7 +12,7 @@ D3DVideoRootView::~D3DVideoRootView() {
   // the contract: every surface, then the device, then the Direct3D object.
   subviews_.Clear();
   device_.Reset();
-  d3d_.Reset();
+  ReleaseDirect3D(d3d_);
 }
 
 bool D3DVideoRootView::AttachWindow(HWND new_window) {

@@ -65,7 +65,8 @@ class D3DVideoRootView final : public AVVideoRootView {
   HWND window() const { return window_; }
   D3DCOLOR background_color() const { return background_color_; }
   std::uint64_t last_compose_ms() const { return schedule_.last_compose_ms(); }
-  // Whether the last drawing operation found a device that could draw.
+  // Whether the last drawing operation found a device that could draw (and
+  // its pass, if it ran one, presented).
   bool could_draw() const { return device_.Get() != nullptr && could_draw_; }
   std::uint32_t back_buffer_width() const { return back_buffer_.width; }
   std::uint32_t back_buffer_height() const { return back_buffer_.height; }
@@ -85,9 +86,9 @@ class D3DVideoRootView final : public AVVideoRootView {
   void EnsureDevice();
   // The creation steps from Direct3DCreate9 to the first Clear, with a back
   // buffer covering the desktop and, when `cover_client`, the client area.
-  // kLargerRefused: CreateDevice failed for a back buffer larger than the
-  // desktop's.
-  enum class Creation { kMade, kFailed, kLargerRefused };
+  // kDeviceRefused: the probes passed and CreateDevice failed;
+  // kLargerRefused: so, for a back buffer larger than the desktop's.
+  enum class Creation { kMade, kFailed, kDeviceRefused, kLargerRefused };
   Creation CreateObjectAndDevice(bool cover_client);
   // Releases every sub-view's surface, then the device, then the object.
   void ReleaseDeviceObjects();
@@ -152,7 +153,10 @@ class D3DVideoRootView final : public AVVideoRootView {
   // The next try passes over the process's wait (a window was attached, the
   // host released everything, a remake for a larger back buffer).
   bool try_now_ = false;
-  bool could_draw_ = false;  // what the last PrepareDevice answered
+  // What the last PrepareDevice answered; false after a Present that failed.
+  bool could_draw_ = false;
+  // The last try failed at CreateDevice only: the next keeps the object.
+  bool keep_object_ = false;
   // The device in use: when it was made, whether it has presented, and how
   // many devices in a row presented but failed before they lasted.
   std::uint64_t device_made_ms_ = 0;

@@ -4,6 +4,7 @@
 
 #include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
+#include "d3d/shared_direct3d.h"
 #include "d3d/yv12.h"
 #include "model/back_buffer_growth.h"
 #include "model/device_tries.h"
@@ -53,8 +54,11 @@ void D3DVideoRootView::EnsureDevice() {
   }
   try_now_ = false;
   window_backoff_.Reset();
-  // A view stuck without a device starts again from nothing.
-  ReleaseDeviceObjects();
+  // A view stuck without a device starts again from nothing, but for a
+  // Direct3D object whose probes passed and only CreateDevice failed: the
+  // probes run again on it, at no cost beside making one anew.
+  if (!keep_object_) ReleaseDeviceObjects();
+  keep_object_ = false;
   Creation made = CreateObjectAndDevice(growth_backoff_.MayTry(now));
   if (made == Creation::kLargerRefused) {
     // A back buffer as large as the client area could not be made: draw what
@@ -75,13 +79,15 @@ void D3DVideoRootView::EnsureDevice() {
     device_message_time_ = GetMessageTime();
     return;
   }
+  keep_object_ = made == Creation::kDeviceRefused;
   ++stats_.device_failures;
 }
 
 D3DVideoRootView::Creation D3DVideoRootView::CreateObjectAndDevice(
     bool cover_client) {
   D3DDISPLAYMODE mode{};
-  if (!ProbeYV12Conversion(d3d_, mode)) return Creation::kFailed;
+  if (!d3d_ && !AcquireDirect3D(d3d_)) return Creation::kFailed;
+  if (!ProbeYV12Conversion(d3d_.Get(), mode)) return Creation::kFailed;
   D3DCAPS9 caps{};
   if (FAILED(d3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) {
     return Creation::kFailed;
@@ -113,7 +119,7 @@ D3DVideoRootView::Creation D3DVideoRootView::CreateObjectAndDevice(
                                 device_.ReleaseAndGetAddressOf())) ||
       !device_) {
     device_.Reset();
-    return larger ? Creation::kLargerRefused : Creation::kFailed;
+    return larger ? Creation::kLargerRefused : Creation::kDeviceRefused;
   }
   back_buffer_.width = width;
   back_buffer_.height = height;
@@ -125,7 +131,7 @@ void D3DVideoRootView::ReleaseDeviceObjects() {
   for (Subview& entry : subviews_.entries()) entry.surface.Reset();
   presents_unseen_ = false;
   device_.Reset();
-  d3d_.Reset();
+  ReleaseDirect3D(d3d_);
 }
 
 bool D3DVideoRootView::PrepareDevice() {

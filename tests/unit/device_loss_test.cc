@@ -167,6 +167,7 @@ TEST_F(DeviceLossTest, EveryCallRateGetsOneCreationPerBackOffInterval) {
 // view, and once it is well every view shows its newest picture soon.
 TEST_F(DeviceLossTest, AGalleryOfViewsSharesOneBackOff) {
   constexpr int kViews = 12;
+  const auto impl_of = [](AVVideoRootView* v) { return static_cast<D3DVideoRootView*>(v); };
   std::vector<HWND> windows;
   std::vector<AVVideoRootView*> views;
   for (int i = 0; i < kViews; ++i) {
@@ -190,6 +191,10 @@ TEST_F(DeviceLossTest, AGalleryOfViewsSharesOneBackOff) {
     }
   };
   play(100000, 101000);  // every view drew
+  EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 1u) << "one Direct3D object for all";
+  for (AVVideoRootView* v : views) {
+    EXPECT_EQ(static_cast<D3DVideoRootView*>(v)->d3d(), impl_of(views[0])->d3d());
+  }
   fake::FailAlways("CreateDevice", D3DERR_NOTAVAILABLE);
   fake::FailAlways("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
   fake::ClearJournal();
@@ -198,6 +203,8 @@ TEST_F(DeviceLossTest, AGalleryOfViewsSharesOneBackOff) {
   // fails, and from then on there is one try per interval for all views:
   // 1 s, then 2 s.
   EXPECT_LE(fake::CountOf("CreateDevice"), 7u);
+  EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 0u)
+      << "a view stuck after a refused device keeps the object for the others";
   fake::RestartScript();  // the driver is well
   fake::ClearJournal();
   std::uint64_t all_back = 0;
@@ -212,6 +219,8 @@ TEST_F(DeviceLossTest, AGalleryOfViewsSharesOneBackOff) {
     if (all) all_back = ms + 33;
   }
   ASSERT_NE(all_back, 0u);
+  EXPECT_EQ(fake::CountOf("Direct3DCreate9"), 0u);
+  EXPECT_EQ(fake::CountOf("CreateDevice"), static_cast<std::size_t>(kViews));
   EXPECT_LE(all_back - 111000, 3000u) << "every view's newest picture within 3 s";
   for (AVVideoRootView* v : views) v->Destroy();
 }

@@ -113,7 +113,10 @@ TEST_F(DeviceTest, FailingCreationStepsLeaveTheTabledState) {
 
 // A rebuild after a reset in which one step fails once (the screen locked, a
 // mode change under way): the view tries again by itself, first 1 s after
-// the failure, and shows the newest frame without ReleaseResources.
+// the failure, and shows the newest frame without ReleaseResources. After a
+// refused CreateDevice the retry keeps the Direct3D object whose probes
+// passed (making one costs far more than a device under Wine) and probes it
+// again; after a failed probe it starts from a new object.
 TEST_F(DeviceTest, OneFailedStepOfARebuildIsRetriedAfterOneSecond) {
   struct Case {
     const char* method;
@@ -157,8 +160,10 @@ TEST_F(DeviceTest, OneFailedStepOfARebuildIsRetriedAfterOneSecond) {
     ASSERT_GE(calls.size(), 10u);
     EXPECT_EQ(calls[0], "QueryPerformanceCounter()");
     EXPECT_EQ(calls[1], "IsWindow(hwnd#1)");
-    EXPECT_EQ(calls[2].rfind("Direct3DCreate9(32) -> d3d#", 0), 0u);
-    EXPECT_EQ(calls[9].rfind("CreateDevice(", 0), 0u);
+    const bool kept = std::string(c.method) == "CreateDevice";
+    EXPECT_EQ(fake::CountOf("Direct3DCreate9"), kept ? 0u : 1u);
+    EXPECT_EQ(calls[2].rfind("GetAdapterDisplayMode(0)", 0), kept ? 0u : std::string::npos);
+    EXPECT_EQ(calls[kept ? 8 : 9].rfind("CreateDevice(", 0), 0u);
     EXPECT_EQ(fake::CountOf("Present"), 1u) << "the retrying frame is drawn";
     EXPECT_EQ(fake::LiveCount(), 4u) << "one object, device, surface, back buffer";
     EXPECT_TRUE(ShowsNewestFrame(Entry(0)));
