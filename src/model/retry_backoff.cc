@@ -12,7 +12,8 @@ bool RetryBackoff::MayTry(std::uint64_t now_ms) {
 }
 
 void RetryBackoff::Failed(std::uint64_t now_ms, std::uint64_t cost_ms) {
-  if (step_ms_ == 0 || now_ms < first_failed_at_ms_) {
+  const bool first = step_ms_ == 0 || now_ms < first_failed_at_ms_;
+  if (first) {
     first_failed_at_ms_ = now_ms;
     step_ms_ = kFirstDelayMs;
   } else if (now_ms - first_failed_at_ms_ < patient_ms_) {
@@ -20,8 +21,10 @@ void RetryBackoff::Failed(std::uint64_t now_ms, std::uint64_t cost_ms) {
   } else {
     step_ms_ = std::min(2 * step_ms_, kLongestDelayMs);
   }
+  // The first failure is often a moment's (a mode change under way): its
+  // retry comes after the first step whatever the try cost.
   const std::uint64_t for_cost =
-      std::min(cost_ms, kLongestDelayMs / kCostShare) * kCostShare;
+      first ? 0 : std::min(cost_ms, kLongestDelayMs / kCostShare) * kCostShare;
   delay_ms_ = std::max(step_ms_, for_cost);
   failed_at_ms_ = now_ms;
   try_now_ = false;

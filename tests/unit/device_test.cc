@@ -386,8 +386,8 @@ TEST_F(ViewTest, TheRetryWaitIsTimedFromTheFailure) {
     view->RemoveAllSubviews(true);
     if (fake::CountOf("CreateDevice") != before) tries.push_back(ms);
   }
-  EXPECT_EQ(tries, (std::vector<std::uint64_t>{15500, 21000}))
-      << "5 s after 10500, then 5 s after 16000";
+  EXPECT_EQ(tries, (std::vector<std::uint64_t>{11500, 17000}))
+      << "1 s after 10500, then 5 s (ten times the 500 ms try) after 12000";
 }
 
 }  // namespace

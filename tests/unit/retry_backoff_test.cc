@@ -37,8 +37,9 @@ TEST(RetryBackoffTest, OneSecondThenTwoForTwentySecondsThenDoublingToThirty) {
                                         30000}));
 }
 
-// A try that takes long waits ten times its cost, so that tries fill at most
-// about a tenth of the time; never more than the longest wait.
+// From the second failure on, a try that takes long waits ten times its
+// cost, so that tries fill at most about a tenth of the time; never more
+// than the longest wait. The first retry comes after 1 s whatever the cost.
 TEST(RetryBackoffTest, ACostlyTryWaitsTenTimesItsCost) {
   struct Case {
     std::uint64_t cost_ms;
@@ -48,9 +49,9 @@ TEST(RetryBackoffTest, ACostlyTryWaitsTenTimesItsCost) {
   const Case cases[] = {
       {0, 1000, 2000},
       {100, 1100, 2100},     // the step rules: 1 s, then 2 s after the try
-      {150, 1650, 2150},     // 1.5 s after a try of 150 ms, then the 2 s step
-      {400, 4400, 4400},
-      {5000, 35000, 35000},  // at most the longest wait after the try
+      {250, 1250, 2750},     // 2.5 s after the second try of 250 ms
+      {400, 1400, 4400},
+      {5000, 6000, 35000},   // at most the longest wait after the try
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cost_ms);
@@ -122,23 +123,24 @@ TEST(DeviceTriesTest, OneTryAtATimeAndOneWaitForAll) {
   EXPECT_FALSE(tries.Begin(1000, false)) << "a try is under way";
   EXPECT_FALSE(tries.Begin(1000, true)) << "not even a view told to try now";
   tries.Ended(false, 1200, 200);
-  EXPECT_EQ(tries.delay_ms(), 2000u) << "ten times the cost of 200 ms";
-  EXPECT_FALSE(tries.Begin(3199, false)) << "every view waits";
+  EXPECT_EQ(tries.delay_ms(), 1000u);
+  EXPECT_FALSE(tries.Begin(2199, false)) << "every view waits";
   EXPECT_TRUE(tries.Begin(2000, true)) << "a view told to try now passes over the wait";
-  tries.Ended(false, 2000, 0);
-  EXPECT_FALSE(tries.Begin(3999, false));
-  ASSERT_TRUE(tries.Begin(4000, false));
-  tries.Ended(true, 4100, 100);
+  tries.Ended(false, 2000, 300);
+  EXPECT_EQ(tries.delay_ms(), 3000u) << "ten times the second try's 300 ms";
+  EXPECT_FALSE(tries.Begin(4999, false));
+  ASSERT_TRUE(tries.Begin(5000, false));
+  tries.Ended(true, 5100, 100);
   // Once one try made a device, every view may make its own at once...
-  EXPECT_TRUE(tries.Begin(4100, false));
-  tries.Ended(true, 4150, 50);
-  EXPECT_TRUE(tries.Begin(4150, false));
-  tries.Ended(true, 4200, 50);
+  EXPECT_TRUE(tries.Begin(5100, false));
+  tries.Ended(true, 5150, 50);
+  EXPECT_TRUE(tries.Begin(5150, false));
+  tries.Ended(true, 5200, 50);
   // ...until a device fails before presenting: the wait goes on from there.
-  tries.DeviceFailed(4300);
-  EXPECT_FALSE(tries.Begin(4400, false));
-  EXPECT_TRUE(tries.Begin(6300, false));
-  tries.Ended(true, 6300, 0);
+  tries.DeviceFailed(5300);
+  EXPECT_FALSE(tries.Begin(5400, false));
+  EXPECT_TRUE(tries.Begin(7300, false));
+  tries.Ended(true, 7300, 0);
   tries.Presented();
   EXPECT_EQ(tries.delay_ms(), 0u) << "a device that presented starts the wait over";
   tries.DeviceFailed(7000);

@@ -53,12 +53,17 @@ void PlayCreateDeviceFailsInRebuild(Scene& s) {
   s.Figure("create_device_calls_after_fault", tries);
   s.Figure("presents_after_fault", proxy->Calls("Present") - presents);
   s.Figure("streamed_ms", streamed);
-  // A retry starts from a new Direct3D object (about 150 ms under Wine
-  // before its CreateDevice): time it from there.
+  // A retry after a refused CreateDevice keeps the Direct3D object whose
+  // probes passed: it is timed from one CreateDevice to the next, and makes
+  // no new object.
   auto retry_gap = [&](int retry) {
-    return proxy->CallTime("Direct3DCreate9", objects + retry) -
+    return proxy->CallTime("CreateDevice", creations + retry) -
            proxy->CallTime("CreateDevice", creations + retry - 1);
   };
+  s.Figure("direct3d_objects_after_fault", proxy->Calls("Direct3DCreate9") - objects);
+  if (proxy->Calls("Direct3DCreate9") - objects != 1) {
+    s.Fail("the retries made new Direct3D objects");
+  }
   if (tries >= 2) {
     const double first_gap = retry_gap(1);
     s.Figure("first_retry_after_ms", first_gap);
