@@ -2,14 +2,16 @@
 // view each (through the C++ interface, the C interface, or the same
 // Direct3D 9 calls made here without the library), each drawing a few
 // 1280 x 720 frames, then every view and window destroyed; three rounds (or
-// more) in one process. Memory is read at the start, after each round's views are
-// made and after they are destroyed, and printed as figures (MiB):
+// more) in one process. Memory is read at the start, after each round's views
+// are made and after they are destroyed, and printed as notes (MiB) and as
+// figures (KiB, the committed bytes and the Windows side):
 //
 //  - committed: GetProcessMemoryInfo's PagefileUsage, which Wine fills with
 //    the process's resident anonymous memory and swap (RssAnon + VmSwap);
-//  - anon_heap, anon_unnamed, anon_file: /proc/self/smaps' Anonymous pages
-//    of the glibc main heap ([heap]), of unnamed mappings (other malloc
-//    arenas, Mesa's and Wine's own regions) and copied pages of mapped files;
+//  - anon_heap, anon_unnamed, anon_file: the Anonymous pages in this
+//    process's /proc/<pid>/smaps of the C library's main heap ([heap]), of
+//    unnamed mappings (its other malloc arenas, Mesa's and Wine's own
+//    regions) and of mapped files (pages copied on write);
 //  - shmem: RssShmem (X shared-memory images, memfd);
 //  - wine_private: what VirtualQuery reports committed and private, the
 //    memory the Windows side allocated (Wine's heaps, VirtualAlloc), resident
@@ -57,6 +59,7 @@ int Rounds() {
   const int rounds = given != nullptr ? std::atoi(given) : 3;
   return rounds < 2 ? 3 : rounds > 20 ? 20 : rounds;
 }
+
 // The C interface's frames come with padded rows, so that each view packs
 // them into its own buffer.
 constexpr int kRowPadding = 64;
@@ -128,8 +131,7 @@ const std::string& OwnProcFolder() {
       const std::string line = ReadProcFile((candidate + "cmdline").c_str());
       const std::size_t first = line.find('\0');
       if (first != std::string::npos && line.size() >= first + 1 + own.size() &&
-          line.compare(first + 1, own.size(), own) == 0 &&
-          line.compare(0, 6, "start.") != 0) {
+          line.compare(first + 1, own.size(), own) == 0) {
         match = candidate;
       }
     } while (match.empty() && FindNextFileA(search, &found));

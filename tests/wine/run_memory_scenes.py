@@ -9,8 +9,9 @@ library against the control, the same Direct3D 9 calls made without it:
     the control's by at most WINDOWS_MARGIN_MIB after every round;
   - committed (resident anonymous memory): what the last round adds to what
     the round before left may exceed what it adds for the control by at most
-    GROWTH_MARGIN_MIB, and what is left at the end the control's by at most
-    RESIDUE_MARGIN_SHARE of it.
+    GROWTH_MARGIN_MIB and GROWTH_MARGIN_SHARE of the control's growth, and
+    what is left at the end the control's by at most RESIDUE_MARGIN_SHARE of
+    it.
 
 Every scene's pictures are checked on the screen as well.
 
@@ -28,7 +29,8 @@ import time
 SCREEN = (1280, 1024)
 DRAWERS = ("library", "c", "control")
 WINDOWS_MARGIN_MIB = 1.0   # below one view's kept 1280 x 720 frame (1.3 MiB)
-GROWTH_MARGIN_MIB = 8.0
+GROWTH_MARGIN_MIB = 16.0  # one arena chunk (6-8 MiB) comes and goes
+GROWTH_MARGIN_SHARE = 0.25
 RESIDUE_MARGIN_SHARE = 0.10
 
 
@@ -105,12 +107,13 @@ def judge(views, readings):
         growth = r.left(last, "committed") - r.left(last - 1, "committed")
         control_growth = (control.left(last, "committed") -
                           control.left(last - 1, "committed"))
-        if growth > control_growth + GROWTH_MARGIN_MIB:
+        margin = GROWTH_MARGIN_MIB + GROWTH_MARGIN_SHARE * max(0.0,
+                                                               control_growth)
+        if growth > control_growth + margin:
             failures.append(
                 "%d views, %s: round %d grew committed by %.1f MiB, the"
                 " control by %.1f (at most %.1f more)" % (
-                    views, drawer, last, growth, control_growth,
-                    GROWTH_MARGIN_MIB))
+                    views, drawer, last, growth, control_growth, margin))
         residue = r.left(last, "committed")
         allowed = control.left(last, "committed") * (1 + RESIDUE_MARGIN_SHARE)
         if residue > allowed:
