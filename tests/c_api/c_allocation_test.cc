@@ -1,9 +1,11 @@
 // Memory that runs out inside a call of the C interface: the call answers
 // VZ_ERROR_OUT_OF_MEMORY, nothing is thrown across it, and the view stays
-// usable. And the steady state of strided and NV12 frames allocates nothing.
-// A replaced global operator new counts and fails allocations on cue, so this
-// is a binary of its own; under AddressSanitizer, which owns operator new,
-// these tests are skipped.
+// usable. The steady state of strided and NV12 frames allocates nothing, and
+// destroyed views give back every byte they took. A replaced global operator
+// new counts, fails and tracks allocations on cue, so this is a binary of its
+// own; under AddressSanitizer, which owns operator new, these tests are
+// skipped.
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -14,6 +16,16 @@ namespace {
 bool counting = false;
 long allocations = 0;
 long fail_at = 0;  // the fail_at-th counted allocation fails; 0: none
+// While tracking, the bytes the library holds: allocated outside the fake's
+// calls that make objects and not yet freed.
+bool tracking = false;
+long long library_bytes = 0;
+
+// Before each block: its size, and whether library_bytes counts it.
+struct alignas(std::max_align_t) BlockHeader {
+  std::size_t size;
+  bool tracked;
+};
 
 }  // namespace
 
@@ -23,14 +35,25 @@ void* operator new(std::size_t size) {
     ++allocations;
     if (allocations == fail_at) throw std::bad_alloc();
   }
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
+  auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+  if (header == nullptr) throw std::bad_alloc();
+  header->size = size;
+  header->tracked = tracking && !fake::InPlatformCall();
+  if (header->tracked) library_bytes += static_cast<long long>(size);
+  return header + 1;
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+// Not inlined: g++ would see the header read before a block it knows the
+// start of, and warn wrongly.
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
+  if (memory == nullptr) return;
+  auto* header = static_cast<BlockHeader*>(memory) - 1;
+  if (header->tracked) library_bytes -= static_cast<long long>(header->size);
+  std::free(header);
+}
+void operator delete(void* memory, std::size_t) noexcept { operator delete(memory); }
+void operator delete[](void* memory) noexcept { operator delete(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { operator delete(memory); }
 #endif
 
 namespace {
@@ -290,6 +313,74 @@ TEST(CAllocationSteadyState, StridedAndNv12FramesAllocateNothing) {
   ASSERT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 3, &nv12.frame), VZ_OK);
   EXPECT_EQ(fake::CountOf("LockRect"), 1u) << "the frames really went through";
   vz_destroy(view);
+}
+
+// A gallery made and destroyed twice through the C interface: twelve views,
+// each given 1280 x 720 frames with padded rows (packed into the view's
+// buffer), NV12 and already packed ones, the last turned, and asked for its
+// sub-view and counts. Once a round's views are destroyed the library holds
+// exactly the bytes it held before the round (kept frames, packing buffers,
+// the handles and their copies of keys all freed), and no platform object is
+// alive. The first view of the process plays once before: what it makes once
+// may stay.
+TEST(CAllocationSteadyState, DestroyedViewsGiveBackEveryByte) {
+  SKIP_UNDER_ASAN();
+  constexpr int kViews = 12;
+  fake::Reset();
+  quillon::av::ForgetCounterFrequencyForTesting();
+  std::vector<HWND> windows;
+  for (int i = 0; i < kViews; ++i) windows.push_back(fake::NewWindow(200, 150));
+  StridedFrame strided = MakeI420(1280, 720, 64);
+  StridedFrame nv12 = MakeNv12(1280, 720, 32);
+  StridedFrame turned = MakeI420(1280, 720, 0, VZ_ROTATE_90);
+  const vz_layout full{VZ_RENDER_FILL, 1, 0, 0, 0, 0, 1};
+  std::uint64_t ms = 1000;
+  long long peak = 0;
+  const auto play_round = [&](int count) {
+    std::vector<vz_view*> views;
+    for (int i = 0; i < count; ++i) {
+      vz_view* view = nullptr;
+      ASSERT_EQ(vz_create(&view), VZ_OK);
+      views.push_back(view);
+      ASSERT_EQ(vz_attach_window(view, windows[i]), VZ_OK);
+      ASSERT_EQ(vz_set_subview(view, kLongKey.data(), 40, 1, &full, 0), VZ_OK);
+    }
+    for (const vz_frame* frame : {&strided.frame, &nv12.frame, &turned.frame}) {
+      for (vz_view* view : views) {
+        fake::SetMilliseconds(ms += 40);
+        EXPECT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 1, frame), VZ_OK);
+      }
+    }
+    for (vz_view* view : views) {
+      char key[64];
+      std::uint32_t key_length = 0;
+      std::int32_t source_type = 0;
+      vz_layout layout{};
+      EXPECT_EQ(vz_get_subview(view, 0, key, sizeof key, &key_length,
+                               &source_type, &layout),
+                VZ_OK);
+      vz_subview_stats counts{};
+      counts.struct_size = sizeof counts;
+      EXPECT_EQ(vz_get_subview_stats(view, kLongKey.data(), 40, 1, &counts), VZ_OK);
+      EXPECT_EQ(vz_refresh(view), VZ_OK);
+    }
+    peak = library_bytes;
+    for (vz_view* view : views) vz_destroy(view);
+  };
+  fake::SetQuiet(true);
+  tracking = true;
+  play_round(1);
+  const long long before = library_bytes;
+  const auto picture = static_cast<long long>(1280 * 720 * 3 / 2);
+  for (int round = 1; round <= 2; ++round) {
+    play_round(kViews);
+    EXPECT_GE(peak - before, kViews * 2 * picture)
+        << "round " << round << ": every view kept a frame and a packing buffer";
+    EXPECT_EQ(library_bytes - before, 0) << "round " << round << ": bytes still held";
+    EXPECT_EQ(fake::LiveCount(), 0u) << "round " << round;
+  }
+  tracking = false;
+  fake::SetQuiet(false);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Allocations of the library, counted and failed on cue with a replaced
 // global operator new: the steady state of the frame path allocates nothing,
-// and a failed allocation anywhere leaves a view that keeps its guarantees.
-// Under AddressSanitizer, which owns operator new itself, neither is taken.
+// a failed allocation anywhere leaves a view that keeps its guarantees, and
+// destroyed views give back every byte they took. Under AddressSanitizer,
+// which owns operator new itself, none of it is taken.
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -13,22 +15,44 @@ namespace {
 bool counting = false;
 long allocations = 0;
 long fail_at = 0;  // the allocation (counted from 1) that throws; 0: none
+// While tracking, the bytes the library holds: allocated outside the fake's
+// calls and not yet freed.
+bool tracking = false;
+long long library_bytes = 0;
+
+// Before each block: its size, and whether library_bytes counts it.
+struct alignas(std::max_align_t) BlockHeader {
+  std::size_t size;
+  bool tracked;
+};
 
 }  // namespace
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Allocations the fake makes for its own objects are not the library's: they
-// are neither counted nor failed.
+// are neither counted nor failed nor tracked.
 void* operator new(std::size_t size) {
-  if (counting && !fake::InPlatformCall()) {
+  const bool library = !fake::InPlatformCall();
+  if (counting && library) {
     ++allocations;
     if (allocations == fail_at) throw std::bad_alloc();
   }
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
+  auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+  if (header == nullptr) throw std::bad_alloc();
+  header->size = size;
+  header->tracked = tracking && library;
+  if (header->tracked) library_bytes += static_cast<long long>(size);
+  return header + 1;
 }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+// Not inlined: g++ would see the header read before a block it knows the
+// start of, and warn wrongly.
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
+  if (memory == nullptr) return;
+  auto* header = static_cast<BlockHeader*>(memory) - 1;
+  if (header->tracked) library_bytes -= static_cast<long long>(header->size);
+  std::free(header);
+}
+void operator delete(void* memory, std::size_t) noexcept { operator delete(memory); }
 #endif
 
 namespace {
@@ -66,6 +90,66 @@ TEST(AllocationTest, HundredFramesOfOneSizeAllocateNothing) {
   view->DrawFrame(&frame);
   EXPECT_EQ(fake::CountOf("LockRect"), 1u) << "the frames really went through";
   view->Destroy();
+}
+
+// A gallery made and destroyed twice: twelve views, each with a full view
+// and a picture in picture, frames of 1280 x 720 (the last one turned, so
+// every surface is made anew) and a pass each. Once a round's views are
+// destroyed the library holds exactly the bytes it held before the round:
+// every kept frame and turned copy freed, nothing kept per view in anything
+// that outlives it; and no platform object is alive. The first view of the
+// process plays once before, untracked in effect: what it makes once may
+// stay.
+TEST(AllocationTest, DestroyedViewsGiveBackEveryByte) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "allocations are tracked in the build without sanitizers";
+#endif
+  constexpr int kViews = 12;
+  fake::Reset();
+  quillon::av::ForgetCounterFrequencyForTesting();
+  std::vector<HWND> windows;
+  for (int i = 0; i < kViews; ++i) windows.push_back(fake::NewWindow(200, 150));
+  const auto large = Picture(1280, 720);
+  const auto small = Picture(320, 180, 9);
+  const SubviewLayout full = Layout(0, 0, 0, 0, 1, RenderMode::Fill, true);
+  const SubviewLayout corner = Layout(140, 100, 60, 50, 2, RenderMode::Fit);
+  std::uint64_t ms = 1000;
+  long long peak = 0;
+  const auto play_round = [&](int count) {
+    std::vector<AVVideoRootView*> views;
+    for (int i = 0; i < count; ++i) {
+      AVVideoRootView* view = AVAPI_CreateInstance();
+      view->AttachWindow(windows[i]);
+      view->SetSubview("participant", 1, &full, false);
+      view->SetSubview("self", 2, &corner, false);
+      views.push_back(view);
+    }
+    for (std::uint32_t rotation : {0u, 0u, 1u}) {
+      for (AVVideoRootView* view : views) {
+        fake::SetMilliseconds(ms += 40);
+        const VideoFrame participant = Frame("participant", 1, 1280, 720, large, rotation);
+        view->DrawFrame(&participant);
+        const VideoFrame self = Frame("self", 2, 320, 180, small, rotation);
+        view->DrawFrame(&self);
+      }
+    }
+    for (AVVideoRootView* view : views) view->RemoveSubview("nobody", 0, true);
+    peak = library_bytes;
+    for (AVVideoRootView* view : views) view->Destroy();
+  };
+  fake::SetQuiet(true);
+  tracking = true;
+  play_round(1);
+  const long long before = library_bytes;
+  for (int round = 1; round <= 2; ++round) {
+    play_round(kViews);
+    EXPECT_GE(peak - before, static_cast<long long>(kViews * (large.size() + small.size())))
+        << "round " << round << ": every view kept its frames";
+    EXPECT_EQ(library_bytes - before, 0) << "round " << round << ": bytes still held";
+    EXPECT_EQ(fake::LiveCount(), 0u) << "round " << round;
+  }
+  tracking = false;
+  fake::SetQuiet(false);
 }
 
 // What the registry holds, for comparing before and after a call.

@@ -71,8 +71,9 @@ std::uint64_t WorkingSetBytes();
 
 // What the process holds, as GetProcessMemoryInfo reports it: the working
 // set (under Wine, the resident memory of the Wine process, the platform's
-// own libraries included) and the committed bytes (PagefileUsage; Wine
-// leaves PrivateUsage 0).
+// own libraries included) and the committed bytes (PagefileUsage, which Wine
+// fills with the process's resident anonymous memory and swap, so heap that
+// the platform keeps after freeing counts; Wine leaves PrivateUsage 0).
 struct MemoryUse {
   std::uint64_t working_set = 0;
   std::uint64_t committed = 0;
