@@ -36,7 +36,9 @@
 // must link those same DLLs, never -static: there exceptions unwind through
 // one shared libgcc. The CMake package's target links a host that way.
 //
-// Threading: the library starts no thread and takes no lock, and makes its
+// Threading: the library starts no thread; its only locks guard, for a
+// moment, what the views of a process share (the device tries and the
+// Direct3D object), never during a platform call that draws. It makes its
 // Direct3D 9 device without multithreading protection. Calls on one view must
 // come one at a time, from any one thread or serialised by the host; the
 // tests and the player make them on the thread that owns the window.
@@ -151,12 +153,20 @@ struct VideoFrame {
 // or refresh; the device is made then, for the window attached at that
 // moment, and never for a null or destroyed window. A lost device is rebuilt
 // by the view itself and every sub-view's last picture comes back from the
-// frame it keeps. Every way of failing to get a device (no window yet, no
+// frame it keeps: at once, on the call that finds it must be reset, when it
+// had presented. Every way of failing to get a device (no window yet, no
 // Direct3D runtime, the screen locked, a display change under way, a driver
-// that fails every test of a new device) is tried again by the view itself
-// at its next draw 1 s after the failure, then after doubling waits up to
-// 30 s; at once after AttachWindow. Between tries a draw costs a clock read,
-// or one device test while the device is lost.
+// whose devices fail before they present) is tried again by the view itself
+// at its next draw 1 s after the failure, then every 2 s for 20 s, then
+// after doubling waits up to 30 s (never sooner than ten times what the
+// failed try took); at once after AttachWindow or ReleaseResources. A failing
+// platform is one fact for the process: every view shares that wait, one
+// tries at a time, and the views share one Direct3D object (each holding a
+// reference), so a gallery costs no more than one view. Between tries a draw
+// costs a clock read, or one device test while the device is lost. Under
+// Wine a new device's first presents can be lost until the thread's message
+// loop has run: the view presents again at the next pass once the loop has
+// run (or the device is 100 ms old).
 //
 // What a view costs: its back buffer covers the virtual screen (every
 // monitor; at least the client area), four bytes a pixel (8 MiB for one

@@ -192,9 +192,17 @@ void PlayGalleryOutage(Scene& s, int count) {
   const auto ignore = [](int, vz_result) {};
   const auto never = [] { return false; };
   gallery.Stream(1000, ignore, never);  // every view drew
-  for (vz_view* view : gallery.views()) vz_refresh(view);
+  // Repaints, as WM_PAINT would, until every view has shown its picture (a
+  // tile window mapped late on a loaded machine may lose a present).
   int shown = 0;
-  for (vz_view* view : gallery.views()) shown += ShowsNewest(view) ? 1 : 0;
+  for (double start = NowMs(); shown != count && NowMs() - start < kGiveUpMs / 10;) {
+    shown = 0;
+    for (vz_view* view : gallery.views()) {
+      if (!ShowsNewest(view)) vz_refresh(view);
+      shown += ShowsNewest(view) ? 1 : 0;
+    }
+    PumpFor(20);
+  }
   if (shown != count) {
     s.Fail(std::to_string(shown) + " of " + std::to_string(count) +
            " views showed their picture before the outage");
