@@ -1,10 +1,12 @@
 // SetSubview through the view on the fake platform, 1 000 and 10 000 calls in
 // a row (no refresh): new keys on ascending, tied and scattered z_orders, and
-// updates of every key of a full registry to a scattered z_order with every
-// 16th one taking the full view. Each iteration times the whole batch; the
-// registry is emptied (and refilled, for the updates) untimed between them.
-// The summary gives the milliseconds per batch and how 10 000 calls compare
-// with 1 000 (10 for work that grows linearly with the registry's size).
+// updates of every key of a full registry, keeping each z_order or moving it
+// to a scattered one, every 16th update taking the full view. Each iteration
+// times the whole batch; the registry is emptied (and filled, for the
+// updates) untimed between them. The batch medians are the figures (the
+// summary's columns give them in microseconds); the summary also gives how
+// 10 000 calls compare with 1 000: 10 for work that grows linearly with the
+// registry's size, 100 for work that grows with its square.
 //   build/native/bench/registry_bench
 #include <benchmark/benchmark.h>
 
@@ -23,17 +25,45 @@ using quillon::av::AVVideoRootView;
 using quillon::av::RenderMode;
 using quillon::av::SubviewLayout;
 
-enum class Pattern { kAscending, kTied, kScattered, kUpdates };
+enum class ZOrders { kAscending, kTied, kScattered, kScatteredAgain };
 
-const char* NameOf(Pattern pattern) {
-  switch (pattern) {
-    case Pattern::kAscending: return "new_ascending_z";
-    case Pattern::kTied: return "new_tied_z";
-    case Pattern::kScattered: return "new_scattered_z";
-    case Pattern::kUpdates: return "update_scattered_z";
+std::vector<std::uint32_t> MakeZOrders(ZOrders kind, int count) {
+  // z_orders spread over 0..1023 (so ties too) from a fixed sequence; "again"
+  // is another sequence, so that each entry moves.
+  std::uint32_t seed = kind == ZOrders::kScatteredAgain ? 2 : 1;
+  std::vector<std::uint32_t> z_orders;
+  for (int i = 0; i < count; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    switch (kind) {
+      case ZOrders::kAscending: z_orders.push_back(static_cast<std::uint32_t>(i)); break;
+      case ZOrders::kTied: z_orders.push_back(0); break;
+      case ZOrders::kScattered:
+      case ZOrders::kScatteredAgain: z_orders.push_back(seed >> 22); break;
+    }
   }
-  return "";
+  return z_orders;
 }
+
+struct Batch {
+  const char* name;
+  bool updates;  // the registry is filled with kScattered first
+  ZOrders z_orders;
+  // The bound for 10 000 calls over 1 000, where each call does the same
+  // work whatever the size (10, and up to 16 on a busy machine); 0 for none:
+  // where each call moves entries in proportion to the registry's size (a
+  // ratio near 100), and for updates in place, whose lookups at 10 000 keys
+  // miss the second-level cache (near 50).
+  double goal;
+};
+
+const Batch kBatches[] = {
+    {"new_ascending_z", false, ZOrders::kAscending, 20},
+    {"new_tied_z", false, ZOrders::kTied, 20},
+    {"new_scattered_z", false, ZOrders::kScattered, 0},
+    {"update_same_z", true, ZOrders::kScattered, 0},
+    {"update_scattered_z", true, ZOrders::kScatteredAgain, 0},
+};
+constexpr int kCounts[] = {1000, 10000};
 
 // Identifiers longer than the small-string buffer, as hosts' are.
 std::vector<std::string> Identifiers(int count) {
@@ -46,70 +76,48 @@ std::vector<std::string> Identifiers(int count) {
   return identifiers;
 }
 
-std::int32_t SourceTypeOf(int i) { return i % 3; }
-
-// A z_order spread over 0..1023 (so ties too), from a fixed sequence.
-std::uint32_t Scattered(std::uint32_t& seed) {
-  seed = seed * 1664525u + 1013904223u;
-  return seed >> 22;
-}
-
-SubviewLayout LayoutAt(std::uint32_t z, bool full_view) {
-  return SubviewLayout{RenderMode::Fit, full_view, 0, 0, 320, 180, z};
-}
-
 void SetAll(AVVideoRootView* view, const std::vector<std::string>& identifiers,
-            Pattern pattern, std::uint32_t seed) {
-  const int count = static_cast<int>(identifiers.size());
-  for (int i = 0; i < count; ++i) {
-    std::uint32_t z = 0;
-    if (pattern == Pattern::kAscending) z = static_cast<std::uint32_t>(i);
-    if (pattern == Pattern::kScattered || pattern == Pattern::kUpdates) {
-      z = Scattered(seed);
-    }
-    const SubviewLayout layout =
-        LayoutAt(z, pattern == Pattern::kUpdates && i % 16 == 0);
-    view->SetSubview(identifiers[static_cast<std::size_t>(i)], SourceTypeOf(i),
-                     &layout, false);
+            const std::vector<std::uint32_t>& z_orders, bool full_views, std::int32_t x) {
+  for (std::size_t i = 0; i < identifiers.size(); ++i) {
+    const SubviewLayout layout{RenderMode::Fit, full_views && i % 16 == 0, x, 0, 320, 180,
+                               z_orders[i]};
+    view->SetSubview(identifiers[i], static_cast<std::int32_t>(i % 3), &layout, false);
   }
 }
 
-void SetSubviews(benchmark::State& state, Pattern pattern, int count) {
+void SetSubviews(benchmark::State& state, const Batch& batch, int count) {
   fake::Reset();
   AVVideoRootView* view = AVAPI_CreateInstance();
   view->AttachWindow(fake::NewWindow(1280, 720));
   const std::vector<std::string> identifiers = Identifiers(count);
+  const std::vector<std::uint32_t> filled = MakeZOrders(ZOrders::kScattered, count);
+  const std::vector<std::uint32_t> z_orders = MakeZOrders(batch.z_orders, count);
   for (auto _ : state) {
     state.PauseTiming();
     view->RemoveAllSubviews(false);
-    if (pattern == Pattern::kUpdates) SetAll(view, identifiers, Pattern::kScattered, 1);
+    if (batch.updates) SetAll(view, identifiers, filled, false, 0);
     state.ResumeTiming();
-    SetAll(view, identifiers, pattern, 2);
+    SetAll(view, identifiers, z_orders, batch.updates, 10);
   }
   if (view->GetSubviewCount() != count) state.SkipWithError("keys were lost");
   view->Destroy();
 }
 
-std::string BenchName(Pattern pattern, int count) {
-  return std::string("SetSubview_") + NameOf(pattern) + "/" + std::to_string(count);
+std::string BenchName(const Batch& batch, int count) {
+  return std::string("SetSubview_") + batch.name + "/" + std::to_string(count);
 }
-
-constexpr Pattern kPatterns[] = {Pattern::kAscending, Pattern::kTied,
-                                 Pattern::kScattered, Pattern::kUpdates};
-constexpr int kCounts[] = {1000, 10000};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<bench::Ratio> ratios;
-  for (Pattern pattern : kPatterns) {
+  for (const Batch& batch : kBatches) {
     for (int count : kCounts) {
-      benchmark::RegisterBenchmark(BenchName(pattern, count).c_str(), SetSubviews,
-                                   pattern, count)
+      benchmark::RegisterBenchmark(BenchName(batch, count).c_str(), SetSubviews, batch, count)
           ->Unit(benchmark::kMillisecond);
     }
-    ratios.push_back({std::string("10 000 / 1 000 calls, ") + NameOf(pattern),
-                      BenchName(pattern, 10000), BenchName(pattern, 1000), 0});
+    ratios.push_back({std::string("10 000 / 1 000 calls, ") + batch.name,
+                      BenchName(batch, 10000), BenchName(batch, 1000), batch.goal});
   }
   return bench::RunAndSummarise(argc, argv, ratios);
 }
