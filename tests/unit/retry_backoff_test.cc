@@ -1,7 +1,9 @@
 // The retry back-off and the process's device tries, on a set clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "model/device_tries.h"
@@ -145,6 +147,36 @@ TEST(DeviceTriesTest, OneTryAtATimeAndOneWaitForAll) {
   EXPECT_EQ(tries.delay_ms(), 0u) << "a device that presented starts the wait over";
   tries.DeviceFailed(7000);
   EXPECT_EQ(tries.delay_ms(), 1000u);
+}
+
+// Views on several threads: never two tries at once, and every try ends.
+TEST(DeviceTriesTest, ThreadsNeverTryTogether) {
+  DeviceTries tries;
+  std::atomic<int> inside{0};
+  std::atomic<int> most{0};
+  std::atomic<int> made{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::uint64_t i = 0; i < 20000; ++i) {
+        const std::uint64_t now = i;
+        if (!tries.Begin(now, (i + static_cast<std::uint64_t>(t)) % 7 == 0)) continue;
+        const int now_inside = ++inside;
+        int seen = most.load();
+        while (now_inside > seen && !most.compare_exchange_weak(seen, now_inside)) {
+        }
+        --inside;
+        const bool success = i % 3 == 0;
+        if (success) ++made;
+        tries.Ended(success, now, 0);
+        if (success && i % 5 == 0) tries.Presented();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_GT(made.load(), 0);
+  EXPECT_FALSE(tries.trying());
 }
 
 }  // namespace
