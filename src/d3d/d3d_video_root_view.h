@@ -102,14 +102,16 @@ class D3DVideoRootView final : public AVVideoRootView {
   void DevicePresented();
   // Whether the window shows what the Present that just succeeded showed.
   // Wine loses a new device's presents until the thread's message loop has
-  // run (it maps the window's drawable then): a device's presents count as
-  // seen once the thread's message time has moved since the device was
-  // made, or the device is kSettledMs old (the host came back later; its
-  // loop may have run without a message, or it draws from another thread).
-  // Until then every pass presents again and the pictures it drew still
-  // wait.
+  // run (it maps the window's drawable then): a device's first present
+  // counts as seen when the thread's message time has moved since the
+  // device was made; otherwise later ones count once it has moved and the
+  // device is kLoopSettledMs old, or the device is kSettledMs old whatever
+  // the loop did (it may have run without a message, or the host draws from
+  // another thread). Until then every pass presents again and the pictures
+  // it drew still wait.
   bool PresentSeen();
   static constexpr std::uint64_t kSettledMs = 100;
+  static constexpr std::uint64_t kLoopSettledMs = 33;
   // Clears, stretches every sub-view in registry order (filling outdated
   // and missing surfaces from frame_bytes) and presents the client rectangle.
   // A client area larger than the back buffer makes the device anew with one

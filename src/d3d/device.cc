@@ -183,13 +183,17 @@ bool D3DVideoRootView::PrepareDevice() {
 
 bool D3DVideoRootView::PresentSeen() {
   if (device_presented_ && !presents_unseen_) return true;
-  if (GetMessageTime() != device_message_time_) {
-    presents_unseen_ = false;
-    return true;
-  }
+  const bool loop_ran = GetMessageTime() != device_message_time_;
+  // The loop ran between making the device and its first present: Wine
+  // shows it.
+  if (!presents_unseen_ && loop_ran) return true;
+  // Otherwise a present counts once the loop has run and the device has had
+  // an interval to settle, or once the device is old enough whatever the
+  // loop did.
   const std::uint64_t now = NowMilliseconds();
+  const std::uint64_t age = now >= device_made_ms_ ? now - device_made_ms_ : 0;
   presents_unseen_ =
-      now >= device_made_ms_ && now - device_made_ms_ < kSettledMs;
+      age < kSettledMs && !(loop_ran && age >= kLoopSettledMs);
   return !presents_unseen_;
 }
 

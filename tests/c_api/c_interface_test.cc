@@ -716,11 +716,15 @@ TEST_F(CWindowTest, TheFirstPictureOfANewDeviceReachesTheWindow) {
   struct Case {
     const char* name;
     bool release_first;  // the device is made anew for a kept picture
+    std::uint64_t young_ms;  // presents of a device younger than this are lost
   };
-  for (const Case c : {Case{"a new view's first frame", false},
-                       Case{"a still after vz_release_resources", true}}) {
+  for (const Case c : {Case{"a new view's first frame", false, 0},
+                       Case{"a still after vz_release_resources", true, 0},
+                       Case{"a first frame, presents lost for 30 ms", false, 30},
+                       Case{"a still, presents lost for 30 ms", true, 30}}) {
     SCOPED_TRACE(c.name);
     Renew();
+    fake::LosePresentsOfDevicesYoungerThan(c.young_ms);
     const vz_layout layout = CLayout(0, 0, 64, 48);
     ASSERT_EQ(vz_set_subview(view, kTile, 4, 1, &layout, 0), VZ_OK);
     StridedFrame made = MakeI420(64, 48, 0);
@@ -760,7 +764,8 @@ TEST_F(CWindowTest, TheFirstPictureOfANewDeviceReachesTheWindow) {
     }
     EXPECT_EQ(next_ms, -1) << "the host is told when it may stop";
     EXPECT_TRUE(fake::LastPresentSeen()) << "the window shows the picture";
-    EXPECT_EQ(fake::PresentsSeen(), seen_before + 1);
+    EXPECT_GE(fake::PresentsSeen(), seen_before + 1);
+    EXPECT_LE(fake::PresentsSeen(), seen_before + 2) << "at most one present more";
     ASSERT_EQ(vz_get_subview_stats(view, kTile, 4, 1, &counts), VZ_OK);
     EXPECT_EQ(counts.frames_shown, shown_before + (c.release_first ? 0u : 1u))
         << "counted once it could be seen";

@@ -56,6 +56,7 @@ struct State {
   LONG message_time = 0;
   bool message_loop_between_calls = true;
   bool lose_presents_before_loop = false;
+  std::uint64_t lose_presents_younger_than_ms = 0;
   std::size_t presents_seen = 0;
   bool last_present_seen = false;
   LONGLONG frequency = 1000000;
@@ -75,6 +76,14 @@ struct PlatformScope {
 State& S() {
   static State* state = new State();  // outlives every static object
   return *state;
+}
+
+// The counter in whole milliseconds (the fake's clock, as tests set it).
+std::uint64_t NowMs() {
+  const State& s = S();
+  return s.frequency > 0 ? static_cast<std::uint64_t>(s.counter / s.frequency * 1000 +
+                                                      s.counter % s.frequency * 1000 / s.frequency)
+                         : 0;
 }
 
 std::string Hex(std::uint32_t value) {
@@ -258,7 +267,8 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
       : FakeObject("device"),
         back_buffer_width_(back_buffer_width),
         back_buffer_height_(back_buffer_height),
-        made_at_message_time_(S().message_time) {}
+        made_at_message_time_(S().message_time),
+        made_at_ms_(NowMs()) {}
   ~FakeDevice() override {
     if (back_buffer_ != nullptr) back_buffer_->Release();
   }
@@ -371,8 +381,9 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
       // Wine loses a new device's presents until the thread's message loop
       // has run.
       State& s = S();
-      s.last_present_seen = !s.lose_presents_before_loop ||
-                            s.message_time != made_at_message_time_;
+      s.last_present_seen =
+          (!s.lose_presents_before_loop || s.message_time != made_at_message_time_) &&
+          NowMs() - made_at_ms_ >= s.lose_presents_younger_than_ms;
       if (s.last_present_seen) ++s.presents_seen;
     }
     return result;
@@ -387,6 +398,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
   std::uint32_t back_buffer_height_;
   FakeSurface* back_buffer_ = nullptr;  // the device's own reference
   LONG made_at_message_time_;
+  std::uint64_t made_at_ms_;
 };
 
 class FakeDirect3D final : public IDirect3D9, public FakeObject {
@@ -668,6 +680,9 @@ void SetVirtualScreen(int width, int height) {
 void HoldMessageLoop(bool held) { S().message_loop_between_calls = !held; }
 void RunMessageLoop() { ++S().message_time; }
 void LosePresentsBeforeMessageLoop(bool lose) { S().lose_presents_before_loop = lose; }
+void LosePresentsOfDevicesYoungerThan(std::uint64_t milliseconds) {
+  S().lose_presents_younger_than_ms = milliseconds;
+}
 std::size_t PresentsSeen() { return S().presents_seen; }
 bool LastPresentSeen() { return S().last_present_seen; }
 

@@ -142,6 +142,9 @@ void RunMessageLoop();
 // Presents of a device are lost (nothing reaches the window) until the
 // message loop has run since the device was made, as on Wine.
 void LosePresentsBeforeMessageLoop(bool lose);
+// Presents of a device younger than this (the fake's clock) are lost too;
+// 0, the default, loses none for their age.
+void LosePresentsOfDevicesYoungerThan(std::uint64_t milliseconds);
 std::size_t PresentsSeen();
 bool LastPresentSeen();
 
