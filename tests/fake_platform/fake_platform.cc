@@ -78,12 +78,13 @@ State& S() {
   return *state;
 }
 
-// The counter in whole milliseconds (the fake's clock, as tests set it).
+// The counter in whole milliseconds (the fake's clock, as tests set it),
+// modulo 2^64 for the counters a fuzzer sets.
 std::uint64_t NowMs() {
   const State& s = S();
-  return s.frequency > 0 ? static_cast<std::uint64_t>(s.counter / s.frequency * 1000 +
-                                                      s.counter % s.frequency * 1000 / s.frequency)
-                         : 0;
+  if (s.frequency <= 0 || s.counter < 0) return 0;
+  const auto count = static_cast<unsigned __int128>(s.counter);
+  return static_cast<std::uint64_t>(count * 1000 / static_cast<unsigned __int128>(s.frequency));
 }
 
 std::string Hex(std::uint32_t value) {
