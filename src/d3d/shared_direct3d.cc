@@ -12,9 +12,11 @@ struct Shared {
   unsigned holders = 0;
 };
 
+// Never destroyed: a host's own static objects may give back their views
+// after this library's statics are gone.
 Shared& TheShared() {
-  static Shared shared;
-  return shared;
+  static Shared* shared = new Shared();
+  return *shared;
 }
 
 }  // namespace

@@ -69,8 +69,10 @@ void DeviceTries::Reset() {
 }
 
 DeviceTries& ProcessDeviceTries() {
-  static DeviceTries tries;
-  return tries;
+  // Never destroyed: a host's own static objects may use their views after
+  // this library's statics are gone.
+  static DeviceTries* tries = new DeviceTries();
+  return *tries;
 }
 
 void ForgetDeviceTriesForTesting() { ProcessDeviceTries().Reset(); }
