@@ -16,7 +16,7 @@
 #include "c_api/view_handle.h"
 #include "d3d/d3d_video_root_view.h"
 #include "model/frame_schedule.h"
-#include "model/i420.h"
+#include "layout/i420.h"
 #include "model/view_stats.h"
 
 static_assert(VZ_VERSION_MAJOR == VUROZIZI3R_VERSION_MAJOR &&

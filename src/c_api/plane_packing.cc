@@ -1,7 +1,7 @@
 #include "c_api/plane_packing.h"
 
 #include "c_api/nv12_deinterleave.h"
-#include "model/i420.h"
+#include "layout/i420.h"
 #include "pixels/kernels.h"
 
 namespace quillon {

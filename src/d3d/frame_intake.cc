@@ -3,7 +3,7 @@
 #include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
 #include "d3d/surface_upload.h"
-#include "model/i420.h"
+#include "layout/i420.h"
 #include "model/rotation.h"
 
 namespace quillon {

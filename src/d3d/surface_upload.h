@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/i420.h"
+#include "layout/i420.h"
 #include "model/subview.h"
 #include "pixels/yv12_copy.h"
 #include "platform/platform.h"

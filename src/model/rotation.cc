@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "model/i420.h"
+#include "layout/i420.h"
 #include "pixels/i420_turn.h"
 #include "pixels/kernels.h"
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "model/i420.h"
+#include "layout/i420.h"
 #include "pixels/kernels.h"
 
 namespace quillon {

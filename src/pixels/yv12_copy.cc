@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cstddef>
 
-#include "model/i420.h"
+#include "layout/i420.h"
 #include "pixels/kernels.h"
 
 namespace quillon {

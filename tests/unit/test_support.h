@@ -14,7 +14,7 @@
 #include "d3d/d3d_video_root_view.h"
 #include "fake_calls.h"
 #include "fake_platform.h"
-#include "model/i420.h"
+#include "layout/i420.h"
 #include "vurozizi3r/vurozizi3r.h"
 
 namespace testing_support {

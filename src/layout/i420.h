@@ -1,7 +1,8 @@
-// The size rule of a tightly packed I420 picture, in 64-bit arithmetic so that
-// no 32-bit size can overflow it.
-#ifndef VUROZIZI3R_MODEL_I420_H_
-#define VUROZIZI3R_MODEL_I420_H_
+// The layout of a tightly packed I420 picture, below both the model and the
+// pixel kernels: its size rule (in 64-bit arithmetic, so that no 32-bit size
+// can overflow it) and where its planes lie.
+#ifndef VUROZIZI3R_LAYOUT_I420_H_
+#define VUROZIZI3R_LAYOUT_I420_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -46,4 +47,4 @@ constexpr bool IsWholeI420(std::int32_t width, std::int32_t height,
 }  // namespace av
 }  // namespace quillon
 
-#endif  // VUROZIZI3R_MODEL_I420_H_
+#endif  // VUROZIZI3R_LAYOUT_I420_H_
