@@ -36,12 +36,13 @@ enum Opcode : std::uint32_t {
   kDef = 81,
 };
 
-// The register kinds of the subset, with their type number in the token
-// format, their name in the text and how many ps_2_0 has.
+// The register kinds of the subset, with their name in the text (matched
+// in lower case), their type number in the token format and how many
+// ps_2_0 has.
 enum class Kind { kTemp, kConst, kTexcoord, kColour, kSampler, kColourOut };
 struct KindInfo {
   Kind kind;
-  const char* prefix;
+  const char* name;
   std::uint32_t type;
   int count;
 };
@@ -51,7 +52,7 @@ constexpr std::array<KindInfo, 6> kKinds = {{
     {Kind::kTexcoord, "t", 3, 8},
     {Kind::kColour, "v", 1, 2},
     {Kind::kSampler, "s", 10, 16},
-    {Kind::kColourOut, "oc", 8, 4},
+    {Kind::kColourOut, "oC", 8, 4},
 }};
 
 const KindInfo& InfoOf(Kind kind) {
@@ -138,6 +139,8 @@ class Assembler {
       if (end == std::string_view::npos) break;
       start = end + 1;
     }
+    // What is missing at the end is told at the last statement.
+    line_ = assembly_.statements.empty() ? 1 : assembly_.statements.back().line;
     if (!have_version_) {
       Fail("no ps_2_0 version statement");
       return Failed();
@@ -251,7 +254,7 @@ class Assembler {
     const std::string prefix = name.substr(0, letters);
     const KindInfo* info = nullptr;
     for (const KindInfo& candidate : kKinds) {
-      if (prefix == candidate.prefix) info = &candidate;
+      if (prefix == Lower(candidate.name)) info = &candidate;
     }
     int number = -1;
     const char* first = name.data() + letters;
@@ -264,7 +267,7 @@ class Assembler {
     }
     if (number >= info->count) {
       Fail("'" + std::string(text) + "' is past the last register of its kind in ps_2_0 (" +
-           info->prefix + std::to_string(info->count - 1) + ")");
+           info->name + std::to_string(info->count - 1) + ")");
       return std::nullopt;
     }
     return Register{info->kind, number};
