@@ -1,5 +1,6 @@
 #include "ps2_assembler.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -216,7 +217,7 @@ class Assembler {
         {"mul", {kMul, 2}}, {"dp3", {kDp3, 2}}};
     const auto found = kArithmetic.find(opcode);
     if (found == kArithmetic.end()) return Fail("unknown instruction '" + opcode + "'");
-    return Arithmetic(found->second.first, found->second.second, operands) && Finish();
+    return Arithmetic(opcode, found->second.first, found->second.second, operands) && Finish();
   }
 
   void Emit(std::uint32_t token) { statement_.tokens.push_back(token); }
@@ -467,9 +468,8 @@ class Assembler {
     return Written(*dst);
   }
 
-  bool Arithmetic(Opcode opcode, std::size_t sources,
+  bool Arithmetic(const std::string& name, Opcode opcode, std::size_t sources,
                   const std::vector<std::string_view>& operands) {
-    const std::string name = statement_.text.substr(0, statement_.text.find(' '));
     if (!Count(operands.size(), sources + 1, name.c_str())) return false;
     const std::optional<Destination> dst = ParseDestination(operands[0]);
     if (!dst || !IsKind(dst->reg, {Kind::kTemp, Kind::kColourOut}, operands[0],
