@@ -137,10 +137,13 @@ class PlayerRun:
         self.ffmpeg.wait(timeout=run_scenes.scaled(30))
         with open(self.log_path, "w") as log:
             log.write("\n".join(self.lines) + "\n" + ffmpeg_errors)
+        # After its first line (the settings), the player prints to that
+        # prefix only the error that sets its exit status.
+        said = [line for line in self.lines
+                if line.startswith("vurozizi3r-player:")]
         if (run_scenes.killed_while_exiting(status) and not killed and
-                any(line.startswith("frames taken: ") for line in self.lines)
-                and not any(line.startswith("vurozizi3r-player:")
-                            for line in self.lines)):
+                len(said) == 1 and
+                any(line.startswith("frames taken: ") for line in self.lines)):
             self.lines.append("(Wine's server ended the player with SIGKILL"
                               " while it exited, after its summary)")
             status = 0

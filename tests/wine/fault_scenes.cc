@@ -77,7 +77,8 @@ void PlayCreateDeviceFailsInRebuild(Scene& s) {
     }
   }
   s.ExpectArea(0, 0, s.width(), s.height(), kGreen, "newest frame");
-  s.Checkpoint("newest-after-failed-rebuild");
+  CheckpointStreaming(s, *proxy, "newest-after-failed-rebuild",
+                      [&] { s.Frame(kAlice, green, 64, 48); });
 }
 
 // Fault 1, each other step of the rebuild failing once: the newest frame
@@ -108,8 +109,9 @@ void PlayRebuildStepFails(Scene& s) {
     proxy->FailNext(c.call, c.result);
     // Until a pass has presented again, then five frames more; the retry
     // comes after the back-off's 1 s, the limit after 5 s of waiting.
+    const auto picture = SolidPicture(64, 48, c.colour);
     const Streamed streamed = StreamUntil(
-        s, *proxy, kAlice, SolidPicture(64, 48, c.colour), 64, 48, 5000,
+        s, *proxy, kAlice, picture, 64, 48, 5000,
         TicksAfter(5, [&] { return proxy->Calls("Present") > presents; }));
     s.Figure((std::string("streamed_ms_") + c.call).c_str(), streamed.ms);
     if (!streamed.done &&
@@ -119,7 +121,8 @@ void PlayRebuildStepFails(Scene& s) {
       return;
     }
     s.ExpectArea(100, 50, 200, 150, c.colour, c.call);
-    s.Checkpoint(c.call);
+    CheckpointStreaming(s, *proxy, c.call,
+                        [&] { s.Frame(kAlice, picture, 64, 48); });
   }
 }
 

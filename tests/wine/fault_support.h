@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,21 @@ inline bool PresentedAfter(const FaultProxy& proxy, const char* call,
   const int presents = proxy.Calls("Present");
   return presents > 0 && proxy.Calls(call) > index &&
          proxy.CallTime("Present", presents - 1) > proxy.CallTime(call, index);
+}
+
+// The checkpoint of a stream that goes on (Scene::Checkpoint with a tick),
+// after the scene counted the tries it asserts on: a try while the harness
+// checks fails the scene, so the screen is judged as those tries left it.
+inline void CheckpointStreaming(Scene& s, const FaultProxy& proxy,
+                                const char* name,
+                                const std::function<void()>& tick) {
+  const int asked = TriesAskedFor(proxy);
+  s.Checkpoint(name, tick);
+  if (TriesAskedFor(proxy) != asked) {
+    s.Fail(std::string(name) +
+           ": a Direct3D object or device was asked for while the screen was"
+           " checked");
+  }
 }
 
 // A stream that reached its limit before `done`: `what` fails the scene

@@ -166,8 +166,9 @@ void PlayDriverFailsEveryTest(Scene& s, HRESULT answer) {
   proxy->FailNext("TestCooperativeLevel", D3D_OK, 0);
   const double mended = NowMs();
   double recovered = -1;
+  const auto after_pictures = Pictures(after);
   const Streamed recovery =
-      StreamUntilPresented(s, *proxy, Pictures(after), &recovered);
+      StreamUntilPresented(s, *proxy, after_pictures, &recovered);
   if (!recovery.done) {
     FailLimitReached(s, recovery,
                      "no pass presented within 35 s of waiting after the"
@@ -184,7 +185,11 @@ void PlayDriverFailsEveryTest(Scene& s, HRESULT answer) {
   s.Figure("device_creations_to_recover", retries);
   if (retries != 1) s.Fail("recovery took other than the back-off's next try");
   ExpectFourStreams(s, after, "after");
-  s.Checkpoint("back-after-recovery");
+  CheckpointStreaming(s, *proxy, "back-after-recovery", [&] {
+    for (int i = 0; i < 4; ++i) {
+      s.Frame(kStreams[i], after_pictures[i], kPictureWidth, kPictureHeight);
+    }
+  });
 }
 
 void PlayDriverInternalErrorForever(Scene& s) {
@@ -230,9 +235,10 @@ void PlayNoRuntime(Scene& s) {
   const int presents = proxy->Calls("Present");
   const double start = NowMs();
   double presented = -1;
+  const auto green = SolidPicture(kPictureWidth, kPictureHeight, kGreen);
   const Streamed recovery = StreamUntil(
-      s, *proxy, kAlice, SolidPicture(kPictureWidth, kPictureHeight, kGreen),
-      kPictureWidth, kPictureHeight, kRecoveryLimitMs, TicksAfter(10, [&] {
+      s, *proxy, kAlice, green, kPictureWidth, kPictureHeight,
+      kRecoveryLimitMs, TicksAfter(10, [&] {
         if (presented < 0 && proxy->Calls("Present") > presents) {
           presented = NowMs() - start;
         }
@@ -250,7 +256,9 @@ void PlayNoRuntime(Scene& s) {
     s.Fail("recovery took other than the back-off's next try");
   }
   s.ExpectArea(0, 0, s.width(), s.height(), kGreen, "newest frame");
-  s.Checkpoint("back-with-a-runtime");
+  CheckpointStreaming(s, *proxy, "back-with-a-runtime", [&] {
+    s.Frame(kAlice, green, kPictureWidth, kPictureHeight);
+  });
 }
 
 // A paused stream's last frame arrives while the device fails: lost for a
@@ -461,7 +469,10 @@ void PlayLargerBackBufferRefusedOnce(Scene& s) {
   s.Expect(on_screen(far_x + 180), 120, kBackground, "background right of bob");
   s.Expect(on_screen(desktop_width + 10), 220, kBackground,
            "background past the desktop's width");
-  s.Checkpoint("far-sub-view-drawn");
+  CheckpointStreaming(s, *proxy, "far-sub-view-drawn", [&] {
+    s.Frame(kBob, green, kPictureWidth, kPictureHeight);
+    s.Frame(kAlice, red, kPictureWidth, kPictureHeight);
+  });
 }
 
 const SceneEntry kScenes[] = {

@@ -53,8 +53,11 @@ SHOWN_PATIENCE_S = 30
 # Hang guards: a scene takes 3 to 25 s on a quiet machine.
 SCENE_TIMEOUT_S = {"soak": 200, "fault-jitter-30fps": 240}
 DEFAULT_SCENE_TIMEOUT_S = 120
-# A scene that could not judge is played this many times in all.
-MAX_ATTEMPTS = 3
+# A scene that could not judge is played this many times in all; before it
+# is played again, it waits up to RETRY_PAUSE_S (wall time) for a core per
+# runnable task, which the other tests of the run may leave it meanwhile.
+MAX_ATTEMPTS = 4
+RETRY_PAUSE_S = 45
 # At least this factor for every limit (a number >= 1, e.g. 4), on top of
 # the one measured; for runs beside work that the load average misses.
 TIME_FACTOR_ENV = "VUROZIZI3R_TIME_FACTOR"
@@ -64,6 +67,29 @@ STALE_PREFIX_SIGN = "could not load kernel32.dll"
 DISPLAY_ENV = "VUROZIZI3R_DISPLAY"
 # The folder of the shared template prefixes (default build/wine-prefixes).
 PREFIXES_ENV = "VUROZIZI3R_WINE_PREFIXES"
+
+
+def runnable_per_core():
+    """The tasks runnable at this moment per core this process may use."""
+    try:
+        with open("/proc/loadavg") as loadavg:
+            runnable = float(loadavg.read().split()[3].split("/")[0])
+        return runnable / (len(os.sched_getaffinity(0)) or 1)
+    except (OSError, ValueError, IndexError, AttributeError):
+        return 0.0
+
+
+def pause_for_a_free_core():
+    """Waits, at most RETRY_PAUSE_S, until the runnable tasks per core,
+    averaged over the last 5 s, are at most 1; answers the seconds waited."""
+    started = time.monotonic()
+    recent = []
+    while time.monotonic() - started < RETRY_PAUSE_S:
+        recent = (recent + [runnable_per_core()])[-5:]
+        if len(recent) == 5 and sum(recent) / 5 <= 1:
+            break
+        time.sleep(1)
+    return time.monotonic() - started
 
 
 def time_factor():
@@ -577,6 +603,9 @@ class SceneRun:
                 ", retrying" if attempt < MAX_ATTEMPTS else ""))
             if attempt < MAX_ATTEMPTS:
                 self.keep_log(attempt)
+                waited = pause_for_a_free_core()
+                if waited >= 1:
+                    retried.append("waited %.0f s for a free core" % waited)
         self.notes = retried + self.notes
         if self.unjudged is not None:
             self.failures.append("could not judge in %d attempts: %s" % (

@@ -1,5 +1,6 @@
 #include "scene.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -122,18 +123,30 @@ void Scene::Unjudged(const std::string& reason) {
   Line("unjudged %s", reason.c_str());
 }
 
-void Scene::Checkpoint(const char* name) {
-  PumpFor(150);
+void Scene::Checkpoint(const char* name) { Checkpoint(name, nullptr); }
+
+void Scene::Checkpoint(const char* name, const std::function<void()>& tick) {
+  constexpr double kFrameMs = 1000.0 / 30.0;
+  double next = NowMs();
+  auto wait_a_little = [&] {
+    if (tick && NowMs() >= next) {
+      tick();
+      next = std::max(next + kFrameMs, NowMs());
+    }
+    Sleep(5);
+    return PumpMessages();
+  };
+  const double settled = NowMs() + 150;
+  while (NowMs() < settled) wait_a_little();
   ++checkpoints_;
   Line("checkpoint %d %s", checkpoints_, name);
   const std::string go =
       control_folder_ + "\\go-" + std::to_string(checkpoints_);
   while (GetFileAttributesA(go.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (!PumpMessages()) {
+    if (!wait_a_little()) {
       Fail("the window was closed");
       return;
     }
-    Sleep(5);
   }
 }
 

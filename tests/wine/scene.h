@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,12 @@ class Scene {
   // Lets the picture reach the screen, hands it to the harness and waits,
   // pumping messages, until the harness has checked it.
   void Checkpoint(const char* name);
+  // The same for a stream that goes on: `tick` hands its next frames over
+  // at every frame interval until the harness has checked. Under Wine the
+  // first presents of a new device can be lost before its drawable is on
+  // the screen (for longer on a busy machine); the stream's next pass then
+  // shows its newest picture, as it would in a host.
+  void Checkpoint(const char* name, const std::function<void()>& tick);
 
   bool failed() const { return failed_; }
 

@@ -3,6 +3,7 @@
 // screen (the line protocol is in scene.h).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -325,9 +326,10 @@ void PlayClip(Scene& s) {
 // 660 ticks of 30 fps (22 s on a machine that keeps up): the working set
 // from the 150th tick (5 s) to the end grows by less than 1 MiB. That is
 // judged when the machine kept up, the ticks from the 150th to the end at
-// 25 a second or more: a machine too busy for that lets frames queue up in
+// 25 a second or more: on a machine too busy for that, frames queue up in
 // the platform, which grows the working set in another way (measured: +1.2
-// to 1.9 MiB at 4 to 6 ticks a second, +1.25 MiB at 23). Then the scene
+// to 1.9 MiB at 4 to 6 ticks a second; +1.25 and +1.4 MiB where late ticks
+// came back to back to catch up, as they no longer do). Then the scene
 // cannot judge and says so, and the harness plays it again; a soak that can
 // no longer keep up stops there.
 void PlaySoak(Scene& s) {
@@ -387,7 +389,10 @@ void PlaySoak(Scene& s) {
       s.Frame(keys[i], frame[i], kWidth, kHeight);
       ++frames;
     }
-    next += kFrameMs;
+    // A late tick moves the next one on, as a camera drops the frames it
+    // missed: ticks never come back to back to catch up, which would hand
+    // the platform frames faster than it shows them.
+    next = std::max(next + kFrameMs, NowMs());
     while (NowMs() < next) {
       PumpMessages();
       Sleep(1);
