@@ -69,14 +69,17 @@ DISPLAY_ENV = "VUROZIZI3R_DISPLAY"
 PREFIXES_ENV = "VUROZIZI3R_WINE_PREFIXES"
 
 
-def runnable_per_core():
-    """The tasks runnable at this moment per core this process may use."""
+def load_per_core():
+    """(the load average of the last minute, the tasks runnable now), each
+    per core this process may use; zeros where the system does not say."""
     try:
         with open("/proc/loadavg") as loadavg:
-            runnable = float(loadavg.read().split()[3].split("/")[0])
-        return runnable / (len(os.sched_getaffinity(0)) or 1)
+            fields = loadavg.read().split()
+        cores = len(os.sched_getaffinity(0)) or 1
+        return (float(fields[0]) / cores,
+                float(fields[3].split("/")[0]) / cores)
     except (OSError, ValueError, IndexError, AttributeError):
-        return 0.0
+        return 0.0, 0.0
 
 
 def pause_for_a_free_core():
@@ -85,7 +88,7 @@ def pause_for_a_free_core():
     started = time.monotonic()
     recent = []
     while time.monotonic() - started < RETRY_PAUSE_S:
-        recent = (recent + [runnable_per_core()])[-5:]
+        recent = (recent + [load_per_core()[1]])[-5:]
         if len(recent) == 5 and sum(recent) / 5 <= 1:
             break
         time.sleep(1)
@@ -98,18 +101,10 @@ def time_factor():
     load average of the last minute and the tasks runnable at this moment,
     so that a load that has just begun counts at once), at least 1 and at
     least $VUROZIZI3R_TIME_FACTOR."""
-    factor = 1.0
+    factor = max(1.0, *load_per_core())
     try:
         factor = max(factor, float(os.environ.get(TIME_FACTOR_ENV) or 1))
     except ValueError:
-        pass
-    try:
-        with open("/proc/loadavg") as loadavg:
-            fields = loadavg.read().split()
-        runnable = max(float(fields[0]), float(fields[3].split("/")[0]))
-        cores = len(os.sched_getaffinity(0)) or 1
-        factor = max(factor, runnable / cores)
-    except (OSError, ValueError, IndexError, AttributeError):
         pass
     return factor
 
