@@ -196,13 +196,21 @@ def run_wineboot(env, prefix, log_path):
                                     timeout=scaled(300))
     finally:
         stop_wineserver(server, env)
-    if result.returncode == 0:
-        return True
+    return booted(result.returncode, log_path)
+
+
+def booted(returncode, log_path):
+    """Whether wineboot -i, which wrote `log_path`, booted the prefix: True,
+    False for a prefix that cannot start (STALE_PREFIX_SIGN); raises on any
+    other failure. A SIGKILL while it exited counts as booted."""
     with open(log_path, errors="replace") as log:
-        if STALE_PREFIX_SIGN in log.read():
-            return False
+        stale = STALE_PREFIX_SIGN in log.read()
+    if returncode == 0 or (killed_while_exiting(returncode) and not stale):
+        return True
+    if stale:
+        return False
     raise RuntimeError("wineboot -i failed (exit %d): see %s" % (
-        result.returncode, log_path))
+        returncode, log_path))
 
 
 def stop_wineserver(server, env):
@@ -438,13 +446,7 @@ class Platform:
             result = subprocess.run(["wineboot", "-i"], env=boot_env,
                                     stdout=log, stderr=log,
                                     timeout=scaled(300))
-        if result.returncode == 0:
-            return True
-        with open(self.boot_log, errors="replace") as log:
-            if STALE_PREFIX_SIGN in log.read():
-                return False
-        raise RuntimeError("wineboot -i failed (exit %d): see %s" % (
-            result.returncode, self.boot_log))
+        return booted(result.returncode, self.boot_log)
 
     def stop(self):
         self.stop_wineserver()
@@ -771,10 +773,15 @@ class SceneRun:
 
 
 def list_scenes(platform, host):
-    out = subprocess.run(["wine", host, "--list"], env=platform.env,
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                         timeout=scaled(60), check=True).stdout.decode()
-    return [line.strip() for line in out.splitlines() if line.strip()]
+    result = subprocess.run(["wine", host, "--list"], env=platform.env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            timeout=scaled(60))
+    scenes = [line.strip() for line in result.stdout.decode().splitlines()
+              if line.strip()]
+    if result.returncode != 0 and not (
+            killed_while_exiting(result.returncode) and scenes):
+        raise subprocess.CalledProcessError(result.returncode, result.args)
+    return scenes
 
 
 def exit_on_signals():
