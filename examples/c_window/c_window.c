@@ -235,25 +235,21 @@ static void ExpectPictures(int width, int height) {
 }
 
 /* Announces a checkpoint, then waits, pumping, until the harness has read
- * the screen and made the file go-N. Meanwhile the window is repainted (a
- * WM_PAINT) every quarter of a second: under Wine on a loaded machine the X
- * window may be mapped after the first WM_PAINT has presented, and what was
- * presented before is lost with no WM_PAINT to follow. */
+ * the screen and made the file go-N, as long as that takes (the harness
+ * ends a scene that runs past its hang guard). Meanwhile the window is
+ * repainted (a WM_PAINT) every quarter of a second: under Wine on a loaded
+ * machine the X window may be mapped after the first WM_PAINT has presented,
+ * and what was presented before is lost with no WM_PAINT to follow. */
 static void Checkpoint(HWND window, const char* name) {
   char line[600];
-  DWORD start, painted;
+  DWORD painted;
   Pump(150);
   ++checkpoints;
   wsprintfA(line, "checkpoint %d %s\n", checkpoints, name);
   Say(line);
   wsprintfA(line, "%s\\go-%d", control_folder, checkpoints);
-  start = painted = GetTickCount();
+  painted = GetTickCount();
   while (GetFileAttributesA(line) == INVALID_FILE_ATTRIBUTES) {
-    if (GetTickCount() - start > 120000) {
-      Say("fail no answer for a checkpoint\n");
-      ++failures;
-      return;
-    }
     if (GetTickCount() - painted >= 250) {
       InvalidateRect(window, NULL, FALSE);
       painted = GetTickCount();

@@ -11,6 +11,12 @@ Wine scene suite's Platform).
    conversion, which is what Wine's Direct3D 9 does with YV12. The measured
    colours are printed.
 
+Every wall-time limit is the harness's: seconds of a quiet machine,
+stretched by the load (run_scenes.Patience). A player that Wine's server
+ends with SIGKILL while it exits (the server allows 1 s, which a busy
+machine may not give it) passes when it had printed its summary and no
+error.
+
 Usage: test_stdin_pipe.py --player PLAYER.exe --work FOLDER
 """
 
@@ -103,9 +109,9 @@ class PlayerRun:
         for raw in self.player.stdout:
             self.lines.append(raw.decode(errors="replace").rstrip("\r\n"))
 
-    def wait_for(self, pattern, timeout):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+    def wait_for(self, pattern, seconds):
+        patience = run_scenes.Patience(seconds)
+        while not patience.expired():
             if any(re.search(pattern, line) for line in self.lines):
                 return True
             if self.player.poll() is not None and not self.reader.is_alive():
@@ -113,24 +119,42 @@ class PlayerRun:
             time.sleep(0.05)
         return False
 
-    def finish(self, timeout):
-        try:
-            status = self.player.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
+    def running(self):
+        return self.player.poll() is None
+
+    def finish(self, seconds):
+        """Waits for the player's end; its exit status, or 0 when Wine's
+        server killed it while it exited after its summary and no error."""
+        patience = run_scenes.Patience(seconds)
+        while self.player.poll() is None and not patience.expired():
+            time.sleep(0.1)
+        killed = self.player.poll() is None
+        if killed:
             self.player.kill()
-            status = self.player.wait()
-        self.reader.join(timeout=10)
+        status = self.player.wait()
+        self.reader.join(timeout=run_scenes.scaled(10))
         ffmpeg_errors = self.ffmpeg.stderr.read().decode(errors="replace")
-        self.ffmpeg.wait(timeout=30)
+        self.ffmpeg.wait(timeout=run_scenes.scaled(30))
         with open(self.log_path, "w") as log:
             log.write("\n".join(self.lines) + "\n" + ffmpeg_errors)
+        # After its first line (the settings), the player prints to that
+        # prefix only the error that sets its exit status.
+        said = [line for line in self.lines
+                if line.startswith("vurozizi3r-player:")]
+        if (run_scenes.killed_while_exiting(status) and not killed and
+                len(said) == 1 and
+                any(line.startswith("frames taken: ") for line in self.lines)):
+            self.lines.append("(Wine's server ended the player with SIGKILL"
+                              " while it exited, after its summary)")
+            status = 0
         return status, ffmpeg_errors
 
 
 def window_image(platform):
     geometry = subprocess.run(
         ["xwininfo", "-display", platform.env["DISPLAY"], "-name", WINDOW_TITLE],
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30).stdout.decode()
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+        timeout=run_scenes.scaled(30)).stdout.decode()
     values = {}
     for key, label in (("x", "Absolute upper-left X"),
                        ("y", "Absolute upper-left Y"),
@@ -148,7 +172,7 @@ def whole_clip_plays(platform, player, work):
                     ["-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25",
                      "-t", "2"],
                     os.path.join(work, "clip.log"))
-    status, errors = run.finish(timeout=120)
+    status, errors = run.finish(120)
     failures = []
     if status != 0:
         failures.append("player exit %d" % status)
@@ -168,10 +192,19 @@ def colours_are_full_range_bt601(platform, player, work):
                     os.path.join(work, "colours.log"), ["--fps", "30"])
     failures = []
     image = None
-    if run.wait_for(r"^\s*1 s:", timeout=60):
+    if run.wait_for(r"^\s*1 s:", 60):
+        # Looked at again, while the player runs, until the colours are
+        # those expected: a busy machine may show the window late.
         time.sleep(0.3)
-        image = window_image(platform)
-    status, errors = run.finish(timeout=60)
+        patience = run_scenes.Patience(run_scenes.SCREENSHOT_PATIENCE_S)
+        while run.running():
+            seen = window_image(platform)
+            image = seen or image
+            if (seen is not None and not colour_failures(seen)) or \
+                    patience.expired():
+                break
+            time.sleep(0.25)
+    status, errors = run.finish(60)
     if status != 0:
         failures.append("player exit %d" % status)
     if errors.strip():
@@ -180,19 +213,31 @@ def colours_are_full_range_bt601(platform, player, work):
         failures.append("no screenshot of the player's window")
         return failures, []
     run_scenes.write_png(os.path.join(work, "colours.png"), image)
-    width, height, _ = image
     notes = []
-    for index, (label, y, u, v) in enumerate(QUADRANTS):
-        x = width // 4 + (index % 2) * width // 2
-        row = height // 4 + (index // 2) * height // 2
-        seen = run_scenes.pixel(image, x, row)
-        want = full_range_bt601(y, u, v)
+    for label, (y, u, v), seen, want in quadrant_colours(image):
         notes.append("%s: Y %d U %d V %d shows %s; full-range BT.601 %s, "
                      "studio-range %s" % (label, y, u, v, seen, want,
                                           studio_range_bt601(y, u, v)))
-        if seen is None or max(abs(a - b) for a, b in zip(seen, want)) > TOLERANCE:
-            failures.append("%s: expected about %s, saw %s" % (label, want, seen))
-    return failures, notes
+    return failures + colour_failures(image), notes
+
+
+def quadrant_colours(image):
+    """(label, (Y, U, V), colour seen, colour expected) of each quadrant."""
+    width, height, _ = image
+    found = []
+    for index, (label, y, u, v) in enumerate(QUADRANTS):
+        x = width // 4 + (index % 2) * width // 2
+        row = height // 4 + (index // 2) * height // 2
+        found.append((label, (y, u, v), run_scenes.pixel(image, x, row),
+                      full_range_bt601(y, u, v)))
+    return found
+
+
+def colour_failures(image):
+    return ["%s: expected about %s, saw %s" % (label, want, seen)
+            for label, _, seen, want in quadrant_colours(image)
+            if seen is None or
+            max(abs(a - b) for a, b in zip(seen, want)) > TOLERANCE]
 
 
 def main():

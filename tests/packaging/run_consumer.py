@@ -34,12 +34,17 @@ import argparse
 import glob
 import importlib.util
 import os
+import re
 import shutil
 import subprocess
 import sys
 import time
 
+# A hang guard in seconds of a quiet machine; under Wine it is stretched by
+# the load as the harness measures it (run_scenes.scaled).
 RUN_TIMEOUT_S = 60
+# The consumer's last line: every check it made and how many failed.
+SUMMARY = re.compile(r"^vurozizi3r consumer: [0-9]+ checks, 0 failed$", re.M)
 
 
 class StepFailed(Exception):
@@ -162,10 +167,6 @@ def load_harness(harness):
     return module
 
 
-def load_wine_platform(harness):
-    return load_harness(harness).Platform
-
-
 def installed_toolchain(prefix, relative):
     path = os.path.join(prefix, relative)
     if not os.path.isfile(path):
@@ -215,26 +216,34 @@ def build_and_play_example(args, prefix, work, config):
 
 
 def run_consumer(program, wine_harness, work):
+    timeout = RUN_TIMEOUT_S
     if wine_harness is None:
         command, env, platform = [program], None, None
     else:
-        platform = load_wine_platform(wine_harness)(work)
+        harness = load_harness(wine_harness)
+        platform = harness.Platform(work)
         display, boot_seconds = platform.start()
         print("Xvfb on :%s, wineboot -i took %.1f s" % (display, boot_seconds),
               flush=True)
         command, env = ["wine", program], platform.env
+        timeout = harness.scaled(RUN_TIMEOUT_S)
     try:
         started = time.monotonic()
         result = subprocess.run(command, env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE,
-                                timeout=RUN_TIMEOUT_S)
+                                timeout=timeout)
     finally:
         if platform is not None:
             platform.stop()
-    sys.stdout.write(result.stdout.decode(errors="replace").replace("\r\n",
-                                                                     "\n"))
-    if result.returncode != 0:
+    output = result.stdout.decode(errors="replace").replace("\r\n", "\n")
+    sys.stdout.write(output)
+    if (platform is not None and harness.killed_while_exiting(
+            result.returncode) and SUMMARY.search(output)):
+        # Every check had been made and had passed.
+        print("Wine's server ended the consumer with SIGKILL while it exited,"
+              " after its summary", flush=True)
+    elif result.returncode != 0:
         sys.stdout.write(result.stderr.decode(errors="replace"))
         raise StepFailed("the consumer exited with %d" % result.returncode)
     print("consumer run (%.1f s)" % (time.monotonic() - started), flush=True)

@@ -40,19 +40,24 @@ void PlayCreateDeviceFailsInRebuild(Scene& s) {
   proxy->FailNext("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
   proxy->FailNext("CreateDevice", D3DERR_NOTAVAILABLE, 2);
   const auto green = SolidPicture(64, 48, kGreen);
-  // Three creations (the rebuild and two retries), then frames for a while.
-  double third_seen = -1;
-  const double streamed =
-      StreamUntil(s, kAlice, green, 64, 48, 8000, [&] {
-        if (third_seen < 0 && proxy->Calls("CreateDevice") >= creations + 3) {
-          third_seen = NowMs();
-        }
-        return third_seen >= 0 && NowMs() - third_seen > 300;
-      });
+  // Three creations (the rebuild and two retries), a pass presented after
+  // the third, then ten frames more. The back-off waits 3 s in all; the
+  // limit is 8 s of waiting, whatever the tries themselves take.
+  const Streamed streamed = StreamUntil(
+      s, *proxy, kAlice, green, 64, 48, 8000, TicksAfter(10, [&] {
+        return PresentedAfter(*proxy, "CreateDevice", creations + 2);
+      }));
   const int tries = proxy->Calls("CreateDevice") - creations;
   s.Figure("create_device_calls_after_fault", tries);
   s.Figure("presents_after_fault", proxy->Calls("Present") - presents);
-  s.Figure("streamed_ms", streamed);
+  s.Figure("streamed_ms", streamed.ms);
+  s.Figure("trying_ms", streamed.trying_ms);
+  if (!streamed.done &&
+      !FailLimitReached(s, streamed,
+                        "no picture after a third creation within 8 s of"
+                        " waiting")) {
+    return;
+  }
   // A retry after a refused CreateDevice keeps the Direct3D object whose
   // probes passed: it is timed from one CreateDevice to the next, and makes
   // no new object.
@@ -77,7 +82,8 @@ void PlayCreateDeviceFailsInRebuild(Scene& s) {
     }
   }
   s.ExpectArea(0, 0, s.width(), s.height(), kGreen, "newest frame");
-  s.Checkpoint("newest-after-failed-rebuild");
+  CheckpointStreaming(s, *proxy, "newest-after-failed-rebuild",
+                      [&] { s.Frame(kAlice, green, 64, 48); });
 }
 
 // Fault 1, each other step of the rebuild failing once: the newest frame
@@ -106,25 +112,30 @@ void PlayRebuildStepFails(Scene& s) {
     const int presents = proxy->Calls("Present");
     proxy->FailNext("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
     proxy->FailNext(c.call, c.result);
-    // Until a pass has presented again, then a few frames more.
-    double presented = -1;
-    const double streamed = StreamUntil(
-        s, kAlice, SolidPicture(64, 48, c.colour), 64, 48, 5000, [&] {
-          if (presented < 0 && proxy->Calls("Present") > presents) {
-            presented = NowMs();
-          }
-          return presented >= 0 && NowMs() - presented > 150;
-        });
-    s.Figure((std::string("streamed_ms_") + c.call).c_str(), streamed);
+    // Until a pass has presented again, then five frames more; the retry
+    // comes after the back-off's 1 s, the limit after 5 s of waiting.
+    const auto picture = SolidPicture(64, 48, c.colour);
+    const Streamed streamed = StreamUntil(
+        s, *proxy, kAlice, picture, 64, 48, 5000,
+        TicksAfter(5, [&] { return proxy->Calls("Present") > presents; }));
+    s.Figure((std::string("streamed_ms_") + c.call).c_str(), streamed.ms);
+    if (!streamed.done &&
+        !FailLimitReached(s, streamed,
+                          std::string("no picture within 5 s of waiting"
+                                      " after ") + c.call + " failed")) {
+      return;
+    }
     s.ExpectArea(100, 50, 200, 150, c.colour, c.call);
-    s.Checkpoint(c.call);
+    CheckpointStreaming(s, *proxy, c.call,
+                        [&] { s.Frame(kAlice, picture, 64, 48); });
   }
 }
 
 // Fault 1 on a platform where the renderer can never work (no YV12
-// conversion): a 30 fps stream for 8 s costs a few checks, not one per
-// frame. Once the conversion is there, AttachWindow lets the next frame try
-// at once and it shows.
+// conversion): a 30 fps stream for 8 s of waiting (its time less the tries',
+// which the back-off's waits follow) costs a few checks, not one per frame.
+// Once the conversion is there, AttachWindow lets the next frame try at
+// once and it shows.
 void PlayNeverDrawable(Scene& s) {
   const FaultProxy* proxy = Proxy(s);
   if (proxy == nullptr) return;
@@ -132,30 +143,30 @@ void PlayNeverDrawable(Scene& s) {
                   1000000);
   s.Set(kAlice, Full(RenderMode::Fill, 1), false);
   const auto red = SolidPicture(64, 48, kRed);
-  const double start = NowMs();
   // DrawFrame's time, apart for the frames that tried to make a device.
-  double trying_ms = 0;
-  double waiting_ms = 0;
-  int frames = 0;
-  for (; NowMs() - start < 8000; ++frames) {
-    PumpUntil(start + frames * kFrameMs);
-    const int objects = proxy->Calls("Direct3DCreate9");
-    const double before = NowMs();
-    s.Frame(kAlice, red, 64, 48);
-    const double took = NowMs() - before;
-    (proxy->Calls("Direct3DCreate9") != objects ? trying_ms : waiting_ms) +=
-        took;
-  }
+  double other_ms = 0;
+  const Streamed streamed = StreamTicks(
+      *proxy, 8000,
+      [&] {
+        const int asked = TriesAskedFor(*proxy);
+        const double before = NowMs();
+        s.Frame(kAlice, red, 64, 48);
+        if (TriesAskedFor(*proxy) == asked) other_ms += NowMs() - before;
+      },
+      [] { return false; });
+  const int frames = streamed.ticks;
   const int checks = proxy->Calls("CheckDeviceFormatConversion");
   s.Figure("frames_in_8_s", frames);
+  s.Figure("streamed_ms", streamed.ms);
   s.Figure("direct3d_objects_made", proxy->Calls("Direct3DCreate9"));
   s.Figure("conversion_checks", checks);
-  s.Figure("mean_try_us", checks > 0 ? 1000.0 * trying_ms / checks : 0);
+  s.Figure("mean_try_us",
+           checks > 0 ? 1000.0 * streamed.trying_ms / checks : 0);
   s.Figure("mean_other_frame_us",
-           frames > checks ? 1000.0 * waiting_ms / (frames - checks) : 0);
-  // Tries at 0, 1, 3 and 7 s.
-  if (checks > 5) s.Fail("more than 5 tries in 8 s");
-  if (checks < 2) s.Fail("no retry in 8 s");
+           frames > checks ? 1000.0 * other_ms / (frames - checks) : 0);
+  // Tries after 0, 1, 3 and 7 s of waiting.
+  if (checks > 5) s.Fail("more than 5 tries in 8 s of waiting");
+  if (checks < 2) s.Fail("no retry in 8 s of waiting");
 
   proxy->FailNext("CheckDeviceFormatConversion", D3D_OK, 0);
   if (!s.view()->AttachWindow(s.window())) s.Fail("AttachWindow answered false");
@@ -352,7 +363,8 @@ class ScheduleJudge {
 // unit tests). Here the host's own delivery is measured and each frame judged
 // by the rule against it, so a busy machine that hands frames over late
 // cannot fail the scene; the share composed is a figure. Then 60 and 120 fps
-// streams: never more than 31 passes in any 1 s. Passes are counted by the
+// streams: never more than 31 passes in any 1000 ms of the library's clock,
+// again judged by the readings around each frame. Passes are counted by the
 // proxy's Present calls.
 void PlayJitter(Scene& s) {
   const FaultProxy* proxy = Proxy(s);
@@ -415,18 +427,40 @@ void PlayJitter(Scene& s) {
            " host delivered them; the first: " + first_broken + " the rule");
   }
 
-  // Faster streams: count passes in every 1 s span of Present times.
+  // Faster streams: at most 31 passes in any 1000 ms of the library's
+  // readings. A pass's slot lies within [before - 12, after] of its
+  // DrawFrame's readings, so passes i to j lie within 1000 ms for certain
+  // when after_j - (before_i - 12) < 1000, and those may be 31 at most.
+  // (Passes in any 1 s of Present times are a figure: a busy machine delays
+  // some Present calls more than others.)
   for (const int fps : {60, 120}) {
-    presents = proxy->Calls("Present");
+    const int first_present = proxy->Calls("Present");
+    std::vector<std::int64_t> earliest;  // bounds on each pass's slot
+    std::vector<std::int64_t> latest;
     start = NowMs() + 5;
     const int frames = fps * 2;
     for (int i = 0; i < frames; ++i) {
       PumpUntil(start + i * 1000.0 / fps);
+      presents = proxy->Calls("Present");
+      before = LibraryMs();
       s.Frame(kAlice, pictures[i % 4], 160, 88);
+      const std::int64_t after = LibraryMs();
+      if (proxy->Calls("Present") != presents) {
+        earliest.push_back(before - 12);
+        latest.push_back(after);
+      }
+    }
+    int certain = 0;
+    for (std::size_t first = 0, last = 0; first < latest.size(); ++first) {
+      last = std::max(last, first);
+      while (last < latest.size() && latest[last] - earliest[first] < 1000) {
+        ++last;
+      }
+      certain = std::max(certain, static_cast<int>(last - first));
     }
     const int total = proxy->Calls("Present");
     std::vector<double> times;
-    for (int i = presents; i < total; ++i) {
+    for (int i = first_present; i < total; ++i) {
       times.push_back(proxy->CallTime("Present", i));
     }
     int most = 0;
@@ -434,12 +468,11 @@ void PlayJitter(Scene& s) {
       while (last < times.size() && times[last] - times[first] < 1000) ++last;
       most = std::max(most, static_cast<int>(last - first));
     }
-    const std::string name = "passes_in_busiest_second_at_" +
-                             std::to_string(fps) + "_fps";
-    s.Figure(name.c_str(), most);
-    // 31 on the fake's clock; a Present is timed a little after the
-    // library's own reading, so one more is allowed here.
-    if (most > 32) s.Fail(name + " is above 32");
+    const std::string rate = std::to_string(fps) + "_fps";
+    s.Figure(("passes_in_busiest_second_at_" + rate).c_str(), most);
+    const std::string name = "passes_within_1000_ms_of_readings_at_" + rate;
+    s.Figure(name.c_str(), certain);
+    if (certain > 31) s.Fail(name + " is above 31");
   }
 
   s.ComposedFrame(kAlice, SolidPicture(160, 88, kYellow), 160, 88);

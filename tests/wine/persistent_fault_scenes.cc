@@ -26,7 +26,7 @@ using namespace wine_host;
 constexpr int kForever = 1 << 30;
 constexpr int kPictureWidth = 64;
 constexpr int kPictureHeight = 48;
-// Long enough for the longest back-off (30 s) and a pass after it.
+// Waiting long enough for the longest back-off (30 s) and a pass after it.
 constexpr double kRecoveryLimitMs = 35000;
 
 const Key kStreams[4] = {kAlice, kBob, kCarol, kDave};
@@ -73,47 +73,51 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Four 30 fps streams, one frame of each per tick, for `duration_ms` or
-// until `done` answers true after a tick; each DrawFrame's duration goes
-// into `durations_ms` when given.
+// Four 30 fps streams, one frame of each per tick, as StreamTicks; each
+// DrawFrame's duration goes into `durations_ms` when given.
 template <typename Done>
-double StreamFour(Scene& s, const std::vector<std::vector<std::uint8_t>>& pictures,
-                  double duration_ms, std::vector<double>* durations_ms,
-                  Done done) {
-  const double start = NowMs();
-  for (int tick = 0;; ++tick) {
-    PumpUntil(start + tick * kFrameMs);
-    for (int i = 0; i < 4; ++i) {
-      const double before = NowMs();
-      s.Frame(kStreams[i], pictures[i], kPictureWidth, kPictureHeight);
-      if (durations_ms != nullptr) durations_ms->push_back(NowMs() - before);
-    }
-    if (done() || NowMs() - start >= duration_ms) return NowMs() - start;
-  }
+Streamed StreamFour(Scene& s, const FaultProxy& proxy,
+                    const std::vector<std::vector<std::uint8_t>>& pictures,
+                    double waiting_limit_ms, std::vector<double>* durations_ms,
+                    Done done) {
+  return StreamTicks(
+      proxy, waiting_limit_ms,
+      [&] {
+        for (int i = 0; i < 4; ++i) {
+          const double before = NowMs();
+          s.Frame(kStreams[i], pictures[i], kPictureWidth, kPictureHeight);
+          if (durations_ms != nullptr) durations_ms->push_back(NowMs() - before);
+        }
+      },
+      done);
 }
 
-// Streams `pictures` until a pass has presented, then 300 ms more; answers
-// how long until that pass, or -1 when none came within kRecoveryLimitMs.
-double StreamUntilPresented(Scene& s, const FaultProxy& proxy,
-                            const std::vector<std::vector<std::uint8_t>>& pictures) {
+// Streams `pictures` until a pass has presented, then ten ticks more, for
+// at most kRecoveryLimitMs of waiting; `presented_ms` is how long until that
+// pass.
+Streamed StreamUntilPresented(
+    Scene& s, const FaultProxy& proxy,
+    const std::vector<std::vector<std::uint8_t>>& pictures,
+    double* presented_ms) {
   const int presents = proxy.Calls("Present");
   const double start = NowMs();
-  double presented = -1;
-  StreamFour(s, pictures, kRecoveryLimitMs, nullptr, [&] {
-    if (presented < 0 && proxy.Calls("Present") > presents) {
-      presented = NowMs() - start;
-    }
-    return presented >= 0 && NowMs() - start > presented + 300;
-  });
-  return presented;
+  *presented_ms = -1;
+  return StreamFour(s, proxy, pictures, kRecoveryLimitMs, nullptr,
+                    TicksAfter(10, [&] {
+                      if (*presented_ms < 0 && proxy.Calls("Present") > presents) {
+                        *presented_ms = NowMs() - start;
+                      }
+                      return *presented_ms >= 0;
+                    }));
 }
 
-// A driver that answers `answer` to every TestCooperativeLevel for 6 s
-// while four 30 fps streams play: the view makes a device at most once per
-// back-off interval (1, 2, 4 s: three in 6 s), presents nothing, and every
-// DrawFrame between tries costs what a lost device costs. Once the driver
-// answers D3D_OK again, the next try of the back-off brings every stream's
-// newest picture back.
+// A driver that answers `answer` to every TestCooperativeLevel for 6 s of
+// waiting (the streams' time less the tries', which the back-off's waits
+// follow) while four 30 fps streams play: the view makes a device at most
+// once per back-off interval (1, 2, 4 s: three in 6 s), presents nothing,
+// and every DrawFrame between tries costs what a lost device costs. Once
+// the driver answers D3D_OK again, the next try of the back-off brings
+// every stream's newest picture back.
 void PlayDriverFailsEveryTest(Scene& s, HRESULT answer) {
   const FaultProxy* proxy = Proxy(s);
   if (proxy == nullptr) return;
@@ -135,7 +139,10 @@ void PlayDriverFailsEveryTest(Scene& s, HRESULT answer) {
   const int presents = proxy->Calls("Present");
   proxy->FailNext("TestCooperativeLevel", answer, kForever);
   std::vector<double> durations;
-  StreamFour(s, Pictures(failing), 6000, &durations, [] { return false; });
+  const Streamed failing_stream =
+      StreamFour(s, *proxy, Pictures(failing), 6000, &durations,
+                 [] { return false; });
+  s.Figure("streamed_while_failing_ms", failing_stream.ms);
   const int made = proxy->Calls("CreateDevice") - creations;
   const int presented = proxy->Calls("Present") - presents;
   s.Figure("draw_frame_calls_while_failing", durations.size());
@@ -144,7 +151,9 @@ void PlayDriverFailsEveryTest(Scene& s, HRESULT answer) {
   s.Figure("draw_frame_median_ns", 1e6 * Median(durations));
   s.Figure("draw_frame_longest_ms",
            *std::max_element(durations.begin(), durations.end()));
-  if (made > 8) s.Fail("more than 8 devices made in 6 s of a failing driver");
+  if (made > 8) {
+    s.Fail("more than 8 devices made in 6 s of waiting on a failing driver");
+  }
   if (made < 2) s.Fail("the view stopped trying to make a device");
   if (presented != 0) s.Fail("a pass presented while every test failed");
 
@@ -156,9 +165,14 @@ void PlayDriverFailsEveryTest(Scene& s, HRESULT answer) {
   }
   proxy->FailNext("TestCooperativeLevel", D3D_OK, 0);
   const double mended = NowMs();
-  const double recovered = StreamUntilPresented(s, *proxy, Pictures(after));
-  if (recovered < 0) {
-    s.Fail("no pass presented within 35 s of the driver's recovery");
+  double recovered = -1;
+  const auto after_pictures = Pictures(after);
+  const Streamed recovery =
+      StreamUntilPresented(s, *proxy, after_pictures, &recovered);
+  if (!recovery.done) {
+    FailLimitReached(s, recovery,
+                     "no pass presented within 35 s of waiting after the"
+                     " driver's recovery");
     return;
   }
   s.Figure("pictures_back_after_recovery_ms", recovered);
@@ -171,7 +185,11 @@ void PlayDriverFailsEveryTest(Scene& s, HRESULT answer) {
   s.Figure("device_creations_to_recover", retries);
   if (retries != 1) s.Fail("recovery took other than the back-off's next try");
   ExpectFourStreams(s, after, "after");
-  s.Checkpoint("back-after-recovery");
+  CheckpointStreaming(s, *proxy, "back-after-recovery", [&] {
+    for (int i = 0; i < 4; ++i) {
+      s.Frame(kStreams[i], after_pictures[i], kPictureWidth, kPictureHeight);
+    }
+  });
 }
 
 void PlayDriverInternalErrorForever(Scene& s) {
@@ -182,9 +200,9 @@ void PlayNotResetForever(Scene& s) {
   PlayDriverFailsEveryTest(s, D3DERR_DEVICENOTRESET);
 }
 
-// Direct3DCreate9 answers null for 5 s of a 30 fps stream: tried at 0, 1
-// and 3 s, not on every frame, and no device is asked for. Once it answers
-// again, the back-off's next try shows the newest picture.
+// Direct3DCreate9 answers null for 5 s of waiting of a 30 fps stream: tried
+// at 0, 1 and 3 s, not on every frame, and no device is asked for. Once it
+// answers again, the back-off's next try shows the newest picture.
 void PlayNoRuntime(Scene& s) {
   const FaultProxy* proxy = Proxy(s);
   if (proxy == nullptr) return;
@@ -194,19 +212,20 @@ void PlayNoRuntime(Scene& s) {
   s.Set(kAlice, Full(RenderMode::Fill, 1), false);
   std::vector<double> durations;
   const auto red = SolidPicture(kPictureWidth, kPictureHeight, kRed);
-  const double start = NowMs();
-  for (int i = 0; NowMs() - start < 5000; ++i) {
-    PumpUntil(start + i * kFrameMs);
-    const double before = NowMs();
-    s.Frame(kAlice, red, kPictureWidth, kPictureHeight);
-    durations.push_back(NowMs() - before);
-  }
+  StreamTicks(
+      *proxy, 5000,
+      [&] {
+        const double before = NowMs();
+        s.Frame(kAlice, red, kPictureWidth, kPictureHeight);
+        durations.push_back(NowMs() - before);
+      },
+      [] { return false; });
   const int tries = proxy->Calls("Direct3DCreate9") - objects;
   s.Figure("draw_frame_calls", durations.size());
   s.Figure("direct3d_create_tries_in_5_s", tries);
   s.Figure("draw_frame_median_ns", 1e6 * Median(durations));
-  if (tries > 5) s.Fail("Direct3DCreate9 tried more than 5 times in 5 s");
-  if (tries < 2) s.Fail("Direct3DCreate9 not tried again in 5 s");
+  if (tries > 5) s.Fail("Direct3DCreate9 tried more than 5 times in 5 s of waiting");
+  if (tries < 2) s.Fail("Direct3DCreate9 not tried again in 5 s of waiting");
   if (proxy->Calls("CreateDevice") != creations) {
     s.Fail("a device was asked for without a Direct3D object");
   }
@@ -214,26 +233,32 @@ void PlayNoRuntime(Scene& s) {
   proxy->FailNext("Direct3DCreate9", E_FAIL, 0);
   const int failed_tries = proxy->Calls("Direct3DCreate9");
   const int presents = proxy->Calls("Present");
+  const double start = NowMs();
   double presented = -1;
-  const double streamed = StreamUntil(
-      s, kAlice, SolidPicture(kPictureWidth, kPictureHeight, kGreen),
-      kPictureWidth, kPictureHeight, kRecoveryLimitMs, [&] {
+  const auto green = SolidPicture(kPictureWidth, kPictureHeight, kGreen);
+  const Streamed recovery = StreamUntil(
+      s, *proxy, kAlice, green, kPictureWidth, kPictureHeight,
+      kRecoveryLimitMs, TicksAfter(10, [&] {
         if (presented < 0 && proxy->Calls("Present") > presents) {
-          presented = NowMs();
+          presented = NowMs() - start;
         }
-        return presented >= 0 && NowMs() - presented > 300;
-      });
-  if (presented < 0) {
-    s.Fail("no pass presented within 35 s of the runtime's return");
+        return presented >= 0;
+      }));
+  if (!recovery.done) {
+    FailLimitReached(s, recovery,
+                     "no pass presented within 35 s of waiting after the"
+                     " runtime's return");
     return;
   }
-  s.Figure("picture_back_after_ms", streamed - 300);
+  s.Figure("picture_back_after_ms", presented);
   s.Figure("tries_to_recover", proxy->Calls("Direct3DCreate9") - failed_tries);
   if (proxy->Calls("Direct3DCreate9") - failed_tries != 1) {
     s.Fail("recovery took other than the back-off's next try");
   }
   s.ExpectArea(0, 0, s.width(), s.height(), kGreen, "newest frame");
-  s.Checkpoint("back-with-a-runtime");
+  CheckpointStreaming(s, *proxy, "back-with-a-runtime", [&] {
+    s.Frame(kAlice, green, kPictureWidth, kPictureHeight);
+  });
 }
 
 // A paused stream's last frame arrives while the device fails: lost for a
@@ -280,13 +305,15 @@ void PlayLastFrameWhileFailing(Scene& s) {
         s.view()->RemoveSubview("nobody", 0, true);
       }
     } else {
-      double presented = -1;
-      StreamUntil(s, kBob, white, kPictureWidth, kPictureHeight, 5000, [&] {
-        if (presented < 0 && proxy->Calls("Present") > presents) {
-          presented = NowMs();
-        }
-        return presented >= 0 && NowMs() - presented > 150;
-      });
+      const Streamed streamed = StreamUntil(
+          s, *proxy, kBob, white, kPictureWidth, kPictureHeight, 5000,
+          TicksAfter(5, [&] { return proxy->Calls("Present") > presents; }));
+      if (!streamed.done &&
+          !FailLimitReached(s, streamed,
+                            std::string(c.name) + ": nothing presented within"
+                                                  " 5 s of waiting")) {
+        return;
+      }
     }
     s.Figure((std::string("back_after_ms_") + c.name).c_str(), NowMs() - start);
     if (proxy->Calls("Present") == presents) {
@@ -411,19 +438,24 @@ void PlayLargerBackBufferRefusedOnce(Scene& s) {
     s.Checkpoint("cut-at-the-desktop");
   }
 
-  // Both streams play on; a pass after the growth back-off grows it.
-  double grown = -1;
-  StreamUntil(s, kBob, green, kPictureWidth, kPictureHeight, 5000, [&] {
-    s.Frame(kAlice, red, kPictureWidth, kPictureHeight);
-    proxy->LastBackBuffer(&bb_width, &bb_height);
-    if (grown < 0 && bb_width > desktop_width) grown = NowMs();
-    return grown >= 0 && NowMs() - grown > 300;
-  });
+  // Both streams play on; a pass after the growth back-off (1 s) grows it.
+  const Streamed streamed = StreamTicks(
+      *proxy, 5000,
+      [&] {
+        s.Frame(kBob, green, kPictureWidth, kPictureHeight);
+        s.Frame(kAlice, red, kPictureWidth, kPictureHeight);
+      },
+      TicksAfter(10, [&] {
+        proxy->LastBackBuffer(&bb_width, &bb_height);
+        return bb_width > desktop_width;
+      }));
   s.Figure("grown_back_buffer_width", bb_width);
   const int made = proxy->Calls("CreateDevice") - creations;
   s.Figure("creations", made);
-  if (grown < 0) {
-    s.Fail("the larger back buffer was not asked for again within 5 s");
+  if (!streamed.done) {
+    FailLimitReached(s, streamed,
+                     "the larger back buffer was not asked for again within"
+                     " 5 s of waiting");
     return;
   }
   if (made != 3) s.Fail("other than one refusal, one cut device and one grown");
@@ -437,7 +469,10 @@ void PlayLargerBackBufferRefusedOnce(Scene& s) {
   s.Expect(on_screen(far_x + 180), 120, kBackground, "background right of bob");
   s.Expect(on_screen(desktop_width + 10), 220, kBackground,
            "background past the desktop's width");
-  s.Checkpoint("far-sub-view-drawn");
+  CheckpointStreaming(s, *proxy, "far-sub-view-drawn", [&] {
+    s.Frame(kBob, green, kPictureWidth, kPictureHeight);
+    s.Frame(kAlice, red, kPictureWidth, kPictureHeight);
+  });
 }
 
 const SceneEntry kScenes[] = {

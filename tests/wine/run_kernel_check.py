@@ -15,6 +15,8 @@ import subprocess
 import sys
 import time
 
+# A hang guard in seconds of a quiet machine (the check takes about 5 s),
+# stretched by the load (run_scenes.scaled).
 TIMEOUT_S = 500
 # The kernel set each /proc/cpuinfo flag makes the dispatcher able to choose.
 SETS_BY_FLAG = {"sse2": "SSE2", "avx2": "AVX2"}
@@ -65,14 +67,20 @@ def main():
             result = subprocess.run(
                 ["wine", args.program], env=platform.env,
                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log,
-                timeout=TIMEOUT_S, preexec_fn=harness.die_with_parent)
+                timeout=harness.scaled(TIMEOUT_S),
+                preexec_fn=harness.die_with_parent)
         check_seconds = time.monotonic() - check_started
     finally:
         platform.stop()
     output = result.stdout.decode(errors="replace").replace("\r\n", "\n")
     print(output, end="" if output.endswith("\n") else "\n", flush=True)
     failures = []
-    if result.returncode != 0:
+    reported = "-bit kernels: " in output
+    if (harness.killed_while_exiting(result.returncode) and reported and
+            "FAIL" not in output and " failed" not in output):
+        print("Wine's server ended the check with SIGKILL while it exited,"
+              " after its report", flush=True)
+    elif result.returncode != 0:
         failures.append("the check exited with %d" % result.returncode)
     found = []
     for line in output.splitlines():

@@ -17,6 +17,13 @@ Usage: run_scenes.py --host HOST.exe --work FOLDER [--screen WxH]
        run_scenes.py --copy-prefix FOLDER   (a copy of the shared prefix)
 --dll-overrides is the hosts' WINEDLLOVERRIDES (the fault scenes load the
 tests' own d3d9.dll with d3d9=n,b); wineboot runs without it.
+
+Every limit on wall time here is a hang guard, given in seconds of a quiet
+machine and stretched by the machine's load as it is measured while the
+limit runs (Patience, time_factor). A scene that runs past its limit, or
+whose host says it cannot judge ("unjudged": the machine did not keep up),
+is played again; after MAX_ATTEMPTS it fails as "could not judge", never
+passes.
 """
 
 import argparse
@@ -37,20 +44,107 @@ import zlib
 
 SCREEN = (1024, 768)
 TOLERANCE = 24          # per channel; test colours are ~200 apart
-# A picture may reach X a while after Present, longer on a busy machine: a
-# checkpoint looks again until this many seconds have gone.
+# The limits below are seconds of a quiet machine (see Patience).
+# A picture may reach X a while after Present: a checkpoint looks again until
+# this many seconds have gone.
 SCREENSHOT_PATIENCE_S = 10
 # How long a scene waits for its window to be viewable on the X screen.
 SHOWN_PATIENCE_S = 30
-# Generous: a busy machine may run a host ten times slower than a quiet one.
+# Hang guards: a scene takes 3 to 25 s on a quiet machine.
 SCENE_TIMEOUT_S = {"soak": 200, "fault-jitter-30fps": 240}
 DEFAULT_SCENE_TIMEOUT_S = 120
+# A scene that could not judge is played this many times in all; before it
+# is played again, it waits up to RETRY_PAUSE_S (wall time) for a core per
+# runnable task, which the other tests of the run may leave it meanwhile.
+MAX_ATTEMPTS = 4
+RETRY_PAUSE_S = 45
+# At least this factor for every limit (a number >= 1, e.g. 4), on top of
+# the one measured; for runs beside work that the load average misses.
+TIME_FACTOR_ENV = "VUROZIZI3R_TIME_FACTOR"
 # What Wine prints in a prefix made before its 32-bit side was installed.
 STALE_PREFIX_SIGN = "could not load kernel32.dll"
 # An X display to use instead of an Xvfb of the harness's own, e.g. ":5".
 DISPLAY_ENV = "VUROZIZI3R_DISPLAY"
 # The folder of the shared template prefixes (default build/wine-prefixes).
 PREFIXES_ENV = "VUROZIZI3R_WINE_PREFIXES"
+
+
+def load_per_core():
+    """(the load average of the last minute, the tasks runnable now), each
+    per core this process may use; zeros where the system does not say."""
+    try:
+        with open("/proc/loadavg") as loadavg:
+            fields = loadavg.read().split()
+        cores = len(os.sched_getaffinity(0)) or 1
+        return (float(fields[0]) / cores,
+                float(fields[3].split("/")[0]) / cores)
+    except (OSError, ValueError, IndexError, AttributeError):
+        return 0.0, 0.0
+
+
+def pause_for_a_free_core():
+    """Waits, at most RETRY_PAUSE_S, until the runnable tasks per core,
+    averaged over the last 5 s, are at most 1; answers the seconds waited."""
+    started = time.monotonic()
+    recent = []
+    while time.monotonic() - started < RETRY_PAUSE_S:
+        recent = (recent + [load_per_core()[1]])[-5:]
+        if len(recent) == 5 and sum(recent) / 5 <= 1:
+            break
+        time.sleep(1)
+    return time.monotonic() - started
+
+
+def time_factor():
+    """How many times longer than on a quiet machine a wall-time limit runs
+    now: the runnable tasks per core this process may use (the larger of the
+    load average of the last minute and the tasks runnable at this moment,
+    so that a load that has just begun counts at once), at least 1 and at
+    least $VUROZIZI3R_TIME_FACTOR."""
+    factor = max(1.0, *load_per_core())
+    try:
+        factor = max(factor, float(os.environ.get(TIME_FACTOR_ENV) or 1))
+    except ValueError:
+        pass
+    return factor
+
+
+def scaled(seconds):
+    """A subprocess's time limit: `seconds` on a quiet machine, stretched by
+    the load at the time of the call."""
+    return seconds * time_factor()
+
+
+class Patience:
+    """A limit of `seconds` of a quiet machine, counted while it runs: each
+    second of wall time uses up 1 / time_factor() of it, measured anew at
+    every look, so a load that comes or goes midway stretches only its part."""
+
+    def __init__(self, seconds):
+        self.limit = seconds
+        self.left = float(seconds)
+        self.last = time.monotonic()
+        self.slowest = 1.0
+
+    def expired(self):
+        now = time.monotonic()
+        factor = time_factor()
+        self.slowest = max(self.slowest, factor)
+        self.left -= (now - self.last) / factor
+        self.last = now
+        return self.left <= 0
+
+    def describe(self):
+        return "%d s of a quiet machine (load factor up to %.1f)" % (
+            self.limit, self.slowest)
+
+
+def killed_while_exiting(returncode):
+    """Whether a Wine program's exit status is that of a SIGKILL, as Wine's
+    server gives a process that has not ended 1 s after it began to exit (a
+    busy machine may not let it): a program that printed its verdict before
+    that was judged; the harness stops its programs otherwise."""
+    return returncode == -signal.SIGKILL
 
 
 def die_with_parent():
@@ -77,7 +171,8 @@ def prefix_root():
 def wine_version():
     try:
         return subprocess.run(["wine", "--version"], stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, timeout=60,
+                              stderr=subprocess.DEVNULL,
+                              timeout=scaled(60),
                               check=True).stdout.decode().strip()
     except (OSError, subprocess.SubprocessError):
         return "unknown"
@@ -97,16 +192,25 @@ def run_wineboot(env, prefix, log_path):
         boot_env = dict(env, WINEDLLOVERRIDES="mscoree,mshtml=")
         with open(log_path, "w") as log:
             result = subprocess.run(["wineboot", "-i"], env=boot_env,
-                                    stdout=log, stderr=log, timeout=300)
+                                    stdout=log, stderr=log,
+                                    timeout=scaled(300))
     finally:
         stop_wineserver(server, env)
-    if result.returncode == 0:
-        return True
+    return booted(result.returncode, log_path)
+
+
+def booted(returncode, log_path):
+    """Whether wineboot -i, which wrote `log_path`, booted the prefix: True,
+    False for a prefix that cannot start (STALE_PREFIX_SIGN); raises on any
+    other failure. A SIGKILL while it exited counts as booted."""
     with open(log_path, errors="replace") as log:
-        if STALE_PREFIX_SIGN in log.read():
-            return False
+        stale = STALE_PREFIX_SIGN in log.read()
+    if returncode == 0 or (killed_while_exiting(returncode) and not stale):
+        return True
+    if stale:
+        return False
     raise RuntimeError("wineboot -i failed (exit %d): see %s" % (
-        result.returncode, log_path))
+        returncode, log_path))
 
 
 def stop_wineserver(server, env):
@@ -114,9 +218,9 @@ def stop_wineserver(server, env):
     if server.poll() is None:
         subprocess.run(["wineserver", "-k"], env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=30)
+                       timeout=scaled(30))
         try:
-            server.wait(timeout=10)
+            server.wait(timeout=scaled(10))
         except subprocess.TimeoutExpired:
             server.kill()
             server.wait()
@@ -209,7 +313,8 @@ def screen_of(display):
     try:
         info = subprocess.run(["xwininfo", "-root", "-display", display],
                               stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, timeout=30).stdout
+                              stderr=subprocess.DEVNULL,
+                              timeout=scaled(30)).stdout
     except (OSError, subprocess.SubprocessError):
         return None
     size = {}
@@ -315,12 +420,11 @@ class Platform:
         # Xvfb writes the number and the newline in two writes and dies if
         # the pipe is closed between them: read the whole line first.
         text = b""
-        deadline = time.monotonic() + 30
-        while not text.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([read_end], [], [],
-                                        max(0.0, deadline - time.monotonic()))
+        patience = Patience(30)
+        while not text.endswith(b"\n") and not patience.expired():
+            ready, _, _ = select.select([read_end], [], [], 1.0)
             if not ready:
-                break
+                continue
             chunk = os.read(read_end, 64)
             if not chunk:
                 break
@@ -340,14 +444,9 @@ class Platform:
         boot_env = dict(self.env, WINEDLLOVERRIDES="mscoree,mshtml=")
         with open(self.boot_log, "w") as log:
             result = subprocess.run(["wineboot", "-i"], env=boot_env,
-                                    stdout=log, stderr=log, timeout=300)
-        if result.returncode == 0:
-            return True
-        with open(self.boot_log, errors="replace") as log:
-            if STALE_PREFIX_SIGN in log.read():
-                return False
-        raise RuntimeError("wineboot -i failed (exit %d): see %s" % (
-            result.returncode, self.boot_log))
+                                    stdout=log, stderr=log,
+                                    timeout=scaled(300))
+        return booted(result.returncode, self.boot_log)
 
     def stop(self):
         self.stop_wineserver()
@@ -369,7 +468,7 @@ class Platform:
             if self.xvfb.poll() is None:
                 self.xvfb.terminate()
                 try:
-                    self.xvfb.wait(timeout=10)
+                    self.xvfb.wait(timeout=scaled(10))
                 except subprocess.TimeoutExpired:
                     self.xvfb.kill()
                     self.xvfb.wait()
@@ -382,7 +481,8 @@ class Platform:
             ppm = subprocess.run(
                 ["import", "-display", self.env["DISPLAY"], "-window", "root",
                  "-depth", "8", "ppm:-"], stdout=subprocess.PIPE,
-                stderr=subprocess.DEVNULL, timeout=30, check=True).stdout
+                stderr=subprocess.DEVNULL, timeout=scaled(30),
+                check=True).stdout
             image = parse_ppm(ppm)
             if image is not None:
                 return image
@@ -467,6 +567,12 @@ def windows_path(path):
 
 
 class SceneRun:
+    """One scene of a host, played until it is judged: a scene whose host
+    says it could not judge ("unjudged REASON", the machine did not keep up)
+    or that runs past its hang guard is played again, up to MAX_ATTEMPTS
+    times in all, and then fails as "could not judge". Failures, figures and
+    notes are those of the last attempt, with a note for each earlier one."""
+
     def __init__(self, platform, host, work, name):
         self.platform = platform
         self.host = host
@@ -475,8 +581,42 @@ class SceneRun:
         self.failures = []
         self.figures = []
         self.notes = []
+        self.unjudged = None
+        self.attempts = 0
 
     def play(self):
+        retried = []
+        reasons = []
+        for attempt in range(1, MAX_ATTEMPTS + 1):
+            self.attempts = attempt
+            self.failures, self.figures, self.notes = [], [], []
+            self.unjudged = None
+            self.play_once()
+            if self.unjudged is None:
+                break
+            reasons.append(self.unjudged)
+            retried.append("could not judge: %s%s" % (
+                self.unjudged,
+                ", retrying" if attempt < MAX_ATTEMPTS else ""))
+            if attempt < MAX_ATTEMPTS:
+                self.keep_log(attempt)
+                waited = pause_for_a_free_core()
+                if waited >= 1:
+                    retried.append("waited %.0f s for a free core" % waited)
+        self.notes = retried + self.notes
+        if self.unjudged is not None:
+            self.failures.append("could not judge in %d attempts: %s" % (
+                MAX_ATTEMPTS, "; ".join(reasons)))
+        return not self.failures
+
+    def keep_log(self, attempt):
+        """Keeps an attempt's log beside the next one's."""
+        log = os.path.join(self.work, self.name + ".log")
+        if os.path.exists(log):
+            os.replace(log, os.path.join(
+                self.work, "%s.attempt-%d.log" % (self.name, attempt)))
+
+    def play_once(self):
         control = os.path.join(self.work, "control", self.name)
         shutil.rmtree(control, ignore_errors=True)
         os.makedirs(control)
@@ -496,18 +636,21 @@ class SceneRun:
             lines.put(None)
 
         threading.Thread(target=read, daemon=True).start()
-        deadline = time.monotonic() + SCENE_TIMEOUT_S.get(
-            self.name, DEFAULT_SCENE_TIMEOUT_S)
+        patience = Patience(SCENE_TIMEOUT_S.get(self.name,
+                                                DEFAULT_SCENE_TIMEOUT_S))
         window = None
         expects = []
         finished = False
+        timed_out = False
         try:
             while True:
                 try:
-                    line = lines.get(timeout=max(0.1, deadline - time.monotonic()))
+                    line = lines.get(timeout=1.0)
                 except queue.Empty:
-                    self.failures.append("timed out")
-                    break
+                    if patience.expired():
+                        timed_out = True
+                        break
+                    continue
                 if line is None:
                     break
                 log.write("host: " + line + "\n")
@@ -534,35 +677,60 @@ class SceneRun:
                     self.notes.append(rest)
                 elif word == "fail":
                     self.failures.append(rest)
+                elif word == "unjudged":
+                    self.unjudged = rest
                 elif word == "done":
                     finished = True
-            process.wait(timeout=max(1, deadline - time.monotonic()))
-        except subprocess.TimeoutExpired:
-            self.failures.append("host did not exit")
+                if patience.expired():
+                    timed_out = True
+                    break
+            while not timed_out and process.poll() is None:
+                try:
+                    process.wait(timeout=1.0)
+                except subprocess.TimeoutExpired:
+                    timed_out = patience.expired()
         finally:
             if process.poll() is None:
                 process.kill()
                 process.wait()
             log.close()
-        if process.returncode != 0 and not self.failures:
+        if timed_out:
+            what = "%s past its hang guard of %s" % (
+                "the host did not exit" if finished else "the scene ran on",
+                patience.describe())
+            if self.failures:
+                self.failures.append("then " + what)
+            else:
+                self.unjudged = what
+            return
+        if self.unjudged is not None and self.failures:
+            # A scene that failed a check has been judged.
+            self.unjudged = None
+        if self.unjudged is not None:
+            return
+        if (finished and killed_while_exiting(process.returncode) and
+                not self.failures):
+            # The scene was played to its end and judged before that.
+            self.notes.append("Wine's server ended the host with SIGKILL"
+                              " while it exited, after the scene was done")
+        elif process.returncode != 0 and not self.failures:
             self.failures.append("host exited with %d" % process.returncode)
         if not finished and not self.failures:
             self.failures.append("host ended before the scene was done")
-        return not self.failures
 
     def wait_until_shown(self, window, log):
         """Waits (up to SHOWN_PATIENCE_S) until an X window of the host's
         position and size is viewable on the display."""
         x, y, width, height = window
         geometry = "%dx%d+%d+%d" % (width, height, x, y)
-        give_up = time.monotonic() + SHOWN_PATIENCE_S
-        while time.monotonic() < give_up:
+        patience = Patience(SHOWN_PATIENCE_S)
+        while not patience.expired():
             try:
                 tree = subprocess.run(
                     ["xwininfo", "-display", self.platform.env["DISPLAY"],
                      "-root", "-tree"], stdout=subprocess.PIPE,
-                    stderr=subprocess.DEVNULL, timeout=30).stdout.decode(
-                        errors="replace")
+                    stderr=subprocess.DEVNULL,
+                    timeout=scaled(30)).stdout.decode(errors="replace")
             except subprocess.SubprocessError:
                 tree = ""
             for line in tree.splitlines():
@@ -572,26 +740,26 @@ class SceneRun:
                 state = subprocess.run(
                     ["xwininfo", "-display", self.platform.env["DISPLAY"],
                      "-id", fields[0]], stdout=subprocess.PIPE,
-                    stderr=subprocess.DEVNULL, timeout=30).stdout.decode(
-                        errors="replace")
+                    stderr=subprocess.DEVNULL,
+                    timeout=scaled(30)).stdout.decode(errors="replace")
                 if "IsViewable" in state:
                     return
             time.sleep(0.1)
-        log.write("note: no viewable window at %s after %d s\n" % (
-            geometry, SHOWN_PATIENCE_S))
+        log.write("note: no viewable window at %s after %s\n" % (
+            geometry, patience.describe()))
 
     def check(self, window, expects, checkpoint, log):
         if window is None:
             self.failures.append("host named no window")
             return
         x, y, width, height = window
-        give_up = time.monotonic() + SCREENSHOT_PATIENCE_S
+        patience = Patience(SCREENSHOT_PATIENCE_S)
         while True:
             image = crop(self.platform.screenshot(), x, y, width, height)
             wrong = wrong_points(image, expects)
             if not wrong:
                 return
-            if time.monotonic() > give_up:
+            if patience.expired():
                 break
             time.sleep(0.25)
         shot = os.path.join(self.work, "%s.%s.png" % (self.name, checkpoint))
@@ -605,10 +773,15 @@ class SceneRun:
 
 
 def list_scenes(platform, host):
-    out = subprocess.run(["wine", host, "--list"], env=platform.env,
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                         timeout=60, check=True).stdout.decode()
-    return [line.strip() for line in out.splitlines() if line.strip()]
+    result = subprocess.run(["wine", host, "--list"], env=platform.env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            timeout=scaled(60))
+    scenes = [line.strip() for line in result.stdout.decode().splitlines()
+              if line.strip()]
+    if result.returncode != 0 and not (
+            killed_while_exiting(result.returncode) and scenes):
+        raise subprocess.CalledProcessError(result.returncode, result.args)
+    return scenes
 
 
 def exit_on_signals():
@@ -673,8 +846,10 @@ def main():
             ok = run.play()
             seconds = time.monotonic() - started
             figures = "".join(" %s=%s" % f for f in run.figures)
-            print("%s %s (%.1f s)%s" % ("PASS" if ok else "FAIL", name,
-                                        seconds, figures), flush=True)
+            print("%s %s (%.1f s%s)%s" % (
+                "PASS" if ok else "FAIL", name, seconds,
+                ", %d attempts" % run.attempts if run.attempts > 1 else "",
+                figures), flush=True)
             for note in run.notes:
                 print("     " + note, flush=True)
             for failure in run.failures:

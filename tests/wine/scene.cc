@@ -1,5 +1,6 @@
 #include "scene.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +12,6 @@ using quillon::av::AVVideoRootView;
 using quillon::av::RenderMode;
 using quillon::av::SubviewLayout;
 using quillon::av::VideoFrame;
-
-constexpr int kCheckpointTimeoutMs = 120000;
 
 }  // namespace
 
@@ -120,23 +119,34 @@ void Scene::Fail(const std::string& message) {
   Line("fail %s", message.c_str());
 }
 
-void Scene::Checkpoint(const char* name) {
-  PumpFor(150);
+void Scene::Unjudged(const std::string& reason) {
+  Line("unjudged %s", reason.c_str());
+}
+
+void Scene::Checkpoint(const char* name) { Checkpoint(name, nullptr); }
+
+void Scene::Checkpoint(const char* name, const std::function<void()>& tick) {
+  constexpr double kFrameMs = 1000.0 / 30.0;
+  double next = NowMs();
+  auto wait_a_little = [&] {
+    if (tick && NowMs() >= next) {
+      tick();
+      next = std::max(next + kFrameMs, NowMs());
+    }
+    Sleep(5);
+    return PumpMessages();
+  };
+  const double settled = NowMs() + 150;
+  while (NowMs() < settled) wait_a_little();
   ++checkpoints_;
   Line("checkpoint %d %s", checkpoints_, name);
   const std::string go =
       control_folder_ + "\\go-" + std::to_string(checkpoints_);
-  const double give_up = NowMs() + kCheckpointTimeoutMs;
   while (GetFileAttributesA(go.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (!PumpMessages()) {
+    if (!wait_a_little()) {
       Fail("the window was closed");
       return;
     }
-    if (NowMs() > give_up) {
-      Fail(std::string("no answer for checkpoint ") + name);
-      return;
-    }
-    Sleep(5);
   }
 }
 
@@ -178,9 +188,7 @@ int RunSceneHost(int argc, char** argv, const SceneEntry* scenes,
   // scene starts once the harness has seen the window on the screen.
   Line("awaiting shown");
   const std::string shown = std::string(argv[2]) + "\\shown";
-  const double give_up = NowMs() + kCheckpointTimeoutMs;
-  while (GetFileAttributesA(shown.c_str()) == INVALID_FILE_ATTRIBUTES &&
-         NowMs() < give_up) {
+  while (GetFileAttributesA(shown.c_str()) == INVALID_FILE_ATTRIBUTES) {
     PumpMessages();
     Sleep(5);
   }

@@ -10,11 +10,16 @@
 //   figure NAME VALUE           a measured value
 //   note TEXT                   something worth printing
 //   fail MESSAGE                a check made inside the host failed
+//   unjudged REASON             the scene cannot judge what it measured (the
+//                               machine did not keep up): the harness plays
+//                               it again, and fails it after a few tries
 //
 // Usage of a host: HOST SCENE CONTROL_FOLDER
 //                  HOST --list
 // Messages are pumped all the time; every wait is a loop of PeekMessage and
-// short sleeps.
+// short sleeps. A host waits for the harness as long as it takes: the
+// harness ends a scene that runs past its hang guard, which it stretches by
+// the machine's load.
 #ifndef VUROZIZI3R_TESTS_WINE_SCENE_H_
 #define VUROZIZI3R_TESTS_WINE_SCENE_H_
 
@@ -22,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,10 +108,19 @@ class Scene {
   void Figure(const char* name, double value);
   void Note(const std::string& text);
   void Fail(const std::string& message);
+  // What the scene measured cannot be judged (the machine did not keep up);
+  // the scene returns after saying so.
+  void Unjudged(const std::string& reason);
 
   // Lets the picture reach the screen, hands it to the harness and waits,
   // pumping messages, until the harness has checked it.
   void Checkpoint(const char* name);
+  // The same for a stream that goes on: `tick` hands its next frames over
+  // at every frame interval until the harness has checked. Under Wine the
+  // first presents of a new device can be lost before its drawable is on
+  // the screen (for longer on a busy machine); the stream's next pass then
+  // shows its newest picture, as it would in a host.
+  void Checkpoint(const char* name, const std::function<void()>& tick);
 
   bool failed() const { return failed_; }
 

@@ -3,6 +3,8 @@
 // screen (the line protocol is in scene.h).
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -320,24 +322,25 @@ void PlayClip(Scene& s) {
   s.Checkpoint("clipped");
 }
 
-// Four 640 x 480 streams at 30 frames per second, each with a bar moving
-// across its top rows, for 22 s; the working set must grow by less than
-// 1 MiB between the 5th second and the end.
-// Four streams for 660 ticks of 30 fps (22 s on a machine that keeps up):
-// the working set from the 150th tick (5 s) to the end grows by less than
-// 1 MiB. A machine too busy to keep up (the ticks take more than half as
-// long again, or the 100 s limit comes first) shows growth of another kind
-// (frames queue up in the platform: +1.2 to 1.9 MiB at 4 to 6 frames a
-// second a stream, measured), so there the growth is a figure and a note,
-// not a verdict.
+// Four 640 x 480 streams, each with a bar moving across its top rows, for
+// 660 ticks of 30 fps (22 s on a machine that keeps up): the working set
+// from the 150th tick (5 s) to the end grows by less than 1 MiB. That is
+// judged when the machine kept up, the ticks from the 150th to the end at
+// 25 a second or more: on a machine too busy for that, frames queue up in
+// the platform, which grows the working set in another way (measured: +1.2
+// to 1.9 MiB at 4 to 6 ticks a second; +1.25 and +1.4 MiB where late ticks
+// came back to back to catch up, as they no longer do). Then the scene
+// cannot judge and says so, and the harness plays it again; a soak that can
+// no longer keep up stops there.
 void PlaySoak(Scene& s) {
   constexpr int kWidth = 640;
   constexpr int kHeight = 480;
   constexpr long kTicks = 660;
   constexpr long kBaselineTick = 150;
   constexpr long kSampleTicks = 150;
-  constexpr double kLimitMs = 100000;
   constexpr double kFrameMs = 1000.0 / 30.0;
+  constexpr double kKeptUpPerSecond = 25;
+  constexpr double kKeptUpMs = 1000.0 / kKeptUpPerSecond;
   constexpr std::uint64_t kAllowedGrowth = 1 << 20;
   const Key keys[4] = {kAlice, kBob, kCarol, kDave};
   const Yuv colours[4] = {kRed, kGreen, kBlue, kYellow};
@@ -354,17 +357,27 @@ void PlaySoak(Scene& s) {
 
   const double start = NowMs();
   double next = start;
+  double baseline_at = 0;
   std::uint64_t working_set_at_baseline = 0;
   std::vector<std::uint64_t> samples;
   long frames = 0;
   long tick = 0;
-  for (; tick < kTicks && NowMs() - start < kLimitMs; ++tick) {
+  bool behind = false;
+  for (; tick < kTicks; ++tick) {
     if (tick >= kBaselineTick && (tick - kBaselineTick) % kSampleTicks == 0) {
       // The baseline first; later samples show a trend.
       const std::uint64_t bytes = WorkingSetBytes();
-      if (working_set_at_baseline == 0) working_set_at_baseline = bytes;
+      if (working_set_at_baseline == 0) {
+        working_set_at_baseline = bytes;
+        baseline_at = NowMs();
+      }
       samples.push_back(bytes);
     }
+    // Too slow to keep up by the end, before or after the baseline.
+    behind = tick < kBaselineTick
+                 ? NowMs() - start > kTicks * kKeptUpMs
+                 : NowMs() - baseline_at > (kTicks - kBaselineTick) * kKeptUpMs;
+    if (behind) break;
     const int bar = static_cast<int>((tick * 8) % (kWidth - 32));
     for (int i = 0; i < 4; ++i) {
       // Restore the last bar's columns, then draw the new bar (luma only).
@@ -376,19 +389,28 @@ void PlaySoak(Scene& s) {
       s.Frame(keys[i], frame[i], kWidth, kHeight);
       ++frames;
     }
-    next += kFrameMs;
+    // A late tick moves the next one on, as a camera drops the frames it
+    // missed: ticks never come back to back to catch up, which would hand
+    // the platform frames faster than it shows them.
+    next = std::max(next + kFrameMs, NowMs());
     while (NowMs() < next) {
       PumpMessages();
       Sleep(1);
     }
   }
-  const double seconds = (NowMs() - start) / 1000.0;
+  const double end = NowMs();
+  const double seconds = (end - start) / 1000.0;
+  const double judged_per_second =
+      baseline_at > 0 && tick > kBaselineTick
+          ? 1000.0 * (tick - kBaselineTick) / (end - baseline_at)
+          : 0;
   const std::uint64_t working_set_at_end = WorkingSetBytes();
   const std::int64_t growth = static_cast<std::int64_t>(working_set_at_end) -
                               static_cast<std::int64_t>(working_set_at_baseline);
   s.Figure("soak_seconds", seconds);
   s.Figure("soak_frames", static_cast<double>(frames));
   s.Figure("soak_frames_per_second_per_stream", frames / 4.0 / seconds);
+  s.Figure("soak_judged_ticks_per_second", judged_per_second);
   s.Figure("working_set_at_5s_bytes", static_cast<double>(working_set_at_baseline));
   s.Figure("working_set_at_end_bytes", static_cast<double>(working_set_at_end));
   s.Figure("working_set_growth_bytes", static_cast<double>(growth));
@@ -397,19 +419,25 @@ void PlaySoak(Scene& s) {
     trend += " " + std::to_string(bytes / 1024);
   }
   Line("note working set KiB every 150 ticks from the 150th:%s", trend.c_str());
+  if (behind || judged_per_second < kKeptUpPerSecond) {
+    char reason[160];
+    std::snprintf(reason, sizeof(reason),
+                  "the machine did not keep up (%.0f of 30 fps; %ld of %ld"
+                  " ticks in %.0f s)",
+                  baseline_at > 0 ? judged_per_second
+                                  : 1000.0 * tick / (end - start),
+                  tick, kTicks, seconds);
+    s.Unjudged(reason);
+    return;
+  }
   if (working_set_at_baseline == 0 || working_set_at_end == 0) {
     s.Fail("GetProcessMemoryInfo gave no working set");
-  } else if (tick < kTicks || seconds * 1000 > 1.5 * kTicks * kFrameMs) {
-    Line("note the machine gave the soak %ld of %ld ticks in %.0f s: too busy to judge the"
-         " working set's growth (%lld bytes)", tick, kTicks, seconds,
-         static_cast<long long>(growth));
   } else if (growth >= static_cast<std::int64_t>(kAllowedGrowth)) {
     s.Fail("working set grew by " + std::to_string(growth) +
            " bytes (limit 1048576)");
   }
-  // What a host's WM_PAINT would do: the stream has ended, and on a machine
-  // too busy for the soak the window may have been exposed after its last
-  // pass.
+  // What a host's WM_PAINT would do: the stream has ended, and on a busy
+  // machine the window may have been exposed after its last pass.
   PumpFor(100);
   s.view()->RemoveSubview("nobody", 0, true);
   s.Checkpoint("after-soak");

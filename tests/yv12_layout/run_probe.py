@@ -36,7 +36,8 @@ def main():
         result = subprocess.run(["wine", args.probe], env=platform.env,
                                 stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, timeout=120)
+                                stderr=subprocess.DEVNULL,
+                                timeout=harness.scaled(120))
     finally:
         platform.stop()
     lines = result.stdout.decode(errors="replace").replace("\r", "").splitlines()
@@ -50,7 +51,11 @@ def main():
     if narrow_right and "result ok" in lines:
         print("note: widths of 4k + 2 now read right: docs/colour.md's "
               "'Narrow pictures under Wine' is out of date")
-    return 0 if result.returncode == 0 and "result ok" in lines else 1
+    # A SIGKILL from Wine's server while the probe exited comes after its
+    # result.
+    exited = (result.returncode == 0 or
+              harness.killed_while_exiting(result.returncode))
+    return 0 if exited and "result ok" in lines else 1
 
 
 if __name__ == "__main__":

@@ -21,7 +21,6 @@
 #define WINDOW_Y 48
 #define WINDOW_WIDTH 640
 #define WINDOW_HEIGHT 360
-#define CHECKPOINT_TIMEOUT_MS 120000u
 #define BACKGROUND 0xFF604020u
 
 #if defined(_MSC_VER)
@@ -154,11 +153,11 @@ static const char* control_folder = "";
 static int checkpoints = 0;
 
 /* Announces a checkpoint and waits, pumping, until the harness has checked
- * the screen and made the file go-N. */
+ * the screen and made the file go-N, as long as that takes: the harness ends
+ * a scene that runs past its hang guard, which it stretches by the load. */
 static void Checkpoint(const char* name) {
   Text text = {{0}, 0};
   Text go = {{0}, 0};
-  DWORD start;
   PumpFor(150);
   ++checkpoints;
   Put(&text, "checkpoint ");
@@ -170,12 +169,7 @@ static void Checkpoint(const char* name) {
   Put(&go, "\\go-");
   PutNumber(&go, checkpoints);
   go.bytes[go.length] = '\0';
-  start = GetTickCount();
   while (GetFileAttributesA(go.bytes) == INVALID_FILE_ATTRIBUTES) {
-    if (GetTickCount() - start > CHECKPOINT_TIMEOUT_MS) {
-      Check(0, "no answer for a checkpoint");
-      return;
-    }
     Pump();
     Sleep(5);
   }
