@@ -50,9 +50,10 @@ struct Batch {
   ZOrders z_orders;
   // The bound for 10 000 calls over 1 000, where each call does the same
   // work whatever the size (10, and up to 16 on a busy machine); 0 for none:
-  // where each call moves entries in proportion to the registry's size (a
-  // ratio near 100), and for updates in place, whose lookups at 10 000 keys
-  // miss the second-level cache (near 50).
+  // where each call shifts pointers in proportion to the registry's size
+  // (35 to 55, the shift being cheap beside the rest of a call at 1 000
+  // keys), and for updates in place, whose lookups at 10 000 keys miss the
+  // second-level cache (15 to 25).
   double goal;
 };
 

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <functional>
-#include <type_traits>
-#include <utility>
+#include <memory>
 
 namespace quillon {
 namespace av {
 namespace {
-
-// Moving entries to their place must not throw halfway.
-static_assert(std::is_nothrow_move_constructible<Subview>::value &&
-                  std::is_nothrow_move_assignable<Subview>::value,
-              "entries move without throwing");
 
 // The key's hash: every byte of the identifier (a zero byte included) and
 // the source type, finished with splitmix64's mix so that the low bits,
@@ -38,18 +32,18 @@ void ReserveForOneMore(std::vector<T>& v) {
 
 }  // namespace
 
+SubviewRegistry::~SubviewRegistry() { Clear(); }
+
 Subview* SubviewRegistry::Find(const std::string& identifier,
                                std::int32_t source_type) {
-  std::size_t position = kNone;
-  SlotOf(identifier, source_type, HashOf(identifier, source_type), &position);
-  return position == kNone ? nullptr : &entries_[position];
+  const std::size_t slot = SlotOf(identifier, source_type, HashOf(identifier, source_type));
+  return slot == kNone ? nullptr : &slots_[slot].node->entry;
 }
 
 const Subview* SubviewRegistry::Find(const std::string& identifier,
                                      std::int32_t source_type) const {
-  std::size_t position = kNone;
-  SlotOf(identifier, source_type, HashOf(identifier, source_type), &position);
-  return position == kNone ? nullptr : &entries_[position];
+  const std::size_t slot = SlotOf(identifier, source_type, HashOf(identifier, source_type));
+  return slot == kNone ? nullptr : &slots_[slot].node->entry;
 }
 
 bool SubviewRegistry::Set(const std::string& identifier,
@@ -57,10 +51,9 @@ bool SubviewRegistry::Set(const std::string& identifier,
                           const SubviewLayout& layout) {
   if (identifier.empty()) return false;
   const std::size_t hash = HashOf(identifier, source_type);
-  std::size_t found = kNone;
-  const std::size_t slot = SlotOf(identifier, source_type, hash, &found);
+  const std::size_t slot = SlotOf(identifier, source_type, hash);
   if (slot != kNone) {
-    Update(found, slot, layout);
+    Update(slots_[slot].node, layout);
   } else {
     Add(identifier, source_type, hash, layout);
   }
@@ -69,27 +62,22 @@ bool SubviewRegistry::Set(const std::string& identifier,
 
 void SubviewRegistry::Remove(const std::string& identifier,
                              std::int32_t source_type) {
-  std::size_t found = kNone;
   const std::size_t slot =
-      SlotOf(identifier, source_type, HashOf(identifier, source_type), &found);
+      SlotOf(identifier, source_type, HashOf(identifier, source_type));
   if (slot == kNone) return;
-  if (has_full_view_ && full_view_.tie_rank == places_[found].tie_rank) {
-    has_full_view_ = false;
-  }
+  Node* const node = slots_[slot].node;
+  if (full_view_ == node) full_view_ = nullptr;
   Unindex(slot);
-  // The others close up in their order; the entry, now last, is destroyed.
-  MoveEntry(found, entries_.size() - 1);
-  entries_.pop_back();
-  places_.pop_back();
+  // The others close up in their order.
+  nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(PositionOf(node->place)));
+  delete node;
 }
 
 void SubviewRegistry::Clear() {
-  // vector::clear destroys back to front; the entries go first to last.
-  for (Subview& entry : entries_) entry = Subview();
-  entries_.clear();
-  places_.clear();
-  std::fill(slots_.begin(), slots_.end(), Slot{0, 0, 0});
-  has_full_view_ = false;
+  for (Node* node : nodes_) delete node;
+  nodes_.clear();
+  std::fill(slots_.begin(), slots_.end(), Slot{0, nullptr});
+  full_view_ = nullptr;
 }
 
 bool SubviewRegistry::Has(const std::string& identifier,
@@ -100,81 +88,64 @@ bool SubviewRegistry::Has(const std::string& identifier,
 bool SubviewRegistry::At(std::uint32_t index, std::string* identifier,
                          std::int32_t* source_type,
                          SubviewLayout* layout) const {
-  if (index >= entries_.size()) return false;
+  if (index >= nodes_.size()) return false;
   if (identifier == nullptr || source_type == nullptr || layout == nullptr) {
     return false;
   }
-  const Subview& entry = entries_[index];
+  const Subview& entry = nodes_[index]->entry;
   *identifier = entry.identifier;
   *source_type = entry.source_type;
   *layout = entry.layout;
   return true;
 }
 
-void SubviewRegistry::Update(std::size_t position, std::size_t slot,
-                             const SubviewLayout& layout) noexcept {
-  const Place old_place = places_[position];
-  const bool held = has_full_view_ && full_view_.tie_rank == old_place.tie_rank;
-  if (layout.full_view && has_full_view_ && !held) {
-    entries_[PositionOf(full_view_)].layout.full_view = false;
+void SubviewRegistry::Update(Node* node, const SubviewLayout& layout) noexcept {
+  const bool held = full_view_ == node;
+  if (layout.full_view && full_view_ != nullptr && !held) {
+    full_view_->entry.layout.full_view = false;
   }
-  entries_[position].layout = layout;
+  node->entry.layout = layout;
+  if (layout.full_view) {
+    full_view_ = node;
+  } else if (held) {
+    full_view_ = nullptr;
+  }
+  const Place old_place = node->place;
+  if (layout.z_order == old_place.z_order) return;
   // Where a stable sort puts it: the entries of the new z_order all stand on
   // one side of it, so it goes before them when its z_order grew and after
   // them when it shrank.
-  Place place = old_place;
-  std::size_t to = position;
-  const Place* const places = places_.data();
-  if (layout.z_order > old_place.z_order) {
-    place = Place{layout.z_order, --last_rank_before_};
-    to = static_cast<std::size_t>(
-             std::lower_bound(places + position + 1, places + places_.size(), place, Before) -
-             places) -
-         1;
-  } else if (layout.z_order < old_place.z_order) {
-    place = Place{layout.z_order, ++last_rank_after_};
-    to = static_cast<std::size_t>(std::lower_bound(places, places + position, place, Before) -
-                                  places);
-  }
-  places_[position] = place;
-  slots_[slot].z_order = place.z_order;
-  slots_[slot].tie_rank = place.tie_rank;
-  MoveEntry(position, to);
-  if (layout.full_view) {
-    has_full_view_ = true;
-    full_view_ = place;
-  } else if (held) {
-    has_full_view_ = false;
-  }
+  const std::size_t from = PositionOf(old_place);
+  const bool up = layout.z_order > old_place.z_order;
+  node->place = up ? Place{layout.z_order, --last_rank_before_}
+                   : Place{layout.z_order, ++last_rank_after_};
+  MoveNode(from, up ? PositionOf(node->place, from + 1, nodes_.size()) - 1
+                    : PositionOf(node->place, 0, from));
 }
 
 void SubviewRegistry::Add(const std::string& identifier, std::int32_t source_type,
                           std::size_t hash, const SubviewLayout& layout) {
-  // Whatever can throw (the identifier's copy, the growth of the three
-  // vectors) comes before the first change: a failed add leaves the registry
-  // as it was. The copy is the library's own; the caller's string stays the
-  // caller's.
-  Subview added;
-  added.identifier = identifier;
-  added.source_type = source_type;
-  added.layout = layout;
-  ReserveForOneMore(places_);
+  // Whatever can throw (the node, the identifier's copy, the growth of the
+  // order and the index) comes before the first change: a failed add leaves
+  // the registry as it was. The copy is the library's own; the caller's
+  // string stays the caller's.
+  std::unique_ptr<Node> added(new Node);
+  added->entry.identifier = identifier;
+  added->entry.source_type = source_type;
+  added->entry.layout = layout;
+  ReserveForOneMore(nodes_);
   ReserveIndexForOneMore();
-  entries_.push_back(std::move(added));
-  if (layout.full_view && has_full_view_) {
-    entries_[PositionOf(full_view_)].layout.full_view = false;
+  if (layout.full_view && full_view_ != nullptr) {
+    full_view_->entry.layout.full_view = false;
   }
   // After every entry of its z_order, as a stable sort leaves it.
-  const Place place{layout.z_order, ++last_rank_after_};
-  const std::size_t to = static_cast<std::size_t>(
-      std::lower_bound(places_.begin(), places_.end(), place, Before) - places_.begin());
-  places_.push_back(place);
-  Index(hash, place);
-  if (layout.full_view) {
-    has_full_view_ = true;
-    full_view_ = place;
-  }
-  MoveEntry(entries_.size() - 1, to);
+  added->place = Place{layout.z_order, ++last_rank_after_};
+  const std::size_t to = PositionOf(added->place);
+  Node* const node = added.release();
+  // Within the capacity reserved above: no allocation, no throw.
+  nodes_.insert(nodes_.begin() + static_cast<std::ptrdiff_t>(to), node);
+  Index(hash, node);
+  if (layout.full_view) full_view_ = node;
 }
 
 bool SubviewRegistry::Before(const Place& a, const Place& b) {
@@ -184,42 +155,45 @@ bool SubviewRegistry::Before(const Place& a, const Place& b) {
 // The one way to look a key up. std::string compares length and every byte,
 // a zero byte included.
 std::size_t SubviewRegistry::SlotOf(const std::string& identifier,
-                                    std::int32_t source_type, std::size_t hash,
-                                    std::size_t* position) const {
+                                    std::int32_t source_type, std::size_t hash) const {
   if (slots_.empty()) return kNone;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = hash & mask; slots_[s].tie_rank != 0; s = (s + 1) & mask) {
+  for (std::size_t s = hash & mask; slots_[s].node != nullptr; s = (s + 1) & mask) {
     if (slots_[s].hash != hash) continue;
-    const std::size_t at = PositionOf(Place{slots_[s].z_order, slots_[s].tie_rank});
-    const Subview& entry = entries_[at];
-    if (entry.source_type == source_type && entry.identifier == identifier) {
-      *position = at;
-      return s;
-    }
+    const Subview& entry = slots_[s].node->entry;
+    if (entry.source_type == source_type && entry.identifier == identifier) return s;
   }
   return kNone;
 }
 
 std::size_t SubviewRegistry::PositionOf(const Place& place) const {
+  return PositionOf(place, 0, nodes_.size());
+}
+
+std::size_t SubviewRegistry::PositionOf(const Place& place, std::size_t first,
+                                        std::size_t last) const {
+  Node* const* const nodes = nodes_.data();
   return static_cast<std::size_t>(
-      std::lower_bound(places_.begin(), places_.end(), place, Before) - places_.begin());
+      std::lower_bound(nodes + first, nodes + last, place,
+                       [](const Node* node, const Place& p) { return Before(node->place, p); }) -
+      nodes);
 }
 
 void SubviewRegistry::ReserveIndexForOneMore() {
-  if (2 * (entries_.size() + 1) <= slots_.size()) return;
+  if (2 * (nodes_.size() + 1) <= slots_.size()) return;
   // Half used before, so twice the places suffice.
-  std::vector<Slot> grown(slots_.empty() ? 16 : 2 * slots_.size(), Slot{0, 0, 0});
+  std::vector<Slot> grown(slots_.empty() ? 16 : 2 * slots_.size(), Slot{0, nullptr});
   grown.swap(slots_);
   for (const Slot& slot : grown) {
-    if (slot.tie_rank != 0) Index(slot.hash, Place{slot.z_order, slot.tie_rank});
+    if (slot.node != nullptr) Index(slot.hash, slot.node);
   }
 }
 
-void SubviewRegistry::Index(std::size_t hash, const Place& place) noexcept {
+void SubviewRegistry::Index(std::size_t hash, Node* node) noexcept {
   const std::size_t mask = slots_.size() - 1;
   std::size_t s = hash & mask;
-  while (slots_[s].tie_rank != 0) s = (s + 1) & mask;
-  slots_[s] = Slot{hash, place.tie_rank, place.z_order};
+  while (slots_[s].node != nullptr) s = (s + 1) & mask;
+  slots_[s] = Slot{hash, node};
 }
 
 // Backward-shift deletion, which leaves no tombstones: each key after the
@@ -228,31 +202,26 @@ void SubviewRegistry::Index(std::size_t hash, const Place& place) noexcept {
 void SubviewRegistry::Unindex(std::size_t slot) noexcept {
   const std::size_t mask = slots_.size() - 1;
   std::size_t hole = slot;
-  for (std::size_t s = (hole + 1) & mask; slots_[s].tie_rank != 0; s = (s + 1) & mask) {
+  for (std::size_t s = (hole + 1) & mask; slots_[s].node != nullptr; s = (s + 1) & mask) {
     const std::size_t home = slots_[s].hash & mask;
     if (((s - home) & mask) >= ((s - hole) & mask)) {
       slots_[hole] = slots_[s];
       hole = s;
     }
   }
-  slots_[hole] = Slot{0, 0, 0};
+  slots_[hole] = Slot{0, nullptr};
 }
 
-void SubviewRegistry::MoveEntry(std::size_t from, std::size_t to) noexcept {
+void SubviewRegistry::MoveNode(std::size_t from, std::size_t to) noexcept {
   if (from == to) return;
-  Subview* const entries = entries_.data();
-  Place* const places = places_.data();
-  Subview moving = std::move(entries_[from]);
-  const Place place = places_[from];
+  Node** const nodes = nodes_.data();
+  Node* const moving = nodes[from];
   if (from < to) {
-    std::move(entries + from + 1, entries + to + 1, entries + from);
-    std::copy(places + from + 1, places + to + 1, places + from);
+    std::copy(nodes + from + 1, nodes + to + 1, nodes + from);
   } else {
-    std::move_backward(entries + to, entries + from, entries + from + 1);
-    std::copy_backward(places + to, places + from, places + from + 1);
+    std::copy_backward(nodes + to, nodes + from, nodes + from + 1);
   }
-  entries_[to] = std::move(moving);
-  places_[to] = place;
+  nodes[to] = moving;
 }
 
 }  // namespace av

@@ -40,7 +40,10 @@ class LineAlignedBytes {
     Swap(taken);
     return *this;
   }
-  ~LineAlignedBytes() { ::operator delete(block_); }
+  // An empty buffer (one moved from, say) has no block: no call at all.
+  ~LineAlignedBytes() {
+    if (block_ != nullptr) ::operator delete(block_);
+  }
 
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }

@@ -3,6 +3,7 @@
 // buffer, refresh.
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "c_api/nv12_deinterleave.h"
 #include "c_test_support.h"
@@ -568,7 +569,9 @@ TEST_F(CRefreshTest, RunsOnePassAndChangesNothing) {
   ASSERT_EQ(vz_set_subview(view, "c", 1, 1, &own, 0), VZ_OK);
   StridedFrame made = MakeI420(16, 8, 4);
   ASSERT_EQ(vz_draw_frame(view, "a", 1, 1, &made.frame), VZ_OK);
-  const auto before = Registry().entries();
+  // A copy of the entries as they stand (entries() is a view of them).
+  const std::vector<quillon::av::Subview> before(Registry().entries().begin(),
+                                                 Registry().entries().end());
   fake::ClearJournal();
   ASSERT_EQ(vz_refresh(view), VZ_OK);
   EXPECT_EQ(fake::CountOf("Clear"), 1u);

@@ -2,7 +2,8 @@
 // stable sort of the whole list after every Set, as the registry once was.
 // Random sequences of Set, Remove and Clear over a few keys, z_orders with
 // ties and full-view flags must leave both with the same entries in the same
-// order, and every lookup must find the entry at its place.
+// order, and every lookup must find the entry at its place: the same entry,
+// at the same address, from the Set that added it to its removal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +99,19 @@ std::string FirstDifference(const SubviewRegistry& registry, const LinearRegistr
   if (got.size() != want.size() || registry.Count() != want.size()) {
     return "count " + std::to_string(got.size()) + ", expected " + std::to_string(want.size());
   }
+  // The range's ways in name the same entries.
+  std::size_t walked = 0;
+  for (const Subview& entry : got) {
+    if (&entry != &got[walked] || &entry != &got.at(walked)) {
+      return "entry " + std::to_string(walked) + " differs between the ways in";
+    }
+    ++walked;
+  }
+  if (walked != got.size() || static_cast<std::size_t>(got.end() - got.begin()) != got.size() ||
+      got.empty() != (got.size() == 0) ||
+      (!got.empty() && (&got.front() != &got[0] || &got.back() != &got[got.size() - 1]))) {
+    return "the range's ends disagree with its size";
+  }
   for (std::size_t i = 0; i < got.size(); ++i) {
     const Key got_key{got[i].identifier, got[i].source_type};
     const Key want_key{want[i].identifier, want[i].source_type};
@@ -167,6 +181,8 @@ TEST(RegistryModelTest, RandomSequencesMatchTheLinearRegistry) {
       };
       SubviewRegistry registry;
       LinearRegistry model;
+      // Where Find first found each key present since.
+      std::vector<const Subview*> found_at(keys.size(), nullptr);
       std::uint32_t next_tag = 1;
       std::vector<std::string> history;  // the operations so far
       for (int step = 0; step < config.steps; ++step) {
@@ -198,7 +214,14 @@ TEST(RegistryModelTest, RandomSequencesMatchTheLinearRegistry) {
             added->stats.frames_taken = next_tag++;
           }
         }
-        const std::string difference = FirstDifference(registry, model, keys);
+        std::string difference = FirstDifference(registry, model, keys);
+        for (std::size_t k = 0; k < keys.size() && difference.empty(); ++k) {
+          const Subview* found = registry.Find(keys[k].identifier, keys[k].source_type);
+          if (found != nullptr && found_at[k] != nullptr && found != found_at[k]) {
+            difference = "the entry of " + Describe(keys[k]) + " moved in memory";
+          }
+          found_at[k] = found;
+        }
         if (!difference.empty()) {
           std::ostringstream last;
           for (std::size_t i = history.size() > 12 ? history.size() - 12 : 0; i < history.size(); ++i) {
