@@ -13,7 +13,8 @@ failing checkpoint saves its screenshot beside the scene's log and names each
 point that had the wrong colour.
 
 Usage: run_scenes.py --host HOST.exe --work FOLDER [--screen WxH]
-                     [--dll-overrides OVERRIDES] [--shard I/N] [SCENE ...]
+                     [--dll-overrides OVERRIDES] [--shard I/N]
+                     [--exclude SCENE ...] [SCENE ...]
        run_scenes.py --copy-prefix FOLDER   (a copy of the shared prefix)
 --dll-overrides is the hosts' WINEDLLOVERRIDES (the fault scenes load the
 tests' own d3d9.dll with d3d9=n,b); wineboot runs without it.
@@ -816,6 +817,8 @@ def main():
     parser.add_argument("--shard", default="1/1",
                         help="I/N: play every N-th scene from the I-th (from"
                              " 1), so that N tests can play the suite at once")
+    parser.add_argument("--exclude", action="append", default=[],
+                        help="a scene not to play (another test plays it)")
     parser.add_argument("scenes", nargs="*")
     args = parser.parse_args()
     shard, _, shards = args.shard.partition("/")
@@ -839,6 +842,7 @@ def main():
         if args.dll_overrides:
             platform.env["WINEDLLOVERRIDES"] = args.dll_overrides
         scenes = args.scenes or list_scenes(platform, args.host)
+        scenes = [name for name in scenes if name not in args.exclude]
         scenes = scenes[shard - 1::shards]
         for name in scenes:
             started = time.monotonic()
