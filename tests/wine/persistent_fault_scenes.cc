@@ -86,7 +86,9 @@ Streamed StreamFour(Scene& s, const FaultProxy& proxy,
         for (int i = 0; i < 4; ++i) {
           const double before = NowMs();
           s.Frame(kStreams[i], pictures[i], kPictureWidth, kPictureHeight);
-          if (durations_ms != nullptr) durations_ms->push_back(NowMs() - before);
+          if (durations_ms != nullptr) {
+            durations_ms->push_back(NowMs() - before);
+          }
         }
       },
       done);
@@ -102,13 +104,14 @@ Streamed StreamUntilPresented(
   const int presents = proxy.Calls("Present");
   const double start = NowMs();
   *presented_ms = -1;
+  auto presented = [&] {
+    if (*presented_ms < 0 && proxy.Calls("Present") > presents) {
+      *presented_ms = NowMs() - start;
+    }
+    return *presented_ms >= 0;
+  };
   return StreamFour(s, proxy, pictures, kRecoveryLimitMs, nullptr,
-                    TicksAfter(10, [&] {
-                      if (*presented_ms < 0 && proxy.Calls("Present") > presents) {
-                        *presented_ms = NowMs() - start;
-                      }
-                      return *presented_ms >= 0;
-                    }));
+                    TicksAfter(10, presented));
 }
 
 // A driver that answers `answer` to every TestCooperativeLevel for 6 s of
@@ -224,7 +227,9 @@ void PlayNoRuntime(Scene& s) {
   s.Figure("draw_frame_calls", durations.size());
   s.Figure("direct3d_create_tries_in_5_s", tries);
   s.Figure("draw_frame_median_ns", 1e6 * Median(durations));
-  if (tries > 5) s.Fail("Direct3DCreate9 tried more than 5 times in 5 s of waiting");
+  if (tries > 5) {
+    s.Fail("Direct3DCreate9 tried more than 5 times in 5 s of waiting");
+  }
   if (tries < 2) s.Fail("Direct3DCreate9 not tried again in 5 s of waiting");
   if (proxy->Calls("CreateDevice") != creations) {
     s.Fail("a device was asked for without a Direct3D object");

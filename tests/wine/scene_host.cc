@@ -326,12 +326,13 @@ void PlayClip(Scene& s) {
 // 660 ticks of 30 fps (22 s on a machine that keeps up): the working set
 // from the 150th tick (5 s) to the end grows by less than 1 MiB. That is
 // judged when the machine kept up, the ticks from the 150th to the end at
-// 25 a second or more: on a machine too busy for that, frames queue up in
-// the platform, which grows the working set in another way (measured: +1.2
-// to 1.9 MiB at 4 to 6 ticks a second; +1.25 and +1.4 MiB where late ticks
-// came back to back to catch up, as they no longer do). Then the scene
-// cannot judge and says so, and the harness plays it again; a soak that can
-// no longer keep up stops there.
+// 20 a second or more. The platform's own growth depends on the pace
+// (measured, in MiB: 0.55 to 0.62 at 21 to 30 ticks a second, 0.74 at 20,
+// 0.8 to 1.3 at 6 to 12 in the 64-bit build; 0.37 to 0.43 at 18 to 30 and
+// 0.66 at 10 in the 32-bit one; 1.25 and 1.35 where late ticks came back to
+// back to catch up, as they no longer do). Below that pace the scene cannot judge and
+// says so, and the harness plays it again; a soak that can no longer keep
+// up stops there.
 void PlaySoak(Scene& s) {
   constexpr int kWidth = 640;
   constexpr int kHeight = 480;
@@ -339,7 +340,7 @@ void PlaySoak(Scene& s) {
   constexpr long kBaselineTick = 150;
   constexpr long kSampleTicks = 150;
   constexpr double kFrameMs = 1000.0 / 30.0;
-  constexpr double kKeptUpPerSecond = 25;
+  constexpr double kKeptUpPerSecond = 20;
   constexpr double kKeptUpMs = 1000.0 / kKeptUpPerSecond;
   constexpr std::uint64_t kAllowedGrowth = 1 << 20;
   const Key keys[4] = {kAlice, kBob, kCarol, kDave};
