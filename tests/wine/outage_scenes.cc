@@ -324,6 +324,24 @@ void PlayGalleryOutage(Scene& s, int count) {
 void PlayGallery12(Scene& s) { PlayGalleryOutage(s, 12); }
 void PlayGallery32(Scene& s) { PlayGalleryOutage(s, 32); }
 
+// A view of the scene's window with one sub-view at kTile, nothing drawn.
+constexpr RECT kTile{100, 60, 540, 300};
+vz_view* OpenTileView(Scene& s) {
+  vz_view* view = nullptr;
+  vz_create(&view);
+  vz_attach_window(view, s.window());
+  vz_set_background_color(view, kBackground);
+  const vz_layout tile{VZ_RENDER_FILL, 0, kTile.left, kTile.top,
+                       kTile.right - kTile.left, kTile.bottom - kTile.top, 1};
+  vz_set_subview(view, kKey, kKeyLength, 1, &tile, 0);
+  return view;
+}
+
+void ExpectTile(Scene& s, Yuv colour, const std::string& label) {
+  s.ExpectArea(kTile.left, kTile.top, kTile.right - kTile.left, kTile.bottom - kTile.top,
+               colour, label);
+}
+
 // One view that drew: its device is lost twice, then must be reset. The
 // refresh that finds it not reset makes the Direct3D object and the device
 // anew at once and draws nothing; the next shows the kept picture, also one
@@ -334,12 +352,7 @@ void PlayDrewThenLost(Scene& s) {
     s.Fail("the tests' d3d9.dll is not loaded");
     return;
   }
-  vz_view* view = nullptr;
-  vz_create(&view);
-  vz_attach_window(view, s.window());
-  vz_set_background_color(view, kBackground);
-  const vz_layout tile{VZ_RENDER_FILL, 0, 100, 60, 440, 240, 1};
-  vz_set_subview(view, kKey, kKeyLength, 1, &tile, 0);
+  vz_view* view = OpenTileView(s);
   const std::vector<std::uint8_t> first = SolidPicture(kPictureWidth, kPictureHeight, kRed);
   vz_frame frame = I420Frame(first);
   if (vz_draw_frame(view, kKey, kKeyLength, 1, &frame) != VZ_OK) s.Fail("the first frame");
@@ -370,7 +383,7 @@ void PlayDrewThenLost(Scene& s) {
   const vz_result back = vz_refresh(view);
   if (back != VZ_OK) s.Fail("the refresh on the new device answered " + ResultName(back));
   s.Figure("presents_after_rebuild", proxy.Calls("Present") - presents);
-  s.ExpectArea(100, 60, 440, 240, kGreen, "the frame kept after a failed surface");
+  ExpectTile(s, kGreen, "the frame kept after a failed surface");
   s.Expect(50, 30, kBackground, "background");
   s.Checkpoint("rebuilt");
   vz_destroy(view);
@@ -387,12 +400,7 @@ void PlayNeverPresents(Scene& s) {
     s.Fail("the tests' d3d9.dll is not loaded");
     return;
   }
-  vz_view* view = nullptr;
-  vz_create(&view);
-  vz_attach_window(view, s.window());
-  vz_set_background_color(view, kBackground);
-  const vz_layout tile{VZ_RENDER_FILL, 0, 100, 60, 440, 240, 1};
-  vz_set_subview(view, kKey, kKeyLength, 1, &tile, 0);
+  vz_view* view = OpenTileView(s);
   const std::vector<std::uint8_t> picture = SolidPicture(kPictureWidth, kPictureHeight, kBlue);
   const vz_frame frame = I420Frame(picture);
   vz_draw_frame(view, kKey, kKeyLength, 1, &frame);
@@ -433,7 +441,7 @@ void PlayNeverPresents(Scene& s) {
   vz_refresh(view);
   PumpFor(100);
   vz_refresh(view);
-  s.ExpectArea(100, 60, 440, 240, kBlue, "the kept picture");
+  ExpectTile(s, kBlue, "the kept picture");
   s.Checkpoint("back");
   vz_destroy(view);
 }
@@ -443,12 +451,7 @@ void PlayNeverPresents(Scene& s) {
 // mapped: the host follows vz_poll with a timer and its message loop, as
 // the header says, and vz_poll asks it back until a present it could see.
 void PlayFirstPictureOfANewDevice(Scene& s) {
-  vz_view* view = nullptr;
-  vz_create(&view);
-  vz_attach_window(view, s.window());
-  vz_set_background_color(view, kBackground);
-  const vz_layout tile{VZ_RENDER_FILL, 0, 100, 60, 440, 240, 1};
-  vz_set_subview(view, kKey, kKeyLength, 1, &tile, 0);
+  vz_view* view = OpenTileView(s);
   const auto follow_polls = [&](const char* what) {
     // A timer of the host's own, pumped as its message loop would.
     std::int32_t next_ms = 0;
@@ -476,12 +479,12 @@ void PlayFirstPictureOfANewDevice(Scene& s) {
   const vz_frame frame = I420Frame(picture);
   vz_draw_frame(view, kKey, kKeyLength, 1, &frame);  // makes the device, presents
   follow_polls("first_frame");
-  s.ExpectArea(100, 60, 440, 240, kYellow, "a new view's only frame");
+  ExpectTile(s, kYellow, "a new view's only frame");
   s.Checkpoint("first-frame");
   vz_release_resources(view);
   vz_refresh(view);  // a new device for the kept still
   follow_polls("still_after_release");
-  s.ExpectArea(100, 60, 440, 240, kYellow, "the still on a new device");
+  ExpectTile(s, kYellow, "the still on a new device");
   s.Checkpoint("still-after-release");
   vz_destroy(view);
 }
