@@ -36,12 +36,13 @@
 // must link those same DLLs, never -static: there exceptions unwind through
 // one shared libgcc. The CMake package's target links a host that way.
 //
-// Threading: the library starts no thread; its only locks guard, for a
-// moment, what the views of a process share (the device tries and the
-// Direct3D object), never during a platform call that draws. It makes its
-// Direct3D 9 device without multithreading protection. Calls on one view must
-// come one at a time, from any one thread or serialised by the host; the
-// tests and the player make them on the thread that owns the window.
+// Threading: the library starts no thread; its only locks guard what the
+// views of a process share: the device tries, for a moment, and the one
+// Direct3D object, also while it is made; never a platform call that draws.
+// It makes its Direct3D 9 device without multithreading protection. Calls
+// on one view must come one at a time, from any one thread or serialised by
+// the host; the tests and the player make them on the thread that owns the
+// window.
 // AVAPI_CheckD3DOK may be called from any thread at any time.
 // In a 32-bit process Direct3D 9 sets the x87 unit of the thread that makes
 // a device (the first drawing operation, and any that makes it anew) to
@@ -154,7 +155,8 @@ struct VideoFrame {
 // moment, and never for a null or destroyed window. A lost device is rebuilt
 // by the view itself and every sub-view's last picture comes back from the
 // frame it keeps: at once, on the call that finds it must be reset, when it
-// had presented. Every way of failing to get a device (no window yet, no
+// had presented (unless another view's try failed within the wait in force,
+// or it is the second device in a row to fail within a second). Every way of failing to get a device (no window yet, no
 // Direct3D runtime, the screen locked, a display change under way, a driver
 // whose devices fail before they present) is tried again by the view itself
 // at its next draw 1 s after the failure, then every 2 s for 20 s, then

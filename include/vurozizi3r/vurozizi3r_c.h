@@ -48,8 +48,10 @@
  * of a burst or of a paused stream within 33 ms, with no thread in the
  * library. Nothing is drawn and no Direct3D object exists until the first
  * frame or refresh; the device is made then for the window attached at that
- * moment, never for a null or destroyed window. A device that drew and is
- * lost is made anew at once, on the call that finds it lost. A device that
+ * moment, never for a null or destroyed window. A device that drew and must
+ * be reset is made anew at once, on the call that finds it so (unless another
+ * view's try failed within the wait in force, or it is the second device in
+ * a row to fail within a second of being made: then it waits). A device that
  * cannot be made, or fails before it presents, is tried again 1 s later,
  * then every 2 s for 20 s, then after doubling waits up to 30 s (never
  * sooner than ten times what the failed try took), at once after
@@ -73,9 +75,10 @@
  * changed nothing. Nothing is thrown across this interface and nothing is
  * logged; a view whose call ran out of memory stays whole and usable.
  *
- * Threads: the library starts no thread. Its one lock guards the process's
- * device tries (see Passes) for a moment, never during a try. Calls on one view
- * must come one at a time (from one thread, or serialised by the host); the
+ * Threads: the library starts no thread. Its only locks guard what the views
+ * of a process share: the device tries (see Passes), held for a moment, and
+ * the one Direct3D object, held while it is made. Calls on one view must
+ * come one at a time (from one thread, or serialised by the host); the
  * device is made without multithreading protection, so making the calls on
  * the thread that owns the window is simplest. Different views may be used
  * from different threads. vz_check_d3d, vz_version and vz_result_text may be

@@ -25,10 +25,6 @@ class D3DVideoRootView final : public AVVideoRootView {
   // mirrors the picture left to right after the turn.
   static constexpr std::int32_t kRenderModeCover = 3;
   static constexpr std::uint32_t kRotationMirror = 0x100;
-  static constexpr std::int32_t kBackBufferStep =
-      static_cast<std::int32_t>(av::kBackBufferStep);
-  static constexpr std::int32_t kFallbackBackBufferSize =
-      static_cast<std::int32_t>(av::kFallbackBackBufferSize);
 
   D3DVideoRootView() = default;
   D3DVideoRootView(const D3DVideoRootView&) = delete;

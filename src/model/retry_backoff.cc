@@ -6,7 +6,7 @@ namespace quillon {
 namespace av {
 
 bool RetryBackoff::MayTry(std::uint64_t now_ms) {
-  if (delay_ms_ == 0 || try_now_) return true;
+  if (delay_ms_ == 0) return true;
   if (now_ms < failed_at_ms_) failed_at_ms_ = now_ms;
   return now_ms - failed_at_ms_ >= delay_ms_;
 }
@@ -27,7 +27,6 @@ void RetryBackoff::Failed(std::uint64_t now_ms, std::uint64_t cost_ms) {
       first ? 0 : std::min(cost_ms, kLongestDelayMs / kCostShare) * kCostShare;
   delay_ms_ = std::max(step_ms_, for_cost);
   failed_at_ms_ = now_ms;
-  try_now_ = false;
 }
 
 }  // namespace av

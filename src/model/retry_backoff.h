@@ -11,11 +11,11 @@ namespace av {
 // After a first failure the next try waits kFirstDelayMs; while failures have
 // gone on for less than `patient_ms` (kPatientMs unless told) every further
 // one waits kShortDelayMs (an outage of a few seconds ends with a picture
-// soon after it), then the wait doubles up to kLongestDelayMs. A try that took long waits at least
-// kCostShare times what it took, so tries never fill more than about a
-// tenth of the time. Reset starts over (it worked, or the host released
-// everything); TryNow allows one try whatever the wait. A reading below the
-// time of the failure starts the wait again from that reading.
+// soon after it), then the wait doubles up to kLongestDelayMs. From the
+// second failure on, a try that took long waits at least kCostShare times
+// what it took, so tries never fill more than about a tenth of the time.
+// Reset starts over (it worked, or the host released everything). A reading
+// below the time of the failure starts the wait again from that reading.
 class RetryBackoff {
  public:
   static constexpr std::uint64_t kFirstDelayMs = 1000;
@@ -31,8 +31,6 @@ class RetryBackoff {
   bool MayTry(std::uint64_t now_ms);
   // A try failed at `now_ms` after taking `cost_ms`: the next waits longer.
   void Failed(std::uint64_t now_ms, std::uint64_t cost_ms = 0);
-  // The next MayTry answers true whatever the delay.
-  void TryNow() { try_now_ = true; }
   void Reset() { *this = RetryBackoff(patient_ms_); }
 
   // The delay in force; 0 while nothing has failed since the last reset.
@@ -44,7 +42,6 @@ class RetryBackoff {
   std::uint64_t first_failed_at_ms_ = 0;
   std::uint64_t step_ms_ = 0;   // the delay before the cost is counted
   std::uint64_t delay_ms_ = 0;  // the step, or more for a costly try
-  bool try_now_ = false;
 };
 
 }  // namespace av

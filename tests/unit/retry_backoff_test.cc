@@ -64,18 +64,6 @@ TEST(RetryBackoffTest, ACostlyTryWaitsTenTimesItsCost) {
   }
 }
 
-TEST(RetryBackoffTest, TryNowAllowsOneTryWhateverTheDelay) {
-  RetryBackoff backoff;
-  backoff.Failed(1000);
-  backoff.Failed(2000);  // 2 s now
-  EXPECT_FALSE(backoff.MayTry(2500));
-  backoff.TryNow();
-  EXPECT_TRUE(backoff.MayTry(2500));
-  backoff.Failed(2500);
-  EXPECT_FALSE(backoff.MayTry(2600)) << "once";
-  EXPECT_EQ(backoff.delay_ms(), 2000u) << "and the failure still counts";
-}
-
 TEST(RetryBackoffTest, AReadingBelowTheFailureStartsTheWaitAgainFromIt) {
   RetryBackoff backoff;
   backoff.Failed(90000);
