@@ -159,6 +159,17 @@ TEST_F(DeviceLossTest, EveryCallRateGetsOneCreationPerBackOffInterval) {
       EXPECT_GE(creations[i] - creations[i - 1], 1000u) << i;
     }
     EXPECT_LE(creations.size(), 16u) << "60 s: 1 + the intervals of 1 s, 2 s, ... 30 s";
+    // The driver is well: at the same call rate the newest picture comes
+    // back by the end of the wait in force (at most 30 s) and one call more.
+    fake::RestartScript();
+    bool back = false;
+    for (std::uint64_t ms = 160100; ms < 160100 + 30000 + 2 * c.period_ms && !back;
+         ms += c.period_ms) {
+      RefreshAt(ms);
+      back = impl().could_draw() && ShowsNewestFrame(Entry(0)) &&
+             Entry(0).stats.last_shown_frame == Entry(0).stats.frames_taken;
+    }
+    EXPECT_TRUE(back) << "the newest picture is shown again";
   }
 }
 
