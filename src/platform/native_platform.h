@@ -65,9 +65,70 @@ constexpr HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<HRESULT>(0x88760827u)
 #define D3DPRESENT_INTERVAL_DEFAULT 0x00000000L
 #define D3DCLEAR_TARGET 0x00000001L
 #define D3DLOCK_DONOTWAIT 0x00004000L
+#define D3DLOCK_DISCARD 0x00002000L
+#define D3DLOCK_READONLY 0x00000010L
+#define D3DUSAGE_DYNAMIC 0x00000200L
+#define D3DFVF_XYZRHW 0x004
+#define D3DFVF_DIFFUSE 0x040
+#define D3DFVF_TEX1 0x100
+#define D3DPS_VERSION(major, minor) (0xFFFF0000u | ((major) << 8) | (minor))
+// TextureCaps bits.
+#define D3DPTEXTURECAPS_POW2 0x00000002L
+#define D3DPTEXTURECAPS_SQUAREONLY 0x00000020L
+#define D3DPTEXTURECAPS_NONPOW2CONDITIONAL 0x00000100L
 
 enum D3DFORMAT : std::uint32_t {
   D3DFMT_UNKNOWN = 0,
+  D3DFMT_A8R8G8B8 = 21,
+  D3DFMT_X8R8G8B8 = 22,
+  D3DFMT_L8 = 50,
+  D3DFMT_A8L8 = 51,
+};
+
+enum D3DRESOURCETYPE : std::uint32_t {
+  D3DRTYPE_TEXTURE = 3,
+};
+
+enum D3DPRIMITIVETYPE : std::uint32_t {
+  D3DPT_TRIANGLESTRIP = 5,
+};
+
+enum D3DRENDERSTATETYPE : std::uint32_t {
+  D3DRS_ZENABLE = 7,
+  D3DRS_SRCBLEND = 19,
+  D3DRS_DESTBLEND = 20,
+  D3DRS_CULLMODE = 22,
+  D3DRS_ALPHABLENDENABLE = 27,
+  D3DRS_LIGHTING = 137,
+  D3DRS_SCISSORTESTENABLE = 174,
+};
+
+// Values of the render states above.
+constexpr DWORD D3DZB_FALSE = 0;
+constexpr DWORD D3DCULL_NONE = 1;
+constexpr DWORD D3DBLEND_ONE = 2;
+constexpr DWORD D3DBLEND_SRCALPHA = 5;
+constexpr DWORD D3DBLEND_INVSRCALPHA = 6;
+
+enum D3DSAMPLERSTATETYPE : std::uint32_t {
+  D3DSAMP_ADDRESSU = 1,
+  D3DSAMP_ADDRESSV = 2,
+  D3DSAMP_MAGFILTER = 5,
+  D3DSAMP_MINFILTER = 6,
+  D3DSAMP_MIPFILTER = 7,
+};
+
+enum D3DTEXTUREADDRESS : std::uint32_t {
+  D3DTADDRESS_CLAMP = 3,
+};
+
+enum D3DTEXTURESTAGESTATETYPE : std::uint32_t {
+  D3DTSS_COLOROP = 1,
+  D3DTSS_COLORARG1 = 2,
+  D3DTSS_COLORARG2 = 3,
+  D3DTSS_ALPHAOP = 4,
+  D3DTSS_ALPHAARG1 = 5,
+  D3DTSS_ALPHAARG2 = 6,
 };
 
 enum D3DDEVTYPE : std::uint32_t {
@@ -76,6 +137,7 @@ enum D3DDEVTYPE : std::uint32_t {
 
 enum D3DPOOL : std::uint32_t {
   D3DPOOL_DEFAULT = 0,
+  D3DPOOL_SYSTEMMEM = 2,
 };
 
 enum D3DMULTISAMPLE_TYPE : std::uint32_t {
@@ -91,6 +153,8 @@ enum D3DBACKBUFFER_TYPE : std::uint32_t {
 };
 
 enum D3DTEXTUREFILTERTYPE : std::uint32_t {
+  D3DTEXF_NONE = 0,
+  D3DTEXF_POINT = 1,
   D3DTEXF_LINEAR = 2,
 };
 
@@ -118,8 +182,9 @@ struct D3DPRESENT_PARAMETERS {
   UINT PresentationInterval;
 };
 
-// The leading fields of the capability record, through the largest texture
-// size; the library reads DevCaps and the two sizes.
+// The fields of the capability record that the library reads (DevCaps,
+// TextureCaps, the largest texture, the pixel shader version), in the
+// platform's order; the fields between them are left out.
 struct D3DCAPS9 {
   D3DDEVTYPE DeviceType;
   UINT AdapterOrdinal;
@@ -145,6 +210,7 @@ struct D3DCAPS9 {
   DWORD LineCaps;
   DWORD MaxTextureWidth;
   DWORD MaxTextureHeight;
+  DWORD PixelShaderVersion;
 };
 
 struct D3DLOCKED_RECT {
@@ -177,6 +243,26 @@ struct IDirect3DSurface9 : IUnknown {
   ~IDirect3DSurface9() = default;
 };
 
+struct IDirect3DBaseTexture9 : IUnknown {
+ protected:
+  ~IDirect3DBaseTexture9() = default;
+};
+
+struct IDirect3DTexture9 : IDirect3DBaseTexture9 {
+  virtual HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked,
+                                             const RECT* rect,
+                                             DWORD flags) = 0;
+  virtual HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) = 0;
+
+ protected:
+  ~IDirect3DTexture9() = default;
+};
+
+struct IDirect3DPixelShader9 : IUnknown {
+ protected:
+  ~IDirect3DPixelShader9() = default;
+};
+
 struct IDirect3DDevice9 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE TestCooperativeLevel() = 0;
   virtual HRESULT STDMETHODCALLTYPE Clear(DWORD count, const D3DRECT* rects,
@@ -198,6 +284,32 @@ struct IDirect3DDevice9 : IUnknown {
                                             const RECT* dest_rect,
                                             HWND dest_window_override,
                                             const RGNDATA* dirty_region) = 0;
+  // The texture and shader drawing of the C interface's shader path, and
+  // the read-back of its snapshot.
+  virtual HRESULT STDMETHODCALLTYPE CreateTexture(
+      UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+      D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared_handle) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreatePixelShader(
+      const DWORD* function, IDirect3DPixelShader9** shader) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetPixelShader(
+      IDirect3DPixelShader9* shader) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetPixelShaderConstantF(
+      UINT start_register, const float* data, UINT vector4f_count) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetTexture(
+      DWORD stage, IDirect3DBaseTexture9* texture) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD sampler,
+                                                    D3DSAMPLERSTATETYPE type,
+                                                    DWORD value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetTextureStageState(
+      DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state,
+                                                   DWORD value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetFVF(DWORD fvf) = 0;
+  virtual HRESULT STDMETHODCALLTYPE DrawPrimitiveUP(
+      D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices,
+      UINT vertex_stride) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetRenderTargetData(
+      IDirect3DSurface9* render_target, IDirect3DSurface9* destination) = 0;
 
  protected:
   ~IDirect3DDevice9() = default;
@@ -209,6 +321,10 @@ struct IDirect3D9 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE CheckDeviceFormatConversion(
       UINT adapter, D3DDEVTYPE device_type, D3DFORMAT source_format,
       D3DFORMAT target_format) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CheckDeviceFormat(
+      UINT adapter, D3DDEVTYPE device_type, D3DFORMAT adapter_format,
+      DWORD usage, D3DRESOURCETYPE resource_type,
+      D3DFORMAT check_format) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetDeviceCaps(UINT adapter,
                                                   D3DDEVTYPE device_type,
                                                   D3DCAPS9* caps) = 0;
