@@ -132,9 +132,21 @@ extern "C" {
  * linked with the import library it does not load with a 1.0 DLL (whose
  * export table lacks the new functions); through GetProcAddress the new
  * names answer null. Records that later versions may lengthen (vz_stats,
- * vz_subview_stats) begin with their size, set by the host. */
+ * vz_subview_stats) begin with their size, set by the host.
+ *
+ * 1.2 adds the shader path (vz_set_draw_path), the colour a sub-view is
+ * converted with (vz_set_subview_color), vz_snapshot, VZ_ERROR_BAD_VALUE and
+ * vz_stats.draw_path, each marked "1.2" below, and changes no function or
+ * value of 1.1. What a 1.1 host may notice: where the device can, pictures
+ * are now drawn by the library's own pixel shader (turned, mirrored and
+ * scaled on the GPU, converted with BT.601 or BT.709 as the picture's size
+ * says, limited range) instead of the driver's YV12 conversion, and a view
+ * now draws where Direct3D 9 refuses the YV12 conversion; vz_check_d3d
+ * answers 1 there. A host that wants the 1.1 drawing calls
+ * vz_set_draw_path(view, VZ_PATH_SURFACE). A 40-byte vz_stats is served as
+ * before. */
 #define VZ_VERSION_MAJOR 1
-#define VZ_VERSION_MINOR 1
+#define VZ_VERSION_MINOR 2
 #define VZ_VERSION_PATCH 0
 #define VZ_MAKE_VERSION(major, minor, patch) \
   (((uint32_t)(major) << 16) | ((uint32_t)(minor) << 8) | (uint32_t)(patch))
@@ -191,7 +203,40 @@ enum {
    * *key_length receives the length it needs. */
   VZ_ERROR_BUFFER_TOO_SMALL = 14,
   /* Something the library did not expect failed inside the call. */
-  VZ_ERROR_INTERNAL = 15
+  VZ_ERROR_INTERNAL = 15,
+  /* 1.2: an enumerated argument outside its values (vz_set_draw_path,
+   * vz_set_subview_color). Nothing changed. */
+  VZ_ERROR_BAD_VALUE = 16
+};
+
+/* 1.2: how a view draws (vz_set_draw_path, vz_stats.draw_path). */
+enum {
+  /* The default: the shader path where the device can, else the surface
+   * path. */
+  VZ_PATH_AUTO = 0,
+  /* The planes go into L8 (NV12: L8 and A8L8) textures and the library's
+   * ps_2_0 pixel shader turns, mirrors, scales and converts them on the GPU
+   * with the sub-view's matrix and range (vz_set_subview_color). Needs pixel
+   * shader 2.0 and dynamic L8 and A8L8 textures. */
+  VZ_PATH_SHADER = 1,
+  /* YV12 offscreen surfaces converted by StretchRect, as vurozizi3r.dll
+   * draws: turned and mirrored on the CPU, converted with whatever matrix
+   * and range the driver uses. Needs the YV12 conversion. */
+  VZ_PATH_SURFACE = 2
+};
+
+/* 1.2: the YUV to RGB matrix and range of a sub-view's pictures
+ * (vz_set_subview_color). */
+enum {
+  /* BT.709 for a picture, as sent, at least 1280 wide or more than 576
+   * high; BT.601 below. */
+  VZ_MATRIX_AUTO = 0,
+  VZ_MATRIX_BT601 = 1,
+  VZ_MATRIX_BT709 = 2
+};
+enum {
+  VZ_RANGE_LIMITED = 0, /* the default: Y 16 to 235, U and V 16 to 240 */
+  VZ_RANGE_FULL = 1     /* every byte value, as JPEG */
 };
 
 /* How a sub-view's picture fills its area (vz_layout.render_mode). Any other
@@ -265,7 +310,7 @@ typedef struct vz_frame {
  * 32-bit and wraps around; none is reset by vz_release_resources. The host
  * sets struct_size to the size of the record it knows (sizeof(vz_stats)
  * with this header); the library writes only that many bytes, so a later
- * version may add fields at the end. 40 bytes, no padding. */
+ * version may add fields at the end. 44 bytes (1.1: 40), no padding. */
 typedef struct vz_stats {
   uint32_t struct_size;   /* set by the host; never changed by the call */
   uint32_t frames_taken;  /* frames that became a sub-view's last picture */
@@ -282,6 +327,9 @@ typedef struct vz_stats {
   uint32_t last_present_ms; /* the view's clock in milliseconds, as read
                                before the last pass that presented (0 for
                                none); wraps after 49.7 days */
+  uint32_t draw_path;       /* 1.2: 0 while the view has no device, else
+                               VZ_PATH_SHADER or VZ_PATH_SURFACE: the path
+                               its device draws with */
 } vz_stats;
 
 /* 1.1: what one sub-view got and showed (vz_get_subview_stats), counted
@@ -495,6 +543,46 @@ VZ_API vz_result VZ_CALL vz_get_subview_stats(vz_view* view, const char* key,
                                               uint32_t key_length,
                                               int32_t source_type,
                                               vz_subview_stats* stats);
+
+/* 1.2: Chooses how the view draws: VZ_PATH_AUTO (the default),
+ * VZ_PATH_SHADER or VZ_PATH_SURFACE (see those values). A change makes the
+ * view's device anew at its next drawing call, which tries at once whatever
+ * the view's wait (as after vz_attach_window); the kept pictures stay and
+ * show in the new path. Whichever path is asked for, where the device
+ * cannot do it the view has no device and the drawing calls answer
+ * VZ_ERROR_NO_DEVICE. Draws nothing itself.
+ * Result: VZ_OK; VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_BAD_VALUE (any other
+ * value; nothing changed). */
+VZ_API vz_result VZ_CALL vz_set_draw_path(vz_view* view, int32_t path);
+
+/* 1.2: The matrix (VZ_MATRIX_) and range (VZ_RANGE_) that the sub-view's
+ * pictures are converted to RGB with, now and for later frames, until the
+ * sub-view is removed (a new sub-view has VZ_MATRIX_AUTO, VZ_RANGE_LIMITED).
+ * The shader path honours them exactly; the surface path keeps them but
+ * converts as the driver does (Wine: BT.601, limited range, whatever they
+ * say). Draws nothing: the next pass shows the change.
+ * Result, in the order checked: VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_EMPTY_KEY;
+ * VZ_ERROR_BAD_VALUE; VZ_ERROR_TOO_LARGE; VZ_ERROR_OUT_OF_MEMORY;
+ * VZ_ERROR_NO_SUCH_SUBVIEW; VZ_OK. */
+VZ_API vz_result VZ_CALL vz_set_subview_color(vz_view* view, const char* key,
+                                              uint32_t key_length,
+                                              int32_t source_type,
+                                              int32_t matrix, int32_t range);
+
+/* 1.2: The view composed as a pass would present it now (the sub-views'
+ * last pictures over the background), read back without presenting: the
+ * window does not change, and nothing counts as shown. Writes the client
+ * area's top-left width x height pixels, 4 bytes each in memory order B, G,
+ * R, 255, rows top-down, stride bytes apart. For thumbnails and bug
+ * reports. Either path.
+ * Result, in the order checked: VZ_ERROR_NULL_ARGUMENT (view or pixels
+ * null); VZ_ERROR_BAD_STRIDE (below 4 * width); VZ_ERROR_BAD_SIZE (width or
+ * height 0, or past the client area); VZ_ERROR_NO_WINDOW;
+ * VZ_ERROR_NO_DEVICE (nothing could be composed: the buffer is left as it
+ * was); VZ_ERROR_OUT_OF_MEMORY; VZ_OK. */
+VZ_API vz_result VZ_CALL vz_snapshot(vz_view* view, void* pixels,
+                                     int32_t stride, uint32_t width,
+                                     uint32_t height);
 
 #ifdef __cplusplus
 }  /* extern "C" */

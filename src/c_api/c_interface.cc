@@ -1,5 +1,5 @@
-// The C interface: plain arguments checked once here, frames packed into the
-// I420 the view takes, and every exception turned into a result code before
+// The C interface: plain arguments checked once here, frames handed to the
+// view in the host's own planes, and every exception turned into a result code before
 // it can reach the C boundary.
 #include "vurozizi3r/vurozizi3r_c.h"
 
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "c_api/plane_packing.h"
+#include "c_api/shader_path.h"
 #include "c_api/view_handle.h"
 #include "d3d/d3d_video_root_view.h"
 #include "model/frame_schedule.h"
@@ -24,8 +25,12 @@ static_assert(VZ_VERSION_MAJOR == VUROZIZI3R_VERSION_MAJOR &&
                   VZ_VERSION_PATCH == VUROZIZI3R_VERSION_PATCH,
               "vurozizi3r_c.h states the project's version");
 static_assert(sizeof(vz_layout) == 28, "vz_layout has no padding");
-static_assert(sizeof(vz_stats) == 40 && sizeof(vz_subview_stats) == 20,
+static_assert(sizeof(vz_stats) == 44 && sizeof(vz_subview_stats) == 20,
               "the records have no padding");
+static_assert(VZ_PATH_AUTO == quillon::av::D3DVideoRootView::kPathAuto &&
+                  VZ_PATH_SHADER == quillon::av::D3DVideoRootView::kPathShader &&
+                  VZ_PATH_SURFACE == quillon::av::D3DVideoRootView::kPathSurface,
+              "the view's codes for the paths");
 static_assert(VZ_RENDER_COVER == quillon::av::D3DVideoRootView::kRenderModeCover &&
                   VZ_MIRROR == quillon::av::D3DVideoRootView::kRotationMirror,
               "the view's codes for cover and mirror");
@@ -117,32 +122,6 @@ vz_result DrawResult(const vz_view& handle) {
                                                 : VZ_ERROR_NO_DEVICE;
 }
 
-// The frame's bytes as one packed I420 picture: the host's own bytes when
-// they are one already, otherwise packed into the view's reused buffer.
-const std::uint8_t* PackedPicture(vz_view& handle, const vz_frame& frame,
-                                  std::size_t bytes) {
-  PlaneSet planes{{frame.planes[0], frame.planes[1], frame.planes[2]},
-                  {frame.strides[0], frame.strides[1], frame.strides[2]}};
-  if (frame.format == VZ_FORMAT_I420 &&
-      quillon::av::IsPackedI420(planes, frame.width, frame.height)) {
-    return frame.planes[0];
-  }
-  if (handle.packed_capacity < bytes) {
-    handle.packed.reset();
-    handle.packed_capacity = 0;
-    handle.packed.reset(new std::uint8_t[bytes]);
-    handle.packed_capacity = bytes;
-  }
-  if (frame.format == VZ_FORMAT_I420) {
-    quillon::av::PackI420(planes, handle.packed.get(), frame.width,
-                          frame.height);
-  } else {
-    quillon::av::PackNv12(planes, handle.packed.get(), frame.width,
-                          frame.height);
-  }
-  return handle.packed.get();
-}
-
 // Writes the record's bytes after struct_size, up to the host's struct_size
 // and no further than this version's record; struct_size stays the host's.
 template <typename Record>
@@ -169,8 +148,13 @@ VZ_API std::uint32_t VZ_CALL vz_version(void) {
 }
 
 VZ_API std::int32_t VZ_CALL vz_check_d3d(void) {
-  const vz_result answer =
-      Guarded([]() -> vz_result { return AVAPI_CheckD3DOK() ? VZ_OK : VZ_ERROR_NO_DEVICE; });
+  // Either path: the YV12 surfaces as the contract checks them, or the
+  // shader path.
+  const vz_result answer = Guarded([]() -> vz_result {
+    return AVAPI_CheckD3DOK() || quillon::av::ShaderPathAvailable()
+               ? VZ_OK
+               : VZ_ERROR_NO_DEVICE;
+  });
   return answer == VZ_OK ? 1 : 0;
 }
 
@@ -192,6 +176,7 @@ VZ_API const char* VZ_CALL vz_result_text(vz_result result) {
     case VZ_ERROR_BAD_INDEX: return "VZ_ERROR_BAD_INDEX";
     case VZ_ERROR_BUFFER_TOO_SMALL: return "VZ_ERROR_BUFFER_TOO_SMALL";
     case VZ_ERROR_INTERNAL: return "VZ_ERROR_INTERNAL";
+    case VZ_ERROR_BAD_VALUE: return "VZ_ERROR_BAD_VALUE";
     default: return "unknown result";
   }
 }
@@ -204,6 +189,7 @@ VZ_API vz_result VZ_CALL vz_create(vz_view** out_view) {
     // What the factory makes, by its own type: this library carries it.
     handle->view = new D3DVideoRootView();
     handle->view->EnableExtensions();  // cover and mirror
+    handle->view->InstallShaderPath(quillon::av::MakeShaderPath());
     *out_view = handle.release();
     return VZ_OK;
   });
@@ -342,31 +328,21 @@ VZ_API vz_result VZ_CALL vz_draw_frame(vz_view* view, const char* key,
     if (!view->view->subviews().Has(taken.identifier, source_type)) {
       return VZ_ERROR_NO_SUCH_SUBVIEW;
     }
-    const auto bytes = static_cast<std::size_t>(
-        I420Bytes(static_cast<std::uint64_t>(frame->width),
-                  static_cast<std::uint64_t>(frame->height)));
-    taken.color_format = 0;
-    taken.width = frame->width;
-    taken.height = frame->height;
-    taken.rotation = static_cast<std::uint32_t>(frame->rotation);
-    taken.source_type = source_type;
-    taken.data_size = static_cast<std::uint32_t>(bytes);
+    const quillon::av::SourcePicture picture{
+        frame->format == VZ_FORMAT_NV12,
+        frame->width,
+        frame->height,
+        {frame->planes[0], frame->planes[1], frame->planes[2]},
+        {frame->strides[0], frame->strides[1], frame->strides[2]},
+        static_cast<std::uint32_t>(frame->rotation & ~std::int32_t{VZ_MIRROR}),
+        (frame->rotation & VZ_MIRROR) != 0};
     const std::uint32_t taken_before = view->view->stats().frames_taken;
     try {
-      taken.data = PackedPicture(*view, *frame, bytes);
+      view->view->DrawPicture(taken.identifier, source_type, picture);
     } catch (const std::bad_alloc&) {
-      ++view->frames_dropped;  // past every check, never seen by the view
-      throw;
-    }
-    struct ForgetData {  // no pointer into the host's bytes outlives the call
-      quillon::av::VideoFrame& frame;
-      ~ForgetData() { frame.data = nullptr; }
-    } forget{taken};
-    try {
-      view->view->DrawFrame(&taken);
-    } catch (const std::bad_alloc&) {
-      // The view ran out of memory before it kept the frame (its copy of the
-      // picture could not grow): a frame past every check, not kept.
+      // Memory ran out before the view kept the frame (packing it, or its
+      // copy of the picture could not grow): a frame past every check, not
+      // kept.
       if (view->view->stats().frames_taken == taken_before) {
         ++view->frames_dropped;
       }
@@ -422,7 +398,8 @@ VZ_API vz_result VZ_CALL vz_get_stats(vz_view* view, vz_stats* stats) {
                         own.devices_made,
                         own.device_failures,
                         own.surfaces_busy,
-                        own.last_present_ms};
+                        own.last_present_ms,
+                        view->view->draw_path()};
   WriteRecord(record, stats);
   return VZ_OK;
 }
@@ -448,6 +425,64 @@ VZ_API vz_result VZ_CALL vz_get_subview_stats(vz_view* view, const char* key,
         static_cast<std::uint32_t>(own.last_shown_frame)};
     WriteRecord(record, stats);
     return VZ_OK;
+  });
+}
+
+VZ_API vz_result VZ_CALL vz_set_draw_path(vz_view* view, std::int32_t path) {
+  if (view == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  if (path != VZ_PATH_AUTO && path != VZ_PATH_SHADER && path != VZ_PATH_SURFACE) {
+    return VZ_ERROR_BAD_VALUE;
+  }
+  view->view->SetDrawPath(path);
+  return VZ_OK;
+}
+
+VZ_API vz_result VZ_CALL vz_set_subview_color(vz_view* view, const char* key,
+                                              std::uint32_t key_length,
+                                              std::int32_t source_type,
+                                              std::int32_t matrix,
+                                              std::int32_t range) {
+  if (view == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  if (const vz_result bad = CheckKey(key, key_length)) return bad;
+  if (matrix < VZ_MATRIX_AUTO || matrix > VZ_MATRIX_BT709 ||
+      (range != VZ_RANGE_LIMITED && range != VZ_RANGE_FULL)) {
+    return VZ_ERROR_BAD_VALUE;
+  }
+  return Guarded([&]() -> vz_result {
+    view->listed_key.assign(key, key_length);
+    return view->view->SetSubviewColor(
+               view->listed_key, source_type,
+               static_cast<quillon::av::YuvMatrix>(matrix),
+               static_cast<quillon::av::YuvRange>(range))
+               ? VZ_OK
+               : VZ_ERROR_NO_SUCH_SUBVIEW;
+  });
+}
+
+VZ_API vz_result VZ_CALL vz_snapshot(vz_view* view, void* pixels,
+                                     std::int32_t stride, std::uint32_t width,
+                                     std::uint32_t height) {
+  if (view == nullptr || pixels == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  if (stride < 0 || static_cast<std::uint64_t>(stride) < 4ull * width) {
+    return VZ_ERROR_BAD_STRIDE;
+  }
+  if (width == 0 || height == 0) return VZ_ERROR_BAD_SIZE;
+  D3DVideoRootView& own = *view->view;
+  const HWND window = own.window();
+  if (window == nullptr) return VZ_ERROR_NO_DEVICE;
+  if (!IsWindow(window)) return VZ_ERROR_NO_WINDOW;
+  RECT client{};
+  if (!GetClientRect(window, &client)) return VZ_ERROR_NO_WINDOW;
+  if (static_cast<std::int64_t>(width) > std::int64_t{client.right} - client.left ||
+      static_cast<std::int64_t>(height) > std::int64_t{client.bottom} - client.top) {
+    return VZ_ERROR_BAD_SIZE;
+  }
+  return Guarded([&]() -> vz_result {
+    if (own.Snapshot(static_cast<std::uint8_t*>(pixels), stride, width, height)) {
+      return VZ_OK;
+    }
+    return DrawResult(*view) == VZ_ERROR_NO_WINDOW ? VZ_ERROR_NO_WINDOW
+                                                   : VZ_ERROR_NO_DEVICE;
   });
 }
 

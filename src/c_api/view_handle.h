@@ -16,8 +16,6 @@
 struct vz_view {
   quillon::av::D3DVideoRootView* view = nullptr;  // owned: Destroy() frees it
   quillon::av::VideoFrame frame{};  // its identifier's capacity is reused
-  std::unique_ptr<std::uint8_t[]> packed;  // frames that were not packed I420
-  std::size_t packed_capacity = 0;
   std::string listed_key;  // the copy of a key that a lookup or listing uses
   // Frames that passed every check but were not kept because memory ran out
   // (packing them, or the view's copy); the view does not count those.

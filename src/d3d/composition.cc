@@ -1,7 +1,10 @@
 // The composition pass: clear to the background colour, stretch every
 // sub-view's surface in registry order, present the client rectangle.
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "d3d/clock.h"
 #include "d3d/d3d_video_root_view.h"
@@ -51,6 +54,25 @@ bool D3DVideoRootView::DrawSubview(Subview& entry, const RECT& client,
                                         kRenderModeCover;
   const RECT destination = cover ? ComputeAreaRect(entry, client)
                                  : ComputeDestinationRect(entry, client);
+  if (shader_device_) {
+    if (!shader_->Refresh(device_.Get(), entry, &stats_.surfaces_busy) ||
+        entry.surface_frame == 0) {
+      return false;
+    }
+    RECT source{0, 0, static_cast<LONG>(entry.surface_width),
+                static_cast<LONG>(entry.surface_height)};
+    if (cover &&
+        !ComputeCoverSourceRect(
+            std::int64_t{destination.right} - destination.left,
+            std::int64_t{destination.bottom} - destination.top,
+            entry.surface_width, entry.surface_height, &source)) {
+      return false;
+    }
+    return shader_->Draw(device_.Get(), entry, destination, source,
+                         back_buffer_);
+  }
+  // A picture kept as the shader path keeps it is turned on the CPU first.
+  if (!entry.KeptTurned() && shader_ != nullptr) shader_->ToSurfaceForm(entry);
   if (!entry.surface) {
     // Back from frame_bytes at the recorded size.
     EnsureSurface(device_.Get(), entry, entry.surface_width,
@@ -120,34 +142,44 @@ void D3DVideoRootView::ComposeOnReadyDevice(std::uint64_t now_ms) {
   ComposeScene(now_ms, false);
 }
 
-bool D3DVideoRootView::ComposeScene(std::uint64_t now_ms, bool may_remake) {
+D3DVideoRootView::Scene D3DVideoRootView::DrawScene(bool may_remake,
+                                                    RECT* client) {
   if (FAILED(device_->Clear(0, nullptr, D3DCLEAR_TARGET, background_color_,
                             1.0f, 0))) {
-    return true;
+    return Scene::kFailed;
   }
-  if (FAILED(device_->BeginScene())) return true;
-  RECT client{};
+  if (FAILED(device_->BeginScene())) return Scene::kFailed;
   bool remake = false;
   {
     ComRef<IDirect3DSurface9> back_buffer;
     if (SUCCEEDED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO,
                                          back_buffer.GetAddressOf()))) {
-      GetClientRect(window_, &client);
-      remake = may_remake && NeedsLargerBackBuffer(client);
+      GetClientRect(window_, client);
+      remake = may_remake && NeedsLargerBackBuffer(*client);
       if (!remake) {
+        if (shader_device_) shader_->BeginPass(device_.Get());
         for (Subview& entry : subviews_.entries()) {
           entry.drawn_frame =
-              DrawSubview(entry, client, back_buffer.Get()) ? entry.surface_frame
-                                                            : 0;
+              DrawSubview(entry, *client, back_buffer.Get()) ? entry.surface_frame
+                                                             : 0;
         }
+        if (shader_device_) shader_->EndPass(device_.Get());
       }
     }
     // The back buffer (or whatever a failed call handed back) goes here.
   }
   if (remake) {
     device_->EndScene();
-    return false;
+    return Scene::kRemake;
   }
+  return Scene::kDrawn;
+}
+
+bool D3DVideoRootView::ComposeScene(std::uint64_t now_ms, bool may_remake) {
+  RECT client{};
+  const Scene scene = DrawScene(may_remake, &client);
+  if (scene == Scene::kRemake) return false;
+  if (scene == Scene::kFailed) return true;
   RECT present{};
   GetClientRect(window_, &present);
   device_->EndScene();
@@ -169,6 +201,68 @@ bool D3DVideoRootView::ComposeScene(std::uint64_t now_ms, bool may_remake) {
     }
     entry.drawn_frame = 0;
   }
+  return true;
+}
+
+bool D3DVideoRootView::Snapshot(std::uint8_t* pixels, std::int32_t stride,
+                                std::uint32_t width, std::uint32_t height) {
+  if (!PrepareDevice()) return false;
+  RECT client{};
+  // Drawn as a pass would draw it, into the back buffer the device has, and
+  // never presented: the window keeps what it shows.
+  const Scene scene = DrawScene(false, &client);
+  for (Subview& entry : subviews_.entries()) entry.drawn_frame = 0;
+  if (scene != Scene::kDrawn) return false;
+  device_->EndScene();
+  return ReadBackBuffer(pixels, stride, width, height);
+}
+
+bool D3DVideoRootView::ReadBackBuffer(std::uint8_t* pixels, std::int32_t stride,
+                                      std::uint32_t width,
+                                      std::uint32_t height) {
+  if (back_buffer_format_ != D3DFMT_X8R8G8B8 &&
+      back_buffer_format_ != D3DFMT_A8R8G8B8) {
+    return false;
+  }
+  ComRef<IDirect3DSurface9> back_buffer;
+  ComRef<IDirect3DSurface9> copy;
+  if (FAILED(device_->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO,
+                                    back_buffer.GetAddressOf())) ||
+      FAILED(device_->CreateOffscreenPlainSurface(
+          back_buffer_.width, back_buffer_.height, back_buffer_format_,
+          D3DPOOL_SYSTEMMEM, copy.GetAddressOf(), nullptr)) ||
+      !copy ||
+      FAILED(device_->GetRenderTargetData(back_buffer.Get(), copy.Get()))) {
+    return false;
+  }
+  D3DLOCKED_RECT locked{};
+  if (FAILED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return false;
+  // Past the back buffer (a client area larger than any it could have):
+  // the background, as the window shows there.
+  const std::uint32_t inside_width = std::min(width, back_buffer_.width);
+  const std::uint32_t inside_height = std::min(height, back_buffer_.height);
+  const std::uint8_t background[4] = {
+      static_cast<std::uint8_t>(background_color_),
+      static_cast<std::uint8_t>(background_color_ >> 8),
+      static_cast<std::uint8_t>(background_color_ >> 16), 255};
+  for (std::uint32_t row = 0; row < height; ++row) {
+    std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(row) * stride;
+    std::uint32_t column = 0;
+    if (row < inside_height && locked.pBits != nullptr) {
+      const std::uint8_t* in = static_cast<const std::uint8_t*>(locked.pBits) +
+                               static_cast<std::ptrdiff_t>(row) * locked.Pitch;
+      for (; column < inside_width; ++column) {
+        out[4 * column] = in[4 * column];
+        out[4 * column + 1] = in[4 * column + 1];
+        out[4 * column + 2] = in[4 * column + 2];
+        out[4 * column + 3] = 255;
+      }
+    }
+    for (; column < width; ++column) {
+      std::memcpy(out + 4 * column, background, 4);
+    }
+  }
+  copy->UnlockRect();
   return true;
 }
 

@@ -11,6 +11,7 @@ D3DVideoRootView::~D3DVideoRootView() {
   // The members would go in this order too; spelled out because the order is
   // the contract: every surface, then the device, then the Direct3D object.
   subviews_.Clear();
+  if (shader_ != nullptr) shader_->DeviceGone();
   device_.Reset();
   ReleaseDirect3D(d3d_);
 }
@@ -38,6 +39,34 @@ void D3DVideoRootView::ReleaseResources() {
 }
 
 void D3DVideoRootView::Destroy() { delete this; }
+
+void D3DVideoRootView::InstallShaderPath(std::unique_ptr<DrawPath> path) {
+  ReleaseDeviceObjects();
+  shader_ = std::move(path);
+  try_now_ = true;
+}
+
+void D3DVideoRootView::SetDrawPath(std::int32_t path) {
+  if (path == path_choice_) return;
+  path_choice_ = path;
+  // The host changed the conditions: the next drawing operation makes a
+  // device for the new choice at once.
+  if (device_ || d3d_) {
+    ReleaseDeviceObjects();
+  }
+  keep_object_ = false;
+  try_now_ = true;
+}
+
+bool D3DVideoRootView::SetSubviewColor(const std::string& identifier,
+                                       std::int32_t source_type,
+                                       YuvMatrix matrix, YuvRange range) {
+  Subview* entry = subviews_.Find(identifier, source_type);
+  if (entry == nullptr) return false;
+  entry->matrix = matrix;
+  entry->range = range;
+  return true;
+}
 
 std::int32_t D3DVideoRootView::GetViewKind() { return kViewKind; }
 

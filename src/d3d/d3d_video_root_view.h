@@ -3,8 +3,10 @@
 #define VUROZIZI3R_D3D_D3D_VIDEO_ROOT_VIEW_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "d3d/draw_path.h"
 #include "model/back_buffer_growth.h"
 #include "model/frame_schedule.h"
 #include "model/retry_backoff.h"
@@ -49,6 +51,40 @@ class D3DVideoRootView final : public AVVideoRootView {
   // Draws render mode 3 as cover and accepts kRotationMirror; the C
   // interface's views only.
   void EnableExtensions() { extensions_ = true; }
+
+  // The C interface's drawing paths. With a shader path installed, a device
+  // is made for the path chosen: kPathAuto the shader path where the
+  // device can, else the surface path; kPathShader or kPathSurface that one
+  // only (no device where it cannot). Without one, always the surface path.
+  static constexpr std::int32_t kPathAuto = 0;
+  static constexpr std::int32_t kPathShader = 1;
+  static constexpr std::int32_t kPathSurface = 2;
+  void InstallShaderPath(std::unique_ptr<DrawPath> path);
+  // A change makes the device anew at the next drawing operation, whatever
+  // the wait; the kept pictures stay.
+  void SetDrawPath(std::int32_t path);
+  // The path the device draws with; 0 without a device.
+  std::uint32_t draw_path() const {
+    return !device_ ? 0u
+                    : static_cast<std::uint32_t>(shader_device_ ? kPathShader
+                                                                : kPathSurface);
+  }
+  // A frame in the host's own planes and format (the C interface): taken in
+  // them by the shader path, else packed into I420 for the surface path.
+  // The same rules as DrawFrame otherwise.
+  void DrawPicture(const std::string& identifier, std::int32_t source_type,
+                   const SourcePicture& picture);
+  // The colour a sub-view's pictures are converted with (the shader path's;
+  // the surface path converts as the driver does). False for no such
+  // sub-view.
+  bool SetSubviewColor(const std::string& identifier, std::int32_t source_type,
+                       YuvMatrix matrix, YuvRange range);
+  // The view composed as a pass would present it now, read back without
+  // presenting: the client area's top-left width x height as B, G, R, 255,
+  // rows `stride` bytes apart. The caller checked the buffer and that the
+  // size lies in the client area. False when nothing can be composed.
+  bool Snapshot(std::uint8_t* pixels, std::int32_t stride, std::uint32_t width,
+                std::uint32_t height);
   // When a picture taken since the last pass that showed it waits and the
   // frame path's schedule allows a pass now, runs that pass (a frame-path
   // pass). Answers -1 when no picture waits, else the milliseconds until
@@ -127,6 +163,17 @@ class D3DVideoRootView final : public AVVideoRootView {
   // the client area needs a larger back buffer (and `may_remake`): the scene
   // is ended and nothing presented.
   bool ComposeScene(std::uint64_t now_ms, bool may_remake);
+  // Clears and draws every sub-view into the back buffer inside a scene,
+  // into `client` the client rectangle. kDrawn leaves the scene open for
+  // the caller to end; kRemake (the client area needs a larger back buffer,
+  // and `may_remake`) has ended it; kFailed began none.
+  enum class Scene { kDrawn, kRemake, kFailed };
+  Scene DrawScene(bool may_remake, RECT* client);
+  // Copies the back buffer's top-left into the snapshot's pixels.
+  bool ReadBackBuffer(std::uint8_t* pixels, std::int32_t stride,
+                      std::uint32_t width, std::uint32_t height);
+  // Picks the path for a device of this adapter; false when none can draw.
+  bool ChoosePath(const D3DDISPLAYMODE& mode, const D3DCAPS9& caps);
   // Turns the frame into the entry's frame_bytes (sized already) and, when
   // the device is ready, into its surface. True when the frame path's pass
   // may run now: the picture was uploaded, or its lock was refused.
@@ -170,6 +217,13 @@ class D3DVideoRootView final : public AVVideoRootView {
   BufferExtent largest_back_buffer_;
   ViewStats stats_;
   bool extensions_ = false;
+  // The shader path (the C interface's views only), the path asked for, and
+  // whether the device was made for the shader path. The display format the
+  // device's back buffer has.
+  std::unique_ptr<DrawPath> shader_;
+  std::int32_t path_choice_ = kPathAuto;
+  bool shader_device_ = false;
+  D3DFORMAT back_buffer_format_ = D3DFMT_UNKNOWN;
 };
 
 }  // namespace av

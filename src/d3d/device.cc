@@ -87,11 +87,21 @@ D3DVideoRootView::Creation D3DVideoRootView::CreateObjectAndDevice(
     bool cover_client) {
   D3DDISPLAYMODE mode{};
   if (!d3d_ && !AcquireDirect3D(d3d_)) return Creation::kFailed;
-  if (!ProbeYV12Conversion(d3d_.Get(), mode)) return Creation::kFailed;
   D3DCAPS9 caps{};
-  if (FAILED(d3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) {
+  if (shader_ == nullptr || path_choice_ == kPathSurface) {
+    // The surface path alone, probed as the availability check does.
+    shader_device_ = false;
+    if (!ProbeYV12Conversion(d3d_.Get(), mode)) return Creation::kFailed;
+    if (FAILED(d3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps))) {
+      return Creation::kFailed;
+    }
+  } else if (FAILED(d3d_->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)) ||
+             FAILED(d3d_->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
+                                        &caps)) ||
+             !ChoosePath(mode, caps)) {
     return Creation::kFailed;
   }
+  back_buffer_format_ = mode.Format;
   largest_back_buffer_.width = caps.MaxTextureWidth != 0
                                    ? caps.MaxTextureWidth
                                    : kFallbackBackBufferSize;
@@ -121,15 +131,33 @@ D3DVideoRootView::Creation D3DVideoRootView::CreateObjectAndDevice(
     device_.Reset();
     return larger ? Creation::kLargerRefused : Creation::kDeviceRefused;
   }
+  if (shader_device_ && !shader_->DeviceMade(device_.Get())) {
+    shader_->DeviceGone();
+    device_.Reset();
+    return Creation::kFailed;
+  }
   back_buffer_.width = width;
   back_buffer_.height = height;
   device_->Clear(0, nullptr, D3DCLEAR_TARGET, background_color_, 1.0f, 0);
   return Creation::kMade;
 }
 
+bool D3DVideoRootView::ChoosePath(const D3DDISPLAYMODE& mode,
+                                  const D3DCAPS9& caps) {
+  shader_device_ = shader_->Supports(d3d_.Get(), mode, caps);
+  if (shader_device_) return true;
+  if (path_choice_ == kPathShader) return false;
+  return SUCCEEDED(d3d_->CheckDeviceFormatConversion(
+      D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, kFormatYV12, mode.Format));
+}
+
 void D3DVideoRootView::ReleaseDeviceObjects() {
-  for (Subview& entry : subviews_.entries()) entry.surface.Reset();
+  for (Subview& entry : subviews_.entries()) {
+    entry.surface.Reset();
+    for (ComRef<IDirect3DTexture9>& plane : entry.planes) plane.Reset();
+  }
   presents_unseen_ = false;
+  if (shader_ != nullptr) shader_->DeviceGone();
   device_.Reset();
   ReleaseDirect3D(d3d_);
 }

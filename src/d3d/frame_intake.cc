@@ -45,6 +45,59 @@ void D3DVideoRootView::DrawFrame(const VideoFrame* frame) {
   schedule_.PassRan(now);
 }
 
+void D3DVideoRootView::DrawPicture(const std::string& identifier,
+                                   std::int32_t source_type,
+                                   const SourcePicture& picture) {
+  const bool ready = PrepareDevice();
+  const bool shader = shader_ != nullptr &&
+                      (device_ ? shader_device_ : path_choice_ != kPathSurface);
+  if (!shader) {
+    // The surface path takes packed I420, turned on the CPU.
+    const auto bytes = static_cast<std::uint32_t>(
+        I420Bytes(static_cast<std::uint64_t>(picture.width),
+                  static_cast<std::uint64_t>(picture.height)));
+    VideoFrame frame;  // its key is not read: the entry is found here
+    frame.source_type = source_type;
+    frame.color_format = 0;
+    frame.width = picture.width;
+    frame.height = picture.height;
+    frame.rotation = picture.turn | (picture.mirror ? kRotationMirror : 0u);
+    frame.data_size = bytes;
+    frame.data = shader_ != nullptr ? shader_->PackedI420(picture)
+                                    : picture.planes[0];
+    Subview* entry = subviews_.Find(identifier, source_type);
+    if (entry == nullptr) {
+      ++stats_.frames_dropped;
+      return;
+    }
+    if (entry->frame_bytes.size() != bytes) entry->frame_bytes.resize(bytes);
+    if (!KeepFrame(frame, *entry, ready)) return;
+  } else {
+    Subview* entry = subviews_.Find(identifier, source_type);
+    if (entry == nullptr) {
+      ++stats_.frames_dropped;
+      return;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(
+        I420Bytes(static_cast<std::uint64_t>(picture.width),
+                  static_cast<std::uint64_t>(picture.height)));
+    if (entry->frame_bytes.size() != bytes) entry->frame_bytes.resize(bytes);
+    const DrawPath::Taken taken =
+        shader_->Take(ready ? device_.Get() : nullptr, picture, *entry);
+    TakeFrame(*entry);
+    if (taken == DrawPath::Taken::kUploaded) {
+      entry->surface_frame = entry->stats.frames_taken;
+    } else if (taken == DrawPath::Taken::kBusy) {
+      ++stats_.surfaces_busy;
+    }
+    if (!ready || taken == DrawPath::Taken::kKept) return;
+  }
+  const std::uint64_t now = NowMilliseconds();
+  if (!schedule_.Due(now)) return;
+  ComposeAndPresent(now);
+  schedule_.PassRan(now);
+}
+
 bool D3DVideoRootView::KeepFrame(const VideoFrame& frame, Subview& entry,
                                  bool ready) {
   std::uint32_t code = frame.rotation;
@@ -67,6 +120,10 @@ bool D3DVideoRootView::KeepFrame(const VideoFrame& frame, Subview& entry,
     }
     return false;
   }
+  // The surface path keeps pictures turned.
+  entry.kept_nv12 = false;
+  entry.kept_turn = 0;
+  entry.kept_mirror = false;
   const auto rotate_into_frame_bytes = [&] {
     ApplyRotation(code, frame.data, frame.data_size, frame.width, frame.height,
                   entry.frame_bytes.data(), mirror);
