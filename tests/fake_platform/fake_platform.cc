@@ -10,6 +10,7 @@ void ForgetDeviceTriesForTesting() __attribute__((weak));
 }  // namespace quillon
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -43,6 +44,10 @@ struct State {
   DWORD dev_caps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
   DWORD max_texture_width = 16384;
   DWORD max_texture_height = 16384;
+  DWORD pixel_shader_version = 0;
+  DWORD texture_caps = 0;
+  std::vector<D3DFORMAT> texture_formats = {D3DFMT_L8, D3DFMT_A8L8};
+  std::vector<Draw> draws;
   bool create_device_without_window = false;
   UINT back_buffer_limit_width = 0;
   UINT back_buffer_limit_height = 0;
@@ -104,6 +109,8 @@ std::string FormatText(D3DFORMAT format) {
   if (static_cast<std::uint32_t>(format) == MAKEFOURCC('Y', 'V', '1', '2')) {
     return "YV12";
   }
+  if (format == D3DFMT_L8) return "L8";
+  if (format == D3DFMT_A8L8) return "A8L8";
   return std::to_string(static_cast<std::uint32_t>(format));
 }
 
@@ -165,6 +172,12 @@ class FakeObject {
     const ULONG left = --references_;
     if (left == 0) delete this;
     return left;
+  }
+  // The references Direct3D objects hold on each other (a device on its
+  // bound textures): counted, not journalled.
+  void Hold() { ++references_; }
+  void Drop() {
+    if (--references_ == 0) delete this;
   }
   virtual const void* interface_pointer() const = 0;
 
@@ -262,6 +275,186 @@ FakeSurface* AsFake(IDirect3DSurface9* surface) {
   return static_cast<FakeSurface*>(surface);
 }
 
+std::size_t BytesPerTexel(D3DFORMAT format) {
+  switch (format) {
+    case D3DFMT_L8:
+      return 1;
+    case D3DFMT_A8L8:
+      return 2;
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8R8G8B8:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+bool IsPowerOfTwo(UINT value) { return value != 0 && (value & (value - 1)) == 0; }
+
+class FakeTexture final : public IDirect3DTexture9, public FakeObject {
+ public:
+  FakeTexture(std::uint32_t width, std::uint32_t height, DWORD usage,
+              D3DFORMAT format, D3DPOOL pool)
+      : FakeObject("texture"),
+        width_(width),
+        height_(height),
+        usage_(usage),
+        format_(format),
+        pool_(pool),
+        row_bytes_(static_cast<std::size_t>(width) * BytesPerTexel(format)) {
+    pitch_ = ((row_bytes_ + 3) / 4) * 4 + S().pitch_padding;
+    pitch_ += pitch_ % 2;
+    storage_.assign(pitch_ * height_ + 2 * kBlockGuard, kGuardByte);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
+
+  HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* locked,
+                                     const RECT* rect, DWORD flags) override {
+    if (!S().quiet) {
+      Log("LockRect(" + name() + "," + std::to_string(level) + "," + RectText(rect) + "," +
+          Hex(flags) + ")");
+    }
+    const HRESULT result = Scripted("LockRect");
+    if (FAILED(result)) return result;
+    // Video memory locks only for a dynamic texture.
+    const bool lockable = pool_ != D3DPOOL_DEFAULT || (usage_ & D3DUSAGE_DYNAMIC) != 0;
+    if (level != 0 || locked == nullptr || locked_ || !lockable) return D3DERR_INVALIDCALL;
+    std::size_t offset = 0;
+    if (rect != nullptr) {
+      if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right ||
+          rect->top >= rect->bottom || static_cast<std::int64_t>(rect->right) > width_ ||
+          static_cast<std::int64_t>(rect->bottom) > height_) {
+        return D3DERR_INVALIDCALL;
+      }
+      offset = static_cast<std::size_t>(rect->top) * pitch_ +
+               static_cast<std::size_t>(rect->left) * BytesPerTexel(format_);
+    }
+    locked_ = true;
+    locked->Pitch = static_cast<INT>(pitch_);
+    locked->pBits = storage_.data() + kBlockGuard + offset;
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) override {
+    if (!S().quiet) Log("UnlockRect(" + name() + "," + std::to_string(level) + ")");
+    const HRESULT result = Scripted("UnlockRect");
+    if (level != 0 || !locked_) return D3DERR_INVALIDCALL;
+    locked_ = false;
+    return result;
+  }
+
+  const void* interface_pointer() const override {
+    return static_cast<const IDirect3DTexture9*>(this);
+  }
+  TextureInfo info() const { return {width_, height_, pitch_, format_, usage_, pool_}; }
+  const std::uint8_t* bits() const { return storage_.data() + kBlockGuard; }
+
+  bool GuardsIntact() const {
+    const auto guard_only = [&](std::size_t begin, std::size_t end) {
+      return std::all_of(storage_.begin() + static_cast<std::ptrdiff_t>(begin),
+                         storage_.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](std::uint8_t byte) { return byte == kGuardByte; });
+    };
+    if (!guard_only(0, kBlockGuard)) return false;
+    for (std::size_t r = 0; r < height_; ++r) {
+      const std::size_t row = kBlockGuard + r * pitch_;
+      if (!guard_only(row + row_bytes_, row + pitch_)) return false;
+    }
+    return guard_only(kBlockGuard + pitch_ * height_, storage_.size());
+  }
+
+ private:
+  std::uint32_t width_;
+  std::uint32_t height_;
+  DWORD usage_;
+  D3DFORMAT format_;
+  D3DPOOL pool_;
+  std::size_t row_bytes_;
+  std::size_t pitch_ = 0;
+  std::vector<std::uint8_t> storage_;
+  bool locked_ = false;
+};
+
+FakeTexture* AsFake(IDirect3DBaseTexture9* texture) {
+  // Every base texture the fake hands out is one of its 2D textures.
+  return static_cast<FakeTexture*>(static_cast<IDirect3DTexture9*>(texture));
+}
+
+class FakePixelShader final : public IDirect3DPixelShader9, public FakeObject {
+ public:
+  FakePixelShader(const DWORD* tokens, std::size_t count)
+      : FakeObject("pixelshader"), tokens_(tokens, tokens + count) {}
+  ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
+
+  const void* interface_pointer() const override {
+    return static_cast<const IDirect3DPixelShader9*>(this);
+  }
+  const std::vector<DWORD>& tokens() const { return tokens_; }
+
+ private:
+  std::vector<DWORD> tokens_;
+};
+
+FakePixelShader* AsFake(IDirect3DPixelShader9* shader) {
+  return static_cast<FakePixelShader*>(shader);
+}
+
+// The token count of a pixel shader's bytecode, its end token included, or
+// 0 if it is not one. From version 2.0 every instruction token carries its
+// length in bits 24..27; earlier versions are walked to the end token.
+constexpr std::size_t kMaxShaderTokens = 1 << 16;
+constexpr DWORD kShaderEndToken = 0x0000FFFFu;
+constexpr DWORD kShaderCommentOpcode = 0xFFFEu;
+std::size_t ShaderTokenCount(const DWORD* tokens) {
+  if ((tokens[0] & 0xFFFF0000u) != 0xFFFF0000u) return 0;
+  const bool lengths = (tokens[0] & 0xFF00u) >= 0x0200u;
+  std::size_t at = 1;
+  while (at < kMaxShaderTokens) {
+    const DWORD token = tokens[at];
+    if (token == kShaderEndToken) return at + 1;
+    if ((token & 0xFFFFu) == kShaderCommentOpcode) {
+      at += 1 + ((token >> 16) & 0x7FFFu);
+    } else if (lengths) {
+      at += 1 + ((token >> 24) & 0x0Fu);
+    } else {
+      ++at;
+    }
+  }
+  return 0;
+}
+
+std::string ShaderVersionText(DWORD version) {
+  return "ps_" + std::to_string((version >> 8) & 0xFFu) + "_" + std::to_string(version & 0xFFu);
+}
+
+// Vertices a draw of `count` primitives reads, 0 for an unknown type.
+std::size_t VertexCount(D3DPRIMITIVETYPE type, UINT count) {
+  switch (static_cast<std::uint32_t>(type)) {
+    case 1:  // point list
+      return count;
+    case 2:  // line list
+      return 2 * static_cast<std::size_t>(count);
+    case 3:  // line strip
+      return static_cast<std::size_t>(count) + 1;
+    case 4:  // triangle list
+      return 3 * static_cast<std::size_t>(count);
+    case 5:  // triangle strip
+    case 6:  // triangle fan
+      return static_cast<std::size_t>(count) + 2;
+    default:
+      return 0;
+  }
+}
+
+// Limits of a Direct3D 9 device's drawing state.
+constexpr DWORD kSamplers = 16;
+constexpr DWORD kSamplerStates = 14;  // D3DSAMP_ADDRESSU (1) .. 13
+constexpr DWORD kTextureStages = 8;
+constexpr DWORD kTextureStageStates = 33;  // D3DTSS_COLOROP (1) .. 32
+constexpr DWORD kRenderStates = 256;
+constexpr UINT kPixelShaderConstants = 224;
+
 class FakeDevice final : public IDirect3DDevice9, public FakeObject {
  public:
   FakeDevice(std::uint32_t back_buffer_width, std::uint32_t back_buffer_height)
@@ -272,6 +465,11 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
         made_at_ms_(NowMs()) {}
   ~FakeDevice() override {
     if (back_buffer_ != nullptr) back_buffer_->Release();
+    for (FakeTexture*& texture : textures_) {
+      if (texture != nullptr) texture->Drop();
+      texture = nullptr;
+    }
+    if (pixel_shader_ != nullptr) pixel_shader_->Drop();
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
@@ -298,10 +496,13 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
   }
   HRESULT STDMETHODCALLTYPE BeginScene() override {
     if (!S().quiet) Log("BeginScene()");
-    return Scripted("BeginScene");
+    const HRESULT result = Scripted("BeginScene");
+    if (SUCCEEDED(result)) in_scene_ = true;
+    return result;
   }
   HRESULT STDMETHODCALLTYPE EndScene() override {
     if (!S().quiet) Log("EndScene()");
+    in_scene_ = false;
     return Scripted("EndScene");
   }
   HRESULT STDMETHODCALLTYPE GetBackBuffer(UINT swap_chain, UINT back_buffer,
@@ -390,16 +591,278 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
     return result;
   }
 
+  HRESULT STDMETHODCALLTYPE CreateTexture(UINT width, UINT height, UINT levels,
+                                          DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                          IDirect3DTexture9** texture,
+                                          HANDLE* shared_handle) override {
+    const PlatformScope scope;
+    std::string line;
+    if (!S().quiet) {
+      line = "CreateTexture(" + std::to_string(width) + "," + std::to_string(height) + "," +
+             std::to_string(levels) + "," + Hex(usage) + "," + FormatText(format) + "," +
+             std::to_string(pool) + "," + (shared_handle == nullptr ? "null" : "handle") + ")";
+    }
+    HRESULT result = Scripted("CreateTexture");
+    if (SUCCEEDED(result) && !TextureAllowed(width, height, levels, format)) {
+      result = D3DERR_INVALIDCALL;
+    }
+    if (FAILED(result)) {
+      *texture = nullptr;
+      if (!S().quiet) Log(line);
+      return result;
+    }
+    FakeTexture* made = new FakeTexture(width, height, usage, format, pool);
+    if (!S().quiet) Log(line + " -> " + made->name());
+    *texture = made;
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreatePixelShader(const DWORD* function,
+                                              IDirect3DPixelShader9** shader) override {
+    const PlatformScope scope;
+    const std::size_t count = function == nullptr ? 0 : ShaderTokenCount(function);
+    std::string line;
+    if (!S().quiet) {
+      line = "CreatePixelShader(" +
+             (count == 0 ? std::string("invalid") : ShaderVersionText(function[0])) + "," +
+             std::to_string(count) + ")";
+    }
+    HRESULT result = Scripted("CreatePixelShader");
+    // A shader of a later version than the device runs is refused.
+    const DWORD supported = S().pixel_shader_version & 0xFFFFu;
+    if (SUCCEEDED(result) && (count == 0 || (function[0] & 0xFFFFu) > supported)) {
+      result = D3DERR_INVALIDCALL;
+    }
+    if (FAILED(result)) {
+      if (shader != nullptr) *shader = nullptr;
+      if (!S().quiet) Log(line);
+      return result;
+    }
+    FakePixelShader* made = new FakePixelShader(function, count);
+    if (!S().quiet) Log(line + " -> " + made->name());
+    *shader = made;
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetPixelShader(IDirect3DPixelShader9* shader) override {
+    if (!S().quiet) Log("SetPixelShader(" + NameOf(shader) + ")");
+    const HRESULT result = Scripted("SetPixelShader");
+    if (FAILED(result)) return result;
+    Rebind(pixel_shader_, shader == nullptr ? nullptr : AsFake(shader));
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetPixelShaderConstantF(UINT start_register, const float* data,
+                                                    UINT vector4f_count) override {
+    if (!S().quiet) {
+      std::string line = "SetPixelShaderConstantF(" + std::to_string(start_register) + ",";
+      if (data == nullptr) {
+        line += "null,";
+      } else {
+        for (UINT i = 0; i < vector4f_count && i < kPixelShaderConstants; ++i) {
+          char vector[96];
+          std::snprintf(vector, sizeof vector, "{%g,%g,%g,%g},",
+                        static_cast<double>(data[4 * i]), static_cast<double>(data[4 * i + 1]),
+                        static_cast<double>(data[4 * i + 2]),
+                        static_cast<double>(data[4 * i + 3]));
+          line += vector;
+        }
+      }
+      Log(line + std::to_string(vector4f_count) + ")");
+    }
+    const HRESULT result = Scripted("SetPixelShaderConstantF");
+    if (FAILED(result)) return result;
+    if (start_register > kPixelShaderConstants ||
+        vector4f_count > kPixelShaderConstants - start_register ||
+        (data == nullptr && vector4f_count != 0)) {
+      return D3DERR_INVALIDCALL;
+    }
+    for (UINT i = 0; i < vector4f_count; ++i) {
+      std::copy(data + 4 * i, data + 4 * i + 4, constants_[start_register + i].begin());
+    }
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override {
+    if (!S().quiet) Log("SetTexture(" + std::to_string(stage) + "," + NameOf(texture) + ")");
+    const HRESULT result = Scripted("SetTexture");
+    if (FAILED(result)) return result;
+    if (stage >= kSamplers) return D3DERR_INVALIDCALL;
+    Rebind(textures_[stage], texture == nullptr ? nullptr : AsFake(texture));
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type,
+                                            DWORD value) override {
+    if (!S().quiet) {
+      Log("SetSamplerState(" + std::to_string(sampler) + "," + std::to_string(type) + "," +
+          std::to_string(value) + ")");
+    }
+    const HRESULT result = Scripted("SetSamplerState");
+    if (FAILED(result)) return result;
+    if (sampler >= kSamplers || type == 0 || type >= kSamplerStates) return D3DERR_INVALIDCALL;
+    sampler_states_[sampler].Set(type, value);
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
+                                                 DWORD value) override {
+    if (!S().quiet) {
+      Log("SetTextureStageState(" + std::to_string(stage) + "," + std::to_string(type) + "," +
+          std::to_string(value) + ")");
+    }
+    const HRESULT result = Scripted("SetTextureStageState");
+    if (FAILED(result)) return result;
+    if (stage >= kTextureStages || type == 0 || type >= kTextureStageStates) {
+      return D3DERR_INVALIDCALL;
+    }
+    stage_states_[stage].Set(type, value);
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
+    if (!S().quiet) {
+      Log("SetRenderState(" + std::to_string(state) + "," + std::to_string(value) + ")");
+    }
+    const HRESULT result = Scripted("SetRenderState");
+    if (FAILED(result)) return result;
+    if (state == 0 || state >= kRenderStates) return D3DERR_INVALIDCALL;
+    render_states_.Set(state, value);
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetFVF(DWORD fvf) override {
+    if (!S().quiet) Log("SetFVF(" + Hex(fvf) + ")");
+    const HRESULT result = Scripted("SetFVF");
+    if (FAILED(result)) return result;
+    fvf_ = fvf;
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitive_count,
+                                            const void* vertices,
+                                            UINT vertex_stride) override {
+    if (!S().quiet) {
+      Log("DrawPrimitiveUP(" + std::to_string(type) + "," + std::to_string(primitive_count) +
+          "," + (vertices == nullptr ? "null" : "vertices") + "," +
+          std::to_string(vertex_stride) + ")");
+    }
+    const HRESULT result = Scripted("DrawPrimitiveUP");
+    if (FAILED(result)) return result;
+    const std::size_t vertex_count = VertexCount(type, primitive_count);
+    if (!in_scene_ || vertices == nullptr || (primitive_count != 0 && vertex_count == 0)) {
+      return D3DERR_INVALIDCALL;
+    }
+    if (primitive_count == 0) return D3D_OK;
+    if (!S().quiet) RecordDraw(type, primitive_count, vertices, vertex_stride, vertex_count);
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetRenderTargetData(IDirect3DSurface9* render_target,
+                                                IDirect3DSurface9* destination) override {
+    if (!S().quiet) {
+      Log("GetRenderTargetData(" + NameOf(render_target) + "," + NameOf(destination) + ")");
+    }
+    const HRESULT result = Scripted("GetRenderTargetData");
+    if (FAILED(result)) return result;
+    if (render_target == nullptr || destination == nullptr) return D3DERR_INVALIDCALL;
+    const SurfaceInfo from = AsFake(render_target)->info();
+    const SurfaceInfo to = AsFake(destination)->info();
+    if (!from.back_buffer || from.width != to.width || from.height != to.height) {
+      return D3DERR_INVALIDCALL;
+    }
+    return D3D_OK;
+  }
+
   const void* interface_pointer() const override {
     return static_cast<const IDirect3DDevice9*>(this);
   }
 
+  FakeTexture* bound_texture(DWORD stage) const {
+    return stage < kSamplers ? textures_[stage] : nullptr;
+  }
+  FakePixelShader* pixel_shader() const { return pixel_shader_; }
+  const std::array<float, 4>& constant(UINT index) const { return constants_[index]; }
+  std::optional<DWORD> render_state(DWORD state) const { return render_states_.Get(state); }
+  std::optional<DWORD> sampler_state(DWORD sampler, DWORD type) const {
+    if (sampler >= kSamplers) return std::nullopt;
+    return sampler_states_[sampler].Get(type);
+  }
+  std::optional<DWORD> stage_state(DWORD stage, DWORD type) const {
+    if (stage >= kTextureStages) return std::nullopt;
+    return stage_states_[stage].Get(type);
+  }
+  DWORD fvf() const { return fvf_; }
+
  private:
+  // A table of states, each either set to a value or never set.
+  template <std::size_t kCount>
+  struct StateTable {
+    std::array<DWORD, kCount> values{};
+    std::bitset<kCount> set;
+    void Set(DWORD index, DWORD value) {
+      values[index] = value;
+      set[index] = true;
+    }
+    std::optional<DWORD> Get(DWORD index) const {
+      if (index >= kCount || !set[index]) return std::nullopt;
+      return values[index];
+    }
+  };
+
+  // Moves the device's own reference from what `slot` holds to `object`.
+  template <typename T>
+  static void Rebind(T*& slot, T* object) {
+    if (object != nullptr) object->Hold();
+    if (slot != nullptr) slot->Drop();
+    slot = object;
+  }
+
+  static bool TextureAllowed(UINT width, UINT height, UINT levels, D3DFORMAT format) {
+    const State& s = S();
+    const bool known = std::find(s.texture_formats.begin(), s.texture_formats.end(), format) !=
+                       s.texture_formats.end();
+    if (!known || BytesPerTexel(format) == 0 || levels != 1) return false;
+    if (width == 0 || height == 0 || width > s.max_texture_width ||
+        height > s.max_texture_height) {
+      return false;
+    }
+    const bool pow2_only = (s.texture_caps & D3DPTEXTURECAPS_POW2) != 0 &&
+                           (s.texture_caps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) == 0;
+    if (pow2_only && (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))) return false;
+    if ((s.texture_caps & D3DPTEXTURECAPS_SQUAREONLY) != 0 && width != height) return false;
+    return true;
+  }
+
+  void RecordDraw(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices,
+                  UINT stride, std::size_t vertex_count) {
+    Draw draw;
+    draw.device = name();
+    draw.type = type;
+    draw.primitive_count = primitive_count;
+    draw.stride = stride;
+    draw.fvf = fvf_;
+    const std::size_t per_vertex = stride / sizeof(float);
+    draw.vertices.resize(per_vertex * vertex_count);
+    const auto* bytes = static_cast<const std::uint8_t*>(vertices);
+    for (std::size_t v = 0; v < vertex_count; ++v) {
+      std::memcpy(draw.vertices.data() + v * per_vertex, bytes + v * stride,
+                  per_vertex * sizeof(float));
+    }
+    for (std::size_t stage = 0; stage < draw.textures.size(); ++stage) {
+      draw.textures[stage] = NameOf(static_cast<IDirect3DTexture9*>(textures_[stage]));
+    }
+    draw.pixel_shader = NameOf(static_cast<IDirect3DPixelShader9*>(pixel_shader_));
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::copy(constants_[i].begin(), constants_[i].end(), draw.constants.begin() + 4 * i);
+    }
+    S().draws.push_back(std::move(draw));
+  }
+
   std::uint32_t back_buffer_width_;
   std::uint32_t back_buffer_height_;
   FakeSurface* back_buffer_ = nullptr;  // the device's own reference
   LONG made_at_message_time_;
   std::uint64_t made_at_ms_;
+  bool in_scene_ = false;
+  // The drawing state; the device holds a reference to what is bound.
+  std::array<FakeTexture*, kSamplers> textures_{};
+  FakePixelShader* pixel_shader_ = nullptr;
+  std::array<std::array<float, 4>, kPixelShaderConstants> constants_{};
+  StateTable<kRenderStates> render_states_;
+  std::array<StateTable<kSamplerStates>, kSamplers> sampler_states_;
+  std::array<StateTable<kTextureStageStates>, kTextureStages> stage_states_;
+  DWORD fvf_ = 0;
 };
 
 class FakeDirect3D final : public IDirect3D9, public FakeObject {
@@ -434,6 +897,26 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
     return yv12 && known && device_type == D3DDEVTYPE_HAL ? D3D_OK
                                                          : D3DERR_NOTAVAILABLE;
   }
+  HRESULT STDMETHODCALLTYPE CheckDeviceFormat(UINT adapter, D3DDEVTYPE device_type,
+                                              D3DFORMAT adapter_format, DWORD usage,
+                                              D3DRESOURCETYPE resource_type,
+                                              D3DFORMAT check_format) override {
+    if (!S().quiet) {
+      Log("CheckDeviceFormat(" + std::to_string(adapter) + "," + std::to_string(device_type) +
+          "," + FormatText(adapter_format) + "," + Hex(usage) + "," +
+          std::to_string(resource_type) + "," + FormatText(check_format) + ")");
+    }
+    const HRESULT result = Scripted("CheckDeviceFormat");
+    if (FAILED(result)) return result;
+    const auto& formats = S().texture_formats;
+    const bool known =
+        std::find(formats.begin(), formats.end(), check_format) != formats.end();
+    const bool usage_known = usage == 0 || usage == D3DUSAGE_DYNAMIC;
+    return known && usage_known && resource_type == D3DRTYPE_TEXTURE &&
+                   device_type == D3DDEVTYPE_HAL
+               ? D3D_OK
+               : D3DERR_NOTAVAILABLE;
+  }
   HRESULT STDMETHODCALLTYPE GetDeviceCaps(UINT adapter, D3DDEVTYPE device_type,
                                           D3DCAPS9* caps) override {
     if (!S().quiet) Log("GetDeviceCaps(" + std::to_string(adapter) + "," +
@@ -446,6 +929,8 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
     caps->DevCaps = S().dev_caps;
     caps->MaxTextureWidth = S().max_texture_width;
     caps->MaxTextureHeight = S().max_texture_height;
+    caps->TextureCaps = S().texture_caps;
+    caps->PixelShaderVersion = S().pixel_shader_version;
     return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE CreateDevice(UINT adapter, D3DDEVTYPE device_type,
@@ -501,6 +986,16 @@ FakeObject* FindObject(const void* pointer) {
   return nullptr;
 }
 
+// `device`, or with null the newest live device; null if there is none.
+const FakeDevice* DeviceOrNewest(const IDirect3DDevice9* device) {
+  if (device != nullptr) return static_cast<const FakeDevice*>(device);
+  const auto& live = S().live;
+  for (auto object = live.rbegin(); object != live.rend(); ++object) {
+    if (const auto* found = dynamic_cast<const FakeDevice*>(*object)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void Reset() {
@@ -524,6 +1019,7 @@ void RestartScript() {
   s.fail_nth_failable = 0;
   s.failable_calls = 0;
   s.cooperative_queue.clear();
+  s.draws.clear();
 }
 
 const std::vector<std::string>& Journal() { return S().journal; }
@@ -548,7 +1044,10 @@ std::vector<std::string> CallsOf(const std::string& method) {
 
 std::size_t CountOf(const std::string& method) { return CallsOf(method).size(); }
 
-void ClearJournal() { S().journal.clear(); }
+void ClearJournal() {
+  S().journal.clear();
+  S().draws.clear();
+}
 
 void SetQuiet(bool quiet) { S().quiet = quiet; }
 
@@ -614,11 +1113,84 @@ bool AllGuardsIntact() {
     if (auto* surface = dynamic_cast<FakeSurface*>(object)) {
       if (!surface->GuardsIntact()) return false;
     }
+    if (auto* texture = dynamic_cast<FakeTexture*>(object)) {
+      if (!texture->GuardsIntact()) return false;
+    }
   }
   return true;
 }
 
 void SetPitchPadding(std::size_t extra) { S().pitch_padding = extra; }
+
+TextureInfo InfoOf(IDirect3DTexture9* texture) {
+  if (texture == nullptr) return TextureInfo{0, 0, 0, D3DFMT_UNKNOWN, 0, D3DPOOL_DEFAULT};
+  return AsFake(texture)->info();
+}
+
+const std::uint8_t* BitsOf(IDirect3DTexture9* texture) { return AsFake(texture)->bits(); }
+
+IDirect3DTexture9* TextureNamed(const std::string& name) {
+  for (FakeObject* object : S().live) {
+    auto* texture = dynamic_cast<FakeTexture*>(object);
+    if (texture != nullptr && texture->name() == name) return texture;
+  }
+  return nullptr;
+}
+
+IDirect3DTexture9* BoundTexture(DWORD stage, const IDirect3DDevice9* device) {
+  const FakeDevice* found = DeviceOrNewest(device);
+  return found == nullptr ? nullptr : found->bound_texture(stage);
+}
+
+IDirect3DPixelShader9* BoundPixelShader(const IDirect3DDevice9* device) {
+  const FakeDevice* found = DeviceOrNewest(device);
+  return found == nullptr ? nullptr : found->pixel_shader();
+}
+
+std::vector<float> PixelShaderConstants(UINT start_register, UINT count,
+                                        const IDirect3DDevice9* device) {
+  std::vector<float> values;
+  const FakeDevice* found = DeviceOrNewest(device);
+  if (found == nullptr) return values;
+  for (UINT index = start_register;
+       index < kPixelShaderConstants && index - start_register < count; ++index) {
+    const std::array<float, 4>& constant = found->constant(index);
+    values.insert(values.end(), constant.begin(), constant.end());
+  }
+  return values;
+}
+
+std::optional<DWORD> RenderState(D3DRENDERSTATETYPE state, const IDirect3DDevice9* device) {
+  const FakeDevice* found = DeviceOrNewest(device);
+  if (found == nullptr) return std::nullopt;
+  return found->render_state(state);
+}
+
+std::optional<DWORD> SamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type,
+                                  const IDirect3DDevice9* device) {
+  const FakeDevice* found = DeviceOrNewest(device);
+  if (found == nullptr) return std::nullopt;
+  return found->sampler_state(sampler, type);
+}
+
+std::optional<DWORD> TextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
+                                       const IDirect3DDevice9* device) {
+  const FakeDevice* found = DeviceOrNewest(device);
+  if (found == nullptr) return std::nullopt;
+  return found->stage_state(stage, type);
+}
+
+DWORD FvfOf(const IDirect3DDevice9* device) {
+  const FakeDevice* found = DeviceOrNewest(device);
+  return found == nullptr ? 0 : found->fvf();
+}
+
+std::size_t TokenCountOf(const IDirect3DPixelShader9* shader) {
+  if (shader == nullptr) return 0;
+  return static_cast<const FakePixelShader*>(shader)->tokens().size();
+}
+
+const std::vector<Draw>& Draws() { return S().draws; }
 
 void FailCall(const std::string& method, int nth, HRESULT result) {
   S().fail_nth[method][nth] = result;
@@ -647,6 +1219,19 @@ void SetDevCaps(DWORD dev_caps) { S().dev_caps = dev_caps; }
 void SetMaxTextureSize(DWORD width, DWORD height) {
   S().max_texture_width = width;
   S().max_texture_height = height;
+}
+
+void SetPixelShaderVersion(DWORD version) { S().pixel_shader_version = version; }
+
+void SetTextureCaps(DWORD texture_caps) { S().texture_caps = texture_caps; }
+
+void SetTextureFormats(std::vector<D3DFORMAT> formats) {
+  S().texture_formats = std::move(formats);
+}
+
+void EnableShaderDevice() {
+  SetPixelShaderVersion(D3DPS_VERSION(2, 0));
+  SetTextureFormats({D3DFMT_L8, D3DFMT_A8L8});
 }
 
 void SetCreateDeviceWithoutWindow(bool allowed) {

@@ -5,20 +5,48 @@
 //  - a journal: every call as one line of text with its arguments;
 //  - a script: the n-th call of a method fails with a chosen HRESULT, queued
 //    TestCooperativeLevel answers, a null Direct3DCreate9, lock refusals;
-//  - surfaces backed by real memory at a chosen pitch, with guard bytes
-//    around the used part of every row and around the whole block;
+//  - surfaces and textures backed by real memory at a chosen pitch, with
+//    guard bytes around the used part of every row and around the whole
+//    block;
+//  - the drawing state of each device (bound textures and pixel shader,
+//    shader constants, render, sampler and texture stage states, FVF) and a
+//    record of every draw;
 //  - windows that exist or not, with settable client rectangles, and a
 //    settable performance counter and frequency.
 //
 // Object names in the journal are "<kind>#<n>" with n counting from 1 after
-// Reset(): d3d, device, surface (offscreen), backbuffer; windows are
-// "hwnd#<n>". Rectangles print as {left,top,right,bottom}, absent pointers as
-// null, formats as YV12 or their number.
+// Reset(): d3d, device, surface (offscreen), backbuffer, texture,
+// pixelshader; windows are "hwnd#<n>". Rectangles print as
+// {left,top,right,bottom}, absent pointers as null, formats as YV12, L8, A8L8
+// or their number, flags and usages in hex, other values in decimal.
+//
+// The journal lines of the texture and shader calls, for example:
+//   CheckDeviceFormat(0,1,22,0x200,3,L8)       adapter, device type, adapter
+//                                              format, usage, resource type
+//   CreateTexture(640,360,1,0x200,L8,0,null) -> texture#3
+//   LockRect(texture#3,0,null,0x2000)          texture, level, rect, flags
+//   UnlockRect(texture#3,0)
+//   CreatePixelShader(ps_2_0,57) -> pixelshader#4   version, token count
+//   SetPixelShader(pixelshader#4)
+//   SetPixelShaderConstantF(0,{-0.0627451,-0.501961,-0.501961,0},{...},4)
+//   SetTexture(0,texture#3)
+//   SetSamplerState(0,5,2)                     sampler, type, value
+//   SetTextureStageState(0,1,1)                stage, type, value
+//   SetRenderState(22,1)                       state, value
+//   SetFVF(0x104)
+//   DrawPrimitiveUP(5,2,vertices,24)           type, primitives, -, stride
+//   GetRenderTargetData(backbuffer#2,surface#5)
+// A failed creation has no " -> " part. Texture locks are scripted as
+// "LockRect" and "UnlockRect", like surface locks. The device's own
+// references (to its back buffer, bound textures and pixel shader) are not
+// journalled.
 #ifndef VUROZIZI3R_TESTS_FAKE_PLATFORM_FAKE_PLATFORM_H_
 #define VUROZIZI3R_TESTS_FAKE_PLATFORM_FAKE_PLATFORM_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,8 +121,72 @@ bool SurfaceHolds(IDirect3DSurface9* surface, const std::uint8_t* bytes,
 // block) still holds the fill pattern, in every live surface.
 bool AllGuardsIntact();
 constexpr std::uint8_t kGuardByte = 0xA5;
-// Pitch of new surfaces: the width rounded up to 4, plus this (default 32).
+// Pitch of new surfaces and textures: the row's bytes rounded up to 4, plus
+// this (default 32).
 void SetPitchPadding(std::size_t extra);
+
+// --- Textures ----------------------------------------------------------------
+// CreateTexture makes one level (it refuses other level counts), of L8 (1
+// byte a texel), A8L8 (2: L, then A) or X8R8G8B8 / A8R8G8B8 (4: B, G, R, A)
+// if SetTextureFormats allows the format. It refuses empty sizes, sizes
+// above SetMaxTextureSize and, by the TextureCaps set, sizes that are not
+// powers of two (POW2 without NONPOW2CONDITIONAL) or not square
+// (SQUAREONLY). A texture of D3DPOOL_DEFAULT locks only if made with
+// D3DUSAGE_DYNAMIC; only level 0 locks, once at a time.
+struct TextureInfo {
+  std::uint32_t width;
+  std::uint32_t height;
+  std::size_t pitch;
+  D3DFORMAT format;
+  DWORD usage;
+  D3DPOOL pool;
+};
+// A null texture reads as all zero.
+TextureInfo InfoOf(IDirect3DTexture9* texture);
+// The texture's locked block: height rows of pitch bytes.
+const std::uint8_t* BitsOf(IDirect3DTexture9* texture);
+// The live texture of that journal name ("texture#3"), or null.
+IDirect3DTexture9* TextureNamed(const std::string& name);
+
+// --- Drawing state -----------------------------------------------------------
+// These read the state of `device`, or with null of the newest live device;
+// without a live device they answer null, nothing or 0.
+IDirect3DTexture9* BoundTexture(DWORD stage, const IDirect3DDevice9* device = nullptr);
+IDirect3DPixelShader9* BoundPixelShader(const IDirect3DDevice9* device = nullptr);
+// The float constant registers start_register .. start_register + count - 1,
+// four floats each (registers never set read 0).
+std::vector<float> PixelShaderConstants(UINT start_register, UINT count,
+                                        const IDirect3DDevice9* device = nullptr);
+// The value last set, or nothing if the device never set it.
+std::optional<DWORD> RenderState(D3DRENDERSTATETYPE state,
+                                 const IDirect3DDevice9* device = nullptr);
+std::optional<DWORD> SamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type,
+                                  const IDirect3DDevice9* device = nullptr);
+std::optional<DWORD> TextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
+                                       const IDirect3DDevice9* device = nullptr);
+DWORD FvfOf(const IDirect3DDevice9* device = nullptr);
+// The token count of a shader the fake made (its end token included), or 0.
+std::size_t TokenCountOf(const IDirect3DPixelShader9* shader);
+
+// Every DrawPrimitiveUP that succeeded since Reset, ClearJournal or
+// RestartScript (not while quiet). DrawPrimitiveUP is refused outside
+// BeginScene / EndScene and for a null vertex pointer; a count of 0
+// primitives draws nothing and succeeds, as on Wine.
+struct Draw {
+  std::string device;
+  D3DPRIMITIVETYPE type;
+  UINT primitive_count;
+  UINT stride;
+  DWORD fvf;
+  // The vertices' bytes as floats: stride / 4 of them per vertex.
+  std::vector<float> vertices;
+  // The journal names of the textures bound to stages 0..2 ("null" if none).
+  std::array<std::string, 3> textures;
+  std::string pixel_shader;
+  // c0..c3 at the draw, four floats each.
+  std::array<float, 16> constants;
+};
+const std::vector<Draw>& Draws();
 
 // --- Script ------------------------------------------------------------------
 // The n-th call (from 1, counted since Reset) of `method` answers `result`
@@ -116,6 +208,17 @@ void SetConvertibleFormats(std::vector<D3DFORMAT> formats);
 void SetDevCaps(DWORD dev_caps);
 // The largest texture GetDeviceCaps reports (default 16384 x 16384).
 void SetMaxTextureSize(DWORD width, DWORD height);
+// The PixelShaderVersion GetDeviceCaps reports; default 0 (no shaders).
+// CreatePixelShader refuses shaders of a later version than this.
+void SetPixelShaderVersion(DWORD version);
+// The TextureCaps GetDeviceCaps reports; default 0.
+void SetTextureCaps(DWORD texture_caps);
+// The formats that CheckDeviceFormat accepts for textures (with usage 0 or
+// D3DUSAGE_DYNAMIC, on the HAL device) and CreateTexture makes; default L8
+// and A8L8.
+void SetTextureFormats(std::vector<D3DFORMAT> formats);
+// A device as Wine answers for it: pixel shader 2.0, L8 and A8L8 textures.
+void EnableShaderDevice();
 // Whether CreateDevice accepts a null or dead focus window (Wine does, the
 // default here refuses as Windows does).
 void SetCreateDeviceWithoutWindow(bool allowed);
