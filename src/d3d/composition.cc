@@ -247,7 +247,7 @@ bool D3DVideoRootView::ReadBackBuffer(std::uint8_t* pixels, std::int32_t stride,
       static_cast<std::uint8_t>(background_color_ >> 16), 255};
   for (std::uint32_t row = 0; row < height; ++row) {
     std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(row) * stride;
-    std::uint32_t column = 0;
+    std::size_t column = 0;
     if (row < inside_height && locked.pBits != nullptr) {
       const std::uint8_t* in = static_cast<const std::uint8_t*>(locked.pBits) +
                                static_cast<std::ptrdiff_t>(row) * locked.Pitch;

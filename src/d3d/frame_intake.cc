@@ -56,7 +56,7 @@ void D3DVideoRootView::DrawPicture(const std::string& identifier,
     const auto bytes = static_cast<std::uint32_t>(
         I420Bytes(static_cast<std::uint64_t>(picture.width),
                   static_cast<std::uint64_t>(picture.height)));
-    VideoFrame frame;  // its key is not read: the entry is found here
+    VideoFrame frame{};  // its key is not read: the entry is found here
     frame.source_type = source_type;
     frame.color_format = 0;
     frame.width = picture.width;

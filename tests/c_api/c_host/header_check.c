@@ -3,24 +3,25 @@
 #include <vurozizi3r/vurozizi3r_c.h>
 
 typedef char layout_is_28_bytes[sizeof(vz_layout) == 28 ? 1 : -1];
-typedef char stats_is_40_bytes[sizeof(vz_stats) == 40 ? 1 : -1];
+typedef char stats_is_44_bytes[sizeof(vz_stats) == 44 ? 1 : -1];
 typedef char subview_stats_is_20_bytes[sizeof(vz_subview_stats) == 20 ? 1 : -1];
-typedef char version_is_1_1[VZ_VERSION_MINOR >= 1 ? 1 : -1];
+typedef char version_is_1_2[VZ_VERSION_MINOR >= 2 ? 1 : -1];
 
 int header_check(void* window) {
   vz_view* view = 0;
   vz_layout layout = {VZ_RENDER_FILL, 0, 0, 0, 16, 16, 0};
   vz_frame frame = {VZ_FORMAT_NV12, 16, 16, VZ_ROTATE_0, {0, 0, 0}, {16, 16, 0}};
   char key[8];
+  unsigned char pixels[16 * 16 * 4];
   uint32_t length = 0, count = 0;
   int32_t type = 0, has = 0, next_ms = 0;
-  vz_stats stats = {sizeof(vz_stats), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  vz_stats stats = {sizeof(vz_stats), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   vz_subview_stats subview = {sizeof(vz_subview_stats), 0, 0, 0, 0};
   vz_result result = vz_create(&view);
   (void)sizeof(layout_is_28_bytes);
-  (void)sizeof(stats_is_40_bytes);
+  (void)sizeof(stats_is_44_bytes);
   (void)sizeof(subview_stats_is_20_bytes);
-  (void)sizeof(version_is_1_1);
+  (void)sizeof(version_is_1_2);
   layout.render_mode = VZ_RENDER_COVER;
   frame.rotation = VZ_ROTATE_FLIP | VZ_MIRROR;
   result |= vz_attach_window(view, window);
@@ -34,6 +35,11 @@ int header_check(void* window) {
   result |= vz_poll(view, &next_ms);
   result |= vz_get_stats(view, &stats);
   result |= vz_get_subview_stats(view, "k", 1, 0, &subview);
+  result |= vz_set_draw_path(view, VZ_PATH_SHADER);
+  result |= vz_set_subview_color(view, "k", 1, 0, VZ_MATRIX_BT709, VZ_RANGE_FULL);
+  result |= vz_snapshot(view, pixels, 16 * 4, 16, 16);
+  result |= VZ_ERROR_BAD_VALUE & (VZ_PATH_AUTO | VZ_PATH_SURFACE | VZ_MATRIX_AUTO |
+                                  VZ_MATRIX_BT601 | VZ_RANGE_LIMITED);
   result |= vz_remove_subview(view, "k", 1, 0, 0);
   result |= vz_remove_all_subviews(view, 0);
   result |= vz_release_resources(view);
