@@ -552,7 +552,9 @@ static void CheckCounts(vz_view* view, uint32_t refreshes) {
   cover.struct_size = sizeof cover;
   Expect(vz_get_subview_stats(view, kCover, sizeof kCover - 1, 1, &cover),
          VZ_OK, "cover's counts");
-  Put(&text, "note counts: taken ");
+  Put(&text, "note draw path ");
+  PutNumber(&text, (long)stats.draw_path);
+  Put(&text, ", counts: taken ");
   PutNumber(&text, (long)stats.frames_taken);
   Put(&text, ", passes ");
   PutNumber(&text, (long)stats.passes);
