@@ -315,6 +315,44 @@ TEST(CAllocationSteadyState, StridedAndNv12FramesAllocateNothing) {
   vz_destroy(view);
 }
 
+// The same in the shader path: a stream of each format (the textures of a
+// size and format are kept), turned and mirrored on the GPU.
+TEST(CAllocationSteadyState, ShaderPathFramesAllocateNothing) {
+  SKIP_UNDER_ASAN();
+  vz_view* view = NewView();
+  fake::EnableShaderDevice();
+  const vz_layout layout = CLayout(0, 0, 640, 360, 1);
+  ASSERT_EQ(vz_set_subview(view, kLongKey.data(), 40, 3, &layout, 0), VZ_OK);
+  StridedFrame i420 = MakeI420(320, 240, 64, VZ_ROTATE_90 | VZ_MIRROR);
+  StridedFrame nv12 = MakeNv12(320, 240, 32, VZ_ROTATE_270);
+  std::uint64_t ms = 1000;
+  for (StridedFrame* stream : {&i420, &nv12}) {
+    ASSERT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 3, &stream->frame), VZ_OK);
+    std::int32_t next_ms = 0;
+    fake::SetQuiet(true);
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < 100; ++i) {
+      fake::SetMilliseconds(ms += 20);
+      vz_draw_frame(view, kLongKey.data(), 40, 3, &stream->frame);
+      fake::SetMilliseconds(ms += 5);
+      vz_poll(view, &next_ms);
+      vz_stats stats{};
+      stats.struct_size = sizeof stats;
+      vz_get_stats(view, &stats);
+    }
+    counting = false;
+    fake::SetQuiet(false);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(ReadStats(view).draw_path, static_cast<std::uint32_t>(VZ_PATH_SHADER));
+    fake::ClearJournal();
+    ASSERT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 3, &stream->frame), VZ_OK);
+    EXPECT_EQ(fake::CountOf("LockRect"), stream == &i420 ? 3u : 2u)
+        << "the frames really went into the textures";
+  }
+  vz_destroy(view);
+}
+
 // A gallery made and destroyed twice through the C interface: twelve views,
 // each given 1280 x 720 frames with padded rows (packed into the view's
 // buffer), NV12 and already packed ones, the last turned, and asked for its
