@@ -168,7 +168,7 @@ struct VideoFrame {
 // costs a clock read, or one device test while the device is lost. Under
 // Wine a new device's first presents can be lost until the thread's message
 // loop has run: the view presents again at the next pass once the loop has
-// run (or the device is 100 ms old).
+// run (or the device has presented for 100 ms).
 //
 // What a view costs: its back buffer covers the virtual screen (every
 // monitor; at least the client area), four bytes a pixel (8 MiB for one

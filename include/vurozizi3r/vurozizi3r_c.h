@@ -516,8 +516,8 @@ VZ_API vz_result VZ_CALL vz_refresh(vz_view* view);
  * VZ_ERROR_NO_DEVICE (a picture waits but nothing could be drawn now;
  * *next_ms written: keep calling, the view makes its device again by
  * itself). A new device's presents count as shown only once the thread's
- * message loop has run since it was made (or it is 100 ms old; Wine loses
- * them before): until then vz_poll answers at most 33 and its passes
+ * message loop has run since it was made (or it has presented for 100 ms;
+ * Wine loses them before): until then vz_poll answers at most 33 and its passes
  * present again, so the first picture of every new device reaches the
  * window of a host that follows vz_poll. */
 VZ_API vz_result VZ_CALL vz_poll(vz_view* view, int32_t* next_ms);

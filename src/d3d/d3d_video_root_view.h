@@ -137,9 +137,9 @@ class D3DVideoRootView final : public AVVideoRootView {
   // run (it maps the window's drawable then): a device's first present
   // counts as seen when the thread's message time has moved since the
   // device was made; otherwise later ones count once it has moved and the
-  // device is kLoopSettledMs old, or the device is kSettledMs old whatever
-  // the loop did (it may have run without a message, or the host draws from
-  // another thread). Until then every pass presents again and the pictures
+  // device is kLoopSettledMs old, or the device first presented kSettledMs
+  // ago whatever the loop did (it may have run without a message, or the
+  // host draws from another thread). Until then every pass presents again and the pictures
   // it drew still wait.
   bool PresentSeen();
   static constexpr std::uint64_t kSettledMs = 100;
@@ -210,6 +210,7 @@ class D3DVideoRootView final : public AVVideoRootView {
   // presents so far may not have reached the window.
   LONG device_message_time_ = 0;
   bool presents_unseen_ = false;
+  std::uint64_t first_present_ms_ = 0;
   std::uint32_t quick_losses_ = 0;
   // The device's back buffer, and the largest it may have (the device's
   // largest texture, read when it was made).

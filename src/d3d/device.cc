@@ -216,12 +216,17 @@ bool D3DVideoRootView::PresentSeen() {
   // shows it.
   if (!presents_unseen_ && loop_ran) return true;
   // Otherwise a present counts once the loop has run and the device has had
-  // an interval to settle, or once the device is old enough whatever the
-  // loop did.
+  // an interval to settle, or once the device has presented for long enough
+  // whatever the loop did. That time runs from its first present, not from
+  // its making: a first pass that takes long (a shader compiled on first
+  // use) would otherwise count its own lost present as seen.
   const std::uint64_t now = NowMilliseconds();
+  if (!device_presented_ && !presents_unseen_) first_present_ms_ = now;
   const std::uint64_t age = now >= device_made_ms_ ? now - device_made_ms_ : 0;
+  const std::uint64_t presenting =
+      now >= first_present_ms_ ? now - first_present_ms_ : 0;
   presents_unseen_ =
-      age < kSettledMs && !(loop_ran && age >= kLoopSettledMs);
+      presenting < kSettledMs && !(loop_ran && age >= kLoopSettledMs);
   return !presents_unseen_;
 }
 
