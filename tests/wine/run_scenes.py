@@ -13,11 +13,13 @@ failing checkpoint saves its screenshot beside the scene's log and names each
 point that had the wrong colour.
 
 Usage: run_scenes.py --host HOST.exe --work FOLDER [--screen WxH]
-                     [--dll-overrides OVERRIDES] [--shard I/N]
-                     [--exclude SCENE ...] [SCENE ...]
+                     [--dll-overrides OVERRIDES] [--env NAME=VALUE ...]
+                     [--shard I/N] [--exclude SCENE ...] [SCENE ...]
        run_scenes.py --copy-prefix FOLDER   (a copy of the shared prefix)
 --dll-overrides is the hosts' WINEDLLOVERRIDES (the fault scenes load the
-tests' own d3d9.dll with d3d9=n,b); wineboot runs without it.
+tests' own d3d9.dll with d3d9=n,b); wineboot runs without it. --env sets a
+variable for the hosts alone (VUROZIZI3R_D3D9_REFUSE_YV12=1 makes that
+d3d9.dll refuse YV12 as DXVK does).
 
 Every limit on wall time here is a hang guard, given in seconds of a quiet
 machine and stretched by the machine's load as it is measured while the
@@ -68,6 +70,8 @@ STALE_PREFIX_SIGN = "could not load kernel32.dll"
 DISPLAY_ENV = "VUROZIZI3R_DISPLAY"
 # The folder of the shared template prefixes (default build/wine-prefixes).
 PREFIXES_ENV = "VUROZIZI3R_WINE_PREFIXES"
+# Makes the tests' d3d9.dll refuse YV12 as DXVK does (d3d9_proxy/).
+REFUSE_YV12_ENV = "VUROZIZI3R_D3D9_REFUSE_YV12"
 
 
 def load_per_core():
@@ -354,6 +358,8 @@ class Platform:
         self.env = dict(os.environ, DISPLAY=":" + number,
                         WINEPREFIX=self.prefix, WINEDEBUG="-all")
         self.env.pop("WINEDLLOVERRIDES", None)
+        # The tests' d3d9.dll reads it: only --env gives it to a host.
+        self.env.pop(REFUSE_YV12_ENV, None)
         started = time.monotonic()
         mark = self.template.copy_to(self.prefix, self.env)
         if not self.boot():
@@ -785,6 +791,18 @@ def list_scenes(platform, host):
     return scenes
 
 
+def host_environment(assignments):
+    """{NAME: VALUE} of --env's NAME=VALUE arguments; raises ValueError on
+    one without a name."""
+    variables = {}
+    for assignment in assignments:
+        name, equals, value = assignment.partition("=")
+        if not name or not equals:
+            raise ValueError("--env wants NAME=VALUE, not %r" % assignment)
+        variables[name] = value
+    return variables
+
+
 def exit_on_signals():
     """SIGTERM and SIGHUP (ctest's timeout, a closed terminal) end the run as
     an exit, so the finally blocks stop Xvfb and the wineserver."""
@@ -814,6 +832,9 @@ def main():
                         help="the Xvfb screen, WIDTHxHEIGHT")
     parser.add_argument("--dll-overrides", default="",
                         help="WINEDLLOVERRIDES for the hosts")
+    parser.add_argument("--env", action="append", default=[],
+                        metavar="NAME=VALUE",
+                        help="a variable of the hosts' environment")
     parser.add_argument("--shard", default="1/1",
                         help="I/N: play every N-th scene from the I-th (from"
                              " 1), so that N tests can play the suite at once")
@@ -825,6 +846,10 @@ def main():
     shard, shards = int(shard), int(shards or 1)
     if not 1 <= shard <= shards:
         parser.error("--shard wants I/N with 1 <= I <= N")
+    try:
+        host_variables = host_environment(args.env)
+    except ValueError as error:
+        parser.error(str(error))
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
 
@@ -841,6 +866,7 @@ def main():
               flush=True)
         if args.dll_overrides:
             platform.env["WINEDLLOVERRIDES"] = args.dll_overrides
+        platform.env.update(host_variables)
         scenes = args.scenes or list_scenes(platform, args.host)
         scenes = [name for name in scenes if name not in args.exclude]
         scenes = scenes[shard - 1::shards]

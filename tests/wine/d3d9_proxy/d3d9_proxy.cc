@@ -4,12 +4,19 @@
 // the table pointers still pass) and every call still reaches Wine, except
 // those told to fail. A host loads it with WINEDLLOVERRIDES=d3d9=n,b from
 // its own folder and steers it through the functions of fault_proxy.h.
+//
+// With VUROZIZI3R_D3D9_REFUSE_YV12=1 in the environment it answers about
+// YV12 as DXVK does from the process's first call, for hosts that know
+// nothing of it: no conversion from or to YV12, no YV12 format, no YV12
+// surface or texture. It says so on stderr when it loads, and writes the
+// calls it saw when the process ends.
 #define CINTERFACE
 #include <windows.h>
 #include <d3d9.h>
 
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "fault_proxy.h"
@@ -27,6 +34,11 @@ enum Call {
   kPresent,
   kCreateOffscreenPlainSurface,
   kLockRect,
+  kCheckDeviceFormat,
+  kStretchRect,
+  kCreateTexture,
+  kCreatePixelShader,
+  kDrawPrimitiveUP,
   kCallCount
 };
 
@@ -36,8 +48,14 @@ const char* const kCallNames[kCallCount] = {
     "GetDeviceCaps",        "CreateDevice",
     "TestCooperativeLevel", "Clear",
     "Present",              "CreateOffscreenPlainSurface",
-    "LockRect",
+    "LockRect",             "CheckDeviceFormat",
+    "StretchRect",          "CreateTexture",
+    "CreatePixelShader",    "DrawPrimitiveUP",
 };
+
+constexpr D3DFORMAT kFormatYV12 =
+    static_cast<D3DFORMAT>(MAKEFOURCC('Y', 'V', '1', '2'));
+constexpr char kRefuseYV12Variable[] = "VUROZIZI3R_D3D9_REFUSE_YV12";
 
 struct QueuedFault {
   HRESULT result;
@@ -59,12 +77,16 @@ struct State {
   int large_height = 0;
   HRESULT large_result = D3D_OK;
   int large_refusals = 0;
+  // YV12 answered as DXVK does; the calls refused for it.
+  bool refuse_yv12 = false;
+  bool refuse_yv12_from_environment = false;
+  int yv12_refusals[kCallCount] = {};
 };
 
-State& state() {
-  static State instance;
-  return instance;
-}
+// Made before DllMain runs and destroyed after its last call.
+State the_state;
+
+State& state() { return the_state; }
 
 double NowMs() {
   static LARGE_INTEGER frequency{};
@@ -122,8 +144,28 @@ struct Originals {
   decltype(IDirect3DDevice9Vtbl::CreateOffscreenPlainSurface)
       create_offscreen_plain_surface;
   decltype(IDirect3DSurface9Vtbl::LockRect) lock_rect;
+  decltype(IDirect3D9Vtbl::CheckDeviceFormat) check_device_format;
+  decltype(IDirect3DDevice9Vtbl::StretchRect) stretch_rect;
+  decltype(IDirect3DDevice9Vtbl::CreateTexture) create_texture;
+  decltype(IDirect3DDevice9Vtbl::CreatePixelShader) create_pixel_shader;
+  decltype(IDirect3DDevice9Vtbl::DrawPrimitiveUP) draw_primitive_up;
 };
 Originals original{};
+
+// True, counting the refusal, when the YV12 rule refuses this call.
+bool RefusedForYV12(Call call, bool is_yv12) {
+  State& s = state();
+  if (!s.refuse_yv12 || !is_yv12) return false;
+  ++s.yv12_refusals[call];
+  return true;
+}
+
+bool IsYV12Surface(IDirect3DSurface9* surface) {
+  D3DSURFACE_DESC description{};
+  return surface != nullptr &&
+         SUCCEEDED(surface->lpVtbl->GetDesc(surface, &description)) &&
+         description.Format == kFormatYV12;
+}
 
 HRESULT STDMETHODCALLTYPE LockRect(IDirect3DSurface9* self,
                                    D3DLOCKED_RECT* locked, const RECT* rect,
@@ -185,12 +227,70 @@ HRESULT STDMETHODCALLTYPE CreateOffscreenPlainSurface(
     if (surface != nullptr) *surface = nullptr;
     return failure;
   }
+  if (RefusedForYV12(kCreateOffscreenPlainSurface, format == kFormatYV12)) {
+    if (surface != nullptr) *surface = nullptr;
+    return D3DERR_INVALIDCALL;
+  }
   const HRESULT result = original.create_offscreen_plain_surface(
       self, width, height, format, pool, surface, shared);
   if (SUCCEEDED(result) && surface != nullptr && *surface != nullptr) {
     HookSurface(*surface);
   }
   return result;
+}
+
+// Only a surface made before the YV12 rule was switched on can be YV12.
+HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DDevice9* self,
+                                      IDirect3DSurface9* source,
+                                      const RECT* source_rect,
+                                      IDirect3DSurface9* destination,
+                                      const RECT* destination_rect,
+                                      D3DTEXTUREFILTERTYPE filter) {
+  HRESULT failure;
+  if (Enter(kStretchRect, &failure)) return failure;
+  if (RefusedForYV12(kStretchRect, state().refuse_yv12 &&
+                                       IsYV12Surface(source))) {
+    return D3DERR_INVALIDCALL;
+  }
+  return original.stretch_rect(self, source, source_rect, destination,
+                               destination_rect, filter);
+}
+
+HRESULT STDMETHODCALLTYPE CreateTexture(IDirect3DDevice9* self, UINT width,
+                                        UINT height, UINT levels, DWORD usage,
+                                        D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DTexture9** texture,
+                                        HANDLE* shared) {
+  HRESULT failure;
+  if (Enter(kCreateTexture, &failure)) {
+    if (texture != nullptr) *texture = nullptr;
+    return failure;
+  }
+  if (RefusedForYV12(kCreateTexture, format == kFormatYV12)) {
+    if (texture != nullptr) *texture = nullptr;
+    return D3DERR_INVALIDCALL;
+  }
+  return original.create_texture(self, width, height, levels, usage, format,
+                                 pool, texture, shared);
+}
+
+HRESULT STDMETHODCALLTYPE CreatePixelShader(IDirect3DDevice9* self,
+                                            const DWORD* function,
+                                            IDirect3DPixelShader9** shader) {
+  HRESULT failure;
+  if (Enter(kCreatePixelShader, &failure)) {
+    if (shader != nullptr) *shader = nullptr;
+    return failure;
+  }
+  return original.create_pixel_shader(self, function, shader);
+}
+
+HRESULT STDMETHODCALLTYPE DrawPrimitiveUP(IDirect3DDevice9* self,
+                                          D3DPRIMITIVETYPE type, UINT count,
+                                          const void* vertices, UINT stride) {
+  HRESULT failure;
+  if (Enter(kDrawPrimitiveUP, &failure)) return failure;
+  return original.draw_primitive_up(self, type, count, vertices, stride);
 }
 
 void HookDevice(IDirect3DDevice9* device) {
@@ -202,6 +302,11 @@ void HookDevice(IDirect3DDevice9* device) {
   Hook(&table->Present, &Present, &original.present);
   Hook(&table->CreateOffscreenPlainSurface, &CreateOffscreenPlainSurface,
        &original.create_offscreen_plain_surface);
+  Hook(&table->StretchRect, &StretchRect, &original.stretch_rect);
+  Hook(&table->CreateTexture, &CreateTexture, &original.create_texture);
+  Hook(&table->CreatePixelShader, &CreatePixelShader,
+       &original.create_pixel_shader);
+  Hook(&table->DrawPrimitiveUP, &DrawPrimitiveUP, &original.draw_primitive_up);
 }
 
 HRESULT STDMETHODCALLTYPE GetAdapterDisplayMode(IDirect3D9* self,
@@ -219,8 +324,27 @@ HRESULT STDMETHODCALLTYPE CheckDeviceFormatConversion(IDirect3D9* self,
                                                       D3DFORMAT target) {
   HRESULT failure;
   if (Enter(kCheckDeviceFormatConversion, &failure)) return failure;
+  if (RefusedForYV12(kCheckDeviceFormatConversion,
+                     source == kFormatYV12 || target == kFormatYV12)) {
+    return D3DERR_NOTAVAILABLE;
+  }
   return original.check_device_format_conversion(self, adapter, type, source,
                                                  target);
+}
+
+HRESULT STDMETHODCALLTYPE CheckDeviceFormat(IDirect3D9* self, UINT adapter,
+                                            D3DDEVTYPE type,
+                                            D3DFORMAT adapter_format,
+                                            DWORD usage,
+                                            D3DRESOURCETYPE resource_type,
+                                            D3DFORMAT check_format) {
+  HRESULT failure;
+  if (Enter(kCheckDeviceFormat, &failure)) return failure;
+  if (RefusedForYV12(kCheckDeviceFormat, check_format == kFormatYV12)) {
+    return D3DERR_NOTAVAILABLE;
+  }
+  return original.check_device_format(self, adapter, type, adapter_format,
+                                      usage, resource_type, check_format);
 }
 
 HRESULT STDMETHODCALLTYPE GetDeviceCaps(IDirect3D9* self, UINT adapter,
@@ -275,6 +399,8 @@ void HookDirect3D(IDirect3D9* d3d) {
        &original.get_adapter_display_mode);
   Hook(&table->CheckDeviceFormatConversion, &CheckDeviceFormatConversion,
        &original.check_device_format_conversion);
+  Hook(&table->CheckDeviceFormat, &CheckDeviceFormat,
+       &original.check_device_format);
   Hook(&table->GetDeviceCaps, &GetDeviceCaps, &original.get_device_caps);
   Hook(&table->CreateDevice, &CreateDevice, &original.create_device);
 }
@@ -301,9 +427,60 @@ Direct3DCreate9Fn RealDirect3DCreate9() {
   return real;
 }
 
+// One line on stderr, where the harness keeps a host's log.
+void Say(const char* text) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(error, text, static_cast<DWORD>(std::strlen(text)), &written,
+            nullptr);
+}
+
+// Whether the environment asks for the YV12 rule: set, and neither empty
+// nor "0".
+bool RefuseYV12FromEnvironment() {
+  char value[8] = {};
+  const DWORD length = GetEnvironmentVariableA(kRefuseYV12Variable, value,
+                                               sizeof value);
+  return length > 0 && length < sizeof value && std::strcmp(value, "0") != 0;
+}
+
+// Every call made, with the YV12 refusals among them.
+void SayCallsMade() {
+  const State& s = state();
+  std::string line = "d3d9 stand-in: calls made:";
+  const char* separator = " ";
+  for (int call = 0; call < kCallCount; ++call) {
+    if (s.times[call].empty()) continue;
+    line += separator;
+    line += kCallNames[call];
+    line += " " + std::to_string(s.times[call].size());
+    if (s.yv12_refusals[call] > 0) {
+      line += " (" + std::to_string(s.yv12_refusals[call]) +
+              " refused for YV12)";
+    }
+    separator = ", ";
+  }
+  if (*separator == ' ') line += " none";
+  Say((line + "\n").c_str());
+}
+
 }  // namespace
 
 extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH && RefuseYV12FromEnvironment()) {
+    state().refuse_yv12 = true;
+    state().refuse_yv12_from_environment = true;
+    Say("d3d9 stand-in: YV12 refused as DXVK does"
+        " (VUROZIZI3R_D3D9_REFUSE_YV12)\n");
+  }
+  if (reason == DLL_PROCESS_DETACH && state().refuse_yv12_from_environment) {
+    SayCallsMade();
+  }
+  return TRUE;
+}
 
 __declspec(dllexport) IDirect3D9* WINAPI Direct3DCreate9(UINT sdk_version) {
   HRESULT failure;
@@ -361,6 +538,19 @@ __declspec(dllexport) void FaultProxyRefuseLargeBackBuffers(int width,
   s.large_height = height;
   s.large_result = result;
   s.large_refusals = times > 0 ? times : 0;
+}
+
+__declspec(dllexport) void FaultProxyRefuseYV12(int refuse) {
+  state().refuse_yv12 = refuse != 0;
+}
+
+__declspec(dllexport) int FaultProxyRefusesYV12() {
+  return state().refuse_yv12 ? 1 : 0;
+}
+
+__declspec(dllexport) int FaultProxyYV12Refusals(const char* call) {
+  const int index = CallByName(call);
+  return index < 0 ? 0 : state().yv12_refusals[index];
 }
 
 }  // extern "C"

@@ -6,8 +6,18 @@
 // Call names: "Direct3DCreate9", "GetAdapterDisplayMode",
 // "CheckDeviceFormatConversion", "GetDeviceCaps", "CreateDevice",
 // "TestCooperativeLevel", "Clear", "Present", "CreateOffscreenPlainSurface",
-// "LockRect". Times are milliseconds of the performance counter, the clock
-// of the hosts' NowMs.
+// "LockRect", "CheckDeviceFormat", "StretchRect", "CreateTexture",
+// "CreatePixelShader", "DrawPrimitiveUP". Times are milliseconds of the
+// performance counter, the clock of the hosts' NowMs.
+//
+// The YV12 rule answers as DXVK does: CheckDeviceFormatConversion from or
+// to YV12 and CheckDeviceFormat of YV12 answer D3DERR_NOTAVAILABLE,
+// CreateOffscreenPlainSurface and CreateTexture of YV12 D3DERR_INVALIDCALL
+// with a null object, StretchRect from a YV12 surface (one made before the
+// rule was on) D3DERR_INVALIDCALL. VUROZIZI3R_D3D9_REFUSE_YV12=1 in the
+// environment switches it on when the DLL loads, for hosts that know
+// nothing of the proxy; the DLL then writes a line to stderr at once, and
+// the calls it saw when the process ends.
 #ifndef VUROZIZI3R_TESTS_WINE_D3D9_PROXY_FAULT_PROXY_H_
 #define VUROZIZI3R_TESTS_WINE_D3D9_PROXY_FAULT_PROXY_H_
 
@@ -37,6 +47,12 @@ typedef void (*FaultProxyLastBackBufferFn)(int* width, int* height);
 // memory does; smaller ones are made. `times` 0 ends it.
 typedef void (*FaultProxyRefuseLargeBackBuffersFn)(int width, int height,
                                                    HRESULT result, int times);
+// While `refuse` is non-zero, the YV12 rule above holds.
+typedef void (*FaultProxyRefuseYV12Fn)(int refuse);
+// 1 while the YV12 rule holds, else 0.
+typedef int (*FaultProxyRefusesYV12Fn)();
+// How many calls of `call` the YV12 rule refused so far.
+typedef int (*FaultProxyYV12RefusalsFn)(const char* call);
 }
 
 class FaultProxy {
@@ -54,11 +70,17 @@ class FaultProxy {
         Find<FaultProxyLastBackBufferFn>(module, "FaultProxyLastBackBuffer");
     refuse_large_back_buffers_ = Find<FaultProxyRefuseLargeBackBuffersFn>(
         module, "FaultProxyRefuseLargeBackBuffers");
+    refuse_yv12_ = Find<FaultProxyRefuseYV12Fn>(module, "FaultProxyRefuseYV12");
+    refuses_yv12_ =
+        Find<FaultProxyRefusesYV12Fn>(module, "FaultProxyRefusesYV12");
+    yv12_refusals_ =
+        Find<FaultProxyYV12RefusalsFn>(module, "FaultProxyYV12Refusals");
   }
 
   bool loaded() const {
     return fail_next_ && break_devices_ && refuse_windowless_ && call_times_ &&
-           last_back_buffer_ && refuse_large_back_buffers_;
+           last_back_buffer_ && refuse_large_back_buffers_ && refuse_yv12_ &&
+           refuses_yv12_ && yv12_refusals_;
   }
   void FailNext(const char* call, HRESULT result, int times = 1) const {
     fail_next_(call, result, times);
@@ -81,6 +103,9 @@ class FaultProxy {
                               int times) const {
     refuse_large_back_buffers_(width, height, result, times);
   }
+  void RefuseYV12(bool refuse) const { refuse_yv12_(refuse); }
+  bool RefusesYV12() const { return refuses_yv12_() != 0; }
+  int YV12Refusals(const char* call) const { return yv12_refusals_(call); }
 
  private:
   template <typename Fn>
@@ -95,6 +120,9 @@ class FaultProxy {
   FaultProxyCallTimesFn call_times_ = nullptr;
   FaultProxyLastBackBufferFn last_back_buffer_ = nullptr;
   FaultProxyRefuseLargeBackBuffersFn refuse_large_back_buffers_ = nullptr;
+  FaultProxyRefuseYV12Fn refuse_yv12_ = nullptr;
+  FaultProxyRefusesYV12Fn refuses_yv12_ = nullptr;
+  FaultProxyYV12RefusalsFn yv12_refusals_ = nullptr;
 };
 
 #endif  // VUROZIZI3R_TESTS_WINE_D3D9_PROXY_FAULT_PROXY_H_
