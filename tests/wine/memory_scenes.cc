@@ -286,6 +286,11 @@ class CInterfaceTile final : public Tile {
  public:
   explicit CInterfaceTile(HWND window) {
     if (vz_create(&view_) != VZ_OK) return;
+    // The surface path, as the control draws: the yardstick makes the same
+    // kind of Direct3D calls. (Under Wine the shader path's devices each
+    // cost Mesa's software rasteriser tens of MiB for its first draw; the
+    // benchmarks measure that.)
+    vz_set_draw_path(view_, VZ_PATH_SURFACE);
     vz_attach_window(view_, window);
     vz_set_background_color(view_, kBackground);
     const vz_layout full{VZ_RENDER_FILL, 1, 0, 0, 0, 0, 1};
