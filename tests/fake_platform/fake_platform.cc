@@ -188,22 +188,133 @@ class FakeObject {
 
 constexpr std::size_t kBlockGuard = 64;
 
+bool IsRgbFormat(D3DFORMAT format) {
+  return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8;
+}
+
+// Pixels of 4 bytes (B, G, R, A in memory) at a pitch, with guard bytes
+// around the used part of every row and around the block. The block is made
+// at its first use, and a clear of the whole image only notes its colour
+// until a pixel is read or written: a pass that never looks at the pixels
+// costs no more than it did before the fake kept them.
+class RgbImage {
+ public:
+  RgbImage(std::uint32_t width, std::uint32_t height)
+      : width_(width),
+        height_(height),
+        pitch_(4 * static_cast<std::size_t>(width) + ((S().pitch_padding + 3) / 4) * 4) {}
+
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  std::size_t pitch() const { return pitch_; }
+
+  // The first row; made (zero) and filled with a pending clear first.
+  std::uint8_t* Bits() {
+    if (storage_.empty()) {
+      const PlatformScope scope;
+      storage_.assign(pitch_ * height_ + 2 * kBlockGuard, kGuardByte);
+      for (std::uint32_t y = 0; y < height_; ++y) {
+        std::fill_n(Row(y), 4 * static_cast<std::size_t>(width_), std::uint8_t{0});
+      }
+    }
+    if (pending_clear_) {
+      pending_clear_ = false;
+      FillRect(0, 0, width_, height_, pending_colour_);
+    }
+    return storage_.data() + kBlockGuard;
+  }
+  void Fill(D3DCOLOR colour) {
+    pending_clear_ = true;
+    pending_colour_ = colour;
+  }
+  // Fills x1 <= x < x2, y1 <= y < y2, which lie inside the image.
+  void FillRect(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, std::uint32_t y2,
+                D3DCOLOR colour) {
+    Bits();
+    for (std::uint32_t y = y1; y < y2; ++y) {
+      for (std::uint32_t x = x1; x < x2; ++x) Store(x, y, colour);
+    }
+  }
+  // The pixel at x, y (inside the image) as 0xAARRGGBB.
+  D3DCOLOR PixelAt(std::uint32_t x, std::uint32_t y) {
+    Bits();
+    const std::uint8_t* pixel = Row(y) + 4 * static_cast<std::size_t>(x);
+    return static_cast<D3DCOLOR>(pixel[0]) | static_cast<D3DCOLOR>(pixel[1]) << 8 |
+           static_cast<D3DCOLOR>(pixel[2]) << 16 | static_cast<D3DCOLOR>(pixel[3]) << 24;
+  }
+  void SetPixel(std::uint32_t x, std::uint32_t y, D3DCOLOR colour) {
+    Bits();
+    Store(x, y, colour);
+  }
+  // Copies every pixel of `source`, which has this image's size.
+  void CopyFrom(RgbImage& source) {
+    source.Bits();
+    Bits();
+    for (std::uint32_t y = 0; y < height_; ++y) {
+      std::memcpy(Row(y), source.Row(y), 4 * static_cast<std::size_t>(width_));
+    }
+  }
+
+  bool GuardsIntact() const {
+    if (storage_.empty()) return true;
+    const auto guard_only = [&](std::size_t begin, std::size_t end) {
+      return std::all_of(storage_.begin() + static_cast<std::ptrdiff_t>(begin),
+                         storage_.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](std::uint8_t byte) { return byte == kGuardByte; });
+    };
+    if (!guard_only(0, kBlockGuard)) return false;
+    for (std::size_t r = 0; r < height_; ++r) {
+      const std::size_t row = kBlockGuard + r * pitch_;
+      if (!guard_only(row + 4 * static_cast<std::size_t>(width_), row + pitch_)) return false;
+    }
+    return guard_only(kBlockGuard + pitch_ * height_, storage_.size());
+  }
+
+ private:
+  std::uint8_t* Row(std::uint32_t y) { return storage_.data() + kBlockGuard + y * pitch_; }
+  void Store(std::uint32_t x, std::uint32_t y, D3DCOLOR colour) {
+    std::uint8_t* pixel = Row(y) + 4 * static_cast<std::size_t>(x);
+    pixel[0] = static_cast<std::uint8_t>(colour);
+    pixel[1] = static_cast<std::uint8_t>(colour >> 8);
+    pixel[2] = static_cast<std::uint8_t>(colour >> 16);
+    pixel[3] = static_cast<std::uint8_t>(colour >> 24);
+  }
+
+  std::uint32_t width_;
+  std::uint32_t height_;
+  std::size_t pitch_;
+  std::vector<std::uint8_t> storage_;
+  bool pending_clear_ = false;
+  D3DCOLOR pending_colour_ = 0;
+};
+
+// A surface: a back buffer or an X8R8G8B8 / A8R8G8B8 surface holds an
+// RgbImage (a back buffer's is its device's), any other format the YV12
+// layout.
 class FakeSurface final : public IDirect3DSurface9, public FakeObject {
  public:
-  FakeSurface(std::uint32_t width, std::uint32_t height, bool back_buffer)
-      : FakeObject(back_buffer ? "backbuffer" : "surface"),
+  FakeSurface(std::uint32_t width, std::uint32_t height, D3DFORMAT format, D3DPOOL pool,
+              std::shared_ptr<RgbImage> back_buffer_image = nullptr)
+      : FakeObject(back_buffer_image != nullptr ? "backbuffer" : "surface"),
         width_(width),
         height_(height),
-        back_buffer_(back_buffer) {
-    if (!back_buffer) {
-      pitch_ = ((static_cast<std::size_t>(width) + 3) / 4) * 4 +
-               S().pitch_padding;
-      pitch_ += pitch_ % 2;
-      const std::size_t rows = height;
-      const std::size_t chroma_rows = (rows + 1) / 2;
-      block_size_ = pitch_ * rows + 2 * (pitch_ / 2) * chroma_rows;
-      storage_.assign(block_size_ + 2 * kBlockGuard, kGuardByte);
+        format_(format),
+        pool_(pool),
+        back_buffer_(back_buffer_image != nullptr),
+        image_(std::move(back_buffer_image)) {
+    if (image_ == nullptr && IsRgbFormat(format)) {
+      image_ = std::make_shared<RgbImage>(width, height);
     }
+    if (image_ != nullptr) {
+      pitch_ = image_->pitch();
+      return;
+    }
+    pitch_ = ((static_cast<std::size_t>(width) + 3) / 4) * 4 + S().pitch_padding;
+    pitch_ += pitch_ % 2;
+    const std::size_t rows = height;
+    const std::size_t chroma_rows = (rows + 1) / 2;
+    block_size_ = pitch_ * rows + 2 * (pitch_ / 2) * chroma_rows;
+    storage_.assign(block_size_ + 2 * kBlockGuard, kGuardByte);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
@@ -214,9 +325,23 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
     const HRESULT result = Scripted("LockRect");
     if (FAILED(result)) return result;
     if (locked_ || back_buffer_) return D3DERR_INVALIDCALL;
+    std::uint8_t* bits = storage_.data() + kBlockGuard;
+    if (image_ != nullptr) {
+      // An RGB surface locks at the rectangle's first pixel.
+      bits = image_->Bits();
+      if (rect != nullptr) {
+        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right ||
+            rect->top >= rect->bottom || static_cast<std::int64_t>(rect->right) > width_ ||
+            static_cast<std::int64_t>(rect->bottom) > height_) {
+          return D3DERR_INVALIDCALL;
+        }
+        bits += static_cast<std::size_t>(rect->top) * pitch_ +
+                4 * static_cast<std::size_t>(rect->left);
+      }
+    }
     locked_ = true;
     locked->Pitch = static_cast<INT>(pitch_);
-    locked->pBits = storage_.data() + kBlockGuard;
+    locked->pBits = bits;
     return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE UnlockRect() override {
@@ -230,11 +355,15 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
   const void* interface_pointer() const override {
     return static_cast<const IDirect3DSurface9*>(this);
   }
-  SurfaceInfo info() const { return {width_, height_, pitch_, back_buffer_}; }
-  const std::uint8_t* bits() const { return storage_.data() + kBlockGuard; }
+  SurfaceInfo info() const { return {width_, height_, pitch_, back_buffer_, format_, pool_}; }
+  const std::uint8_t* bits() {
+    return image_ != nullptr ? image_->Bits() : storage_.data() + kBlockGuard;
+  }
+  // The RGB pixels, or null for a YV12 surface.
+  RgbImage* image() const { return image_.get(); }
 
   bool GuardsIntact() const {
-    if (back_buffer_) return true;
+    if (image_ != nullptr) return image_->GuardsIntact();
     // The used runs of bytes, as offsets into storage_, in increasing order:
     // every byte between them (and around the block) must hold the pattern.
     std::vector<std::pair<std::size_t, std::size_t>> used;
@@ -264,7 +393,10 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
  private:
   std::uint32_t width_;
   std::uint32_t height_;
+  D3DFORMAT format_;
+  D3DPOOL pool_;
   bool back_buffer_;
+  std::shared_ptr<RgbImage> image_;
   std::size_t pitch_ = 0;
   std::size_t block_size_ = 0;
   std::vector<std::uint8_t> storage_;
@@ -457,10 +589,13 @@ constexpr UINT kPixelShaderConstants = 224;
 
 class FakeDevice final : public IDirect3DDevice9, public FakeObject {
  public:
-  FakeDevice(std::uint32_t back_buffer_width, std::uint32_t back_buffer_height)
+  FakeDevice(std::uint32_t back_buffer_width, std::uint32_t back_buffer_height,
+             D3DFORMAT back_buffer_format)
       : FakeObject("device"),
         back_buffer_width_(back_buffer_width),
         back_buffer_height_(back_buffer_height),
+        back_buffer_format_(back_buffer_format),
+        back_buffer_image_(std::make_shared<RgbImage>(back_buffer_width, back_buffer_height)),
         made_at_message_time_(S().message_time),
         made_at_ms_(NowMs()) {}
   ~FakeDevice() override {
@@ -492,7 +627,29 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
                   rects == nullptr ? "null" : "rects", Hex(flags).c_str(),
                   Hex(color).c_str(), static_cast<double>(z), stencil);
     if (!S().quiet) Log(text);
-    return Scripted("Clear");
+    const HRESULT result = Scripted("Clear");
+    if (FAILED(result) || (flags & D3DCLEAR_TARGET) == 0) return result;
+    // An X8R8G8B8 target reads back 0xFF in its X byte.
+    if (back_buffer_format_ != D3DFMT_A8R8G8B8) color |= 0xFF000000u;
+    // As on Wine: a count without rectangles clears the whole target, and
+    // rectangles without a count clear nothing.
+    if (rects == nullptr) {
+      back_buffer_image_->Fill(color);
+      return result;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+      const D3DRECT& rect = rects[i];
+      const auto clamp = [](LONG value, std::uint32_t limit) {
+        return static_cast<std::uint32_t>(
+            std::clamp<std::int64_t>(value, 0, static_cast<std::int64_t>(limit)));
+      };
+      const std::uint32_t x1 = clamp(rect.x1, back_buffer_width_);
+      const std::uint32_t x2 = clamp(rect.x2, back_buffer_width_);
+      const std::uint32_t y1 = clamp(rect.y1, back_buffer_height_);
+      const std::uint32_t y2 = clamp(rect.y2, back_buffer_height_);
+      if (x1 < x2 && y1 < y2) back_buffer_image_->FillRect(x1, y1, x2, y2, color);
+    }
+    return result;
   }
   HRESULT STDMETHODCALLTYPE BeginScene() override {
     if (!S().quiet) Log("BeginScene()");
@@ -517,7 +674,8 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
       return result;
     }
     if (back_buffer_ == nullptr) {
-      back_buffer_ = new FakeSurface(back_buffer_width_, back_buffer_height_, true);
+      back_buffer_ = new FakeSurface(back_buffer_width_, back_buffer_height_,
+                                     back_buffer_format_, D3DPOOL_DEFAULT, back_buffer_image_);
     }
     back_buffer_->AddRef();
     *surface = back_buffer_;
@@ -541,7 +699,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
       if (!S().quiet) Log(line);
       return result;
     }
-    FakeSurface* made = new FakeSurface(width, height, false);
+    FakeSurface* made = new FakeSurface(width, height, format, pool);
     if (!S().quiet) Log(line + " -> " + made->name());
     *surface = made;
     return D3D_OK;
@@ -756,11 +914,17 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
     const HRESULT result = Scripted("GetRenderTargetData");
     if (FAILED(result)) return result;
     if (render_target == nullptr || destination == nullptr) return D3DERR_INVALIDCALL;
-    const SurfaceInfo from = AsFake(render_target)->info();
-    const SurfaceInfo to = AsFake(destination)->info();
-    if (!from.back_buffer || from.width != to.width || from.height != to.height) {
+    // As Direct3D: a render target into a system-memory surface of its size
+    // and an RGB format.
+    FakeSurface* from = AsFake(render_target);
+    FakeSurface* to = AsFake(destination);
+    const SurfaceInfo from_info = from->info();
+    const SurfaceInfo to_info = to->info();
+    if (!from_info.back_buffer || to->image() == nullptr || to_info.pool != D3DPOOL_SYSTEMMEM ||
+        from_info.width != to_info.width || from_info.height != to_info.height) {
       return D3DERR_INVALIDCALL;
     }
+    to->image()->CopyFrom(*from->image());
     return D3D_OK;
   }
 
@@ -768,6 +932,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
     return static_cast<const IDirect3DDevice9*>(this);
   }
 
+  RgbImage& back_buffer_image() const { return *back_buffer_image_; }
   FakeTexture* bound_texture(DWORD stage) const {
     return stage < kSamplers ? textures_[stage] : nullptr;
   }
@@ -851,6 +1016,10 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
 
   std::uint32_t back_buffer_width_;
   std::uint32_t back_buffer_height_;
+  D3DFORMAT back_buffer_format_;
+  // The back buffer's pixels, made with the device; its surface object is
+  // made at the first GetBackBuffer.
+  std::shared_ptr<RgbImage> back_buffer_image_;
   FakeSurface* back_buffer_ = nullptr;  // the device's own reference
   LONG made_at_message_time_;
   std::uint64_t made_at_ms_;
@@ -968,7 +1137,11 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
       if (!S().quiet) Log(text);
       return result;
     }
-    FakeDevice* made = new FakeDevice(p->BackBufferWidth, p->BackBufferHeight);
+    // A windowed device's back buffer of unknown format has the display's.
+    const D3DFORMAT back_buffer_format =
+        p->BackBufferFormat == D3DFMT_UNKNOWN ? S().display_format : p->BackBufferFormat;
+    FakeDevice* made =
+        new FakeDevice(p->BackBufferWidth, p->BackBufferHeight, back_buffer_format);
     if (!S().quiet) Log(std::string(text) + " -> " + made->name());
     *device = made;
     return D3D_OK;
@@ -1075,12 +1248,19 @@ ULONG ReferencesOf(const IUnknown* pointer) {
 }
 
 SurfaceInfo InfoOf(IDirect3DSurface9* surface) {
-  if (surface == nullptr) return SurfaceInfo{0, 0, 0, false};
+  if (surface == nullptr) return SurfaceInfo{0, 0, 0, false, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT};
   return AsFake(surface)->info();
 }
 
 const std::uint8_t* BitsOf(IDirect3DSurface9* surface) {
   return AsFake(surface)->bits();
+}
+
+D3DCOLOR PixelAt(IDirect3DSurface9* surface, std::uint32_t x, std::uint32_t y) {
+  if (surface == nullptr) return 0;
+  RgbImage* image = AsFake(surface)->image();
+  if (image == nullptr || x >= image->width() || y >= image->height()) return 0;
+  return image->PixelAt(x, y);
 }
 
 bool SurfaceHolds(IDirect3DSurface9* surface, const std::uint8_t* bytes,
@@ -1135,6 +1315,14 @@ IDirect3DTexture9* TextureNamed(const std::string& name) {
     if (texture != nullptr && texture->name() == name) return texture;
   }
   return nullptr;
+}
+
+D3DCOLOR BackBufferPixelAt(std::uint32_t x, std::uint32_t y, const IDirect3DDevice9* device) {
+  const FakeDevice* found = DeviceOrNewest(device);
+  if (found == nullptr) return 0;
+  RgbImage& image = found->back_buffer_image();
+  if (x >= image.width() || y >= image.height()) return 0;
+  return image.PixelAt(x, y);
 }
 
 IDirect3DTexture9* BoundTexture(DWORD stage, const IDirect3DDevice9* device) {

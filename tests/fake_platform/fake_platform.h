@@ -26,7 +26,7 @@
 //   CreateTexture(640,360,1,0x200,L8,0,null) -> texture#3
 //   LockRect(texture#3,0,null,0x2000)          texture, level, rect, flags
 //   UnlockRect(texture#3,0)
-//   CreatePixelShader(ps_2_0,57) -> pixelshader#4   version, token count
+//   CreatePixelShader(ps_2_0,60) -> pixelshader#4   version, token count
 //   SetPixelShader(pixelshader#4)
 //   SetPixelShaderConstantF(0,{-0.0627451,-0.501961,-0.501961,0},{...},4)
 //   SetTexture(0,texture#3)
@@ -101,17 +101,35 @@ std::string NameOf(const void* object);
 ULONG ReferencesOf(const IUnknown* object);
 
 // --- Surfaces ----------------------------------------------------------------
+// A back buffer, and an offscreen surface of format X8R8G8B8 or A8R8G8B8,
+// holds 4 bytes a pixel (B, G, R, A in memory; zero at first); a surface of
+// any other format holds the YV12 layout. Clear fills the back buffer (whole,
+// or the given rectangles clipped to it), with 0xFF in the X byte of an
+// X8R8G8B8 one. GetRenderTargetData copies a back buffer into a
+// D3DPOOL_SYSTEMMEM RGB surface of its size and refuses anything else with
+// D3DERR_INVALIDCALL. StretchRect from a YV12 surface leaves the
+// destination's pixels untouched.
 struct SurfaceInfo {
   std::uint32_t width;
   std::uint32_t height;
   std::size_t pitch;
   bool back_buffer;
+  D3DFORMAT format;
+  D3DPOOL pool;
 };
 // A null surface (a test's view that made none) reads as all zero.
 SurfaceInfo InfoOf(IDirect3DSurface9* surface);
-// The surface's locked block: pitch x height luma rows followed by the two
-// chroma planes at half the pitch.
+// The surface's locked block: for YV12, pitch x height luma rows followed by
+// the two chroma planes at half the pitch; for RGB, height rows of pitch
+// bytes.
 const std::uint8_t* BitsOf(IDirect3DSurface9* surface);
+// The pixel at x, y of a back buffer or RGB surface as 0xAARRGGBB; 0 for a
+// null or YV12 surface or a pixel outside it.
+D3DCOLOR PixelAt(IDirect3DSurface9* surface, std::uint32_t x, std::uint32_t y);
+// The same of the back buffer of `device`, or with null of the newest live
+// device, whether or not GetBackBuffer has made its surface.
+D3DCOLOR BackBufferPixelAt(std::uint32_t x, std::uint32_t y,
+                           const IDirect3DDevice9* device = nullptr);
 // Whether the surface is width x height and holds the I420 picture `bytes`
 // (size bytes long) as YV12: luma rows, then V, then U at half the pitch;
 // what a pass would show.
