@@ -11,6 +11,7 @@ void ForgetDeviceTriesForTesting() __attribute__((weak));
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -19,6 +20,8 @@ void ForgetDeviceTriesForTesting() __attribute__((weak));
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "d3d/shaders/yuv_shaders.h"
 
 namespace fake {
 namespace {
@@ -188,22 +191,133 @@ class FakeObject {
 
 constexpr std::size_t kBlockGuard = 64;
 
+bool IsRgbFormat(D3DFORMAT format) {
+  return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8;
+}
+
+// Pixels of 4 bytes (B, G, R, A in memory) at a pitch, with guard bytes
+// around the used part of every row and around the block. The block is made
+// at its first use, and a clear of the whole image only notes its colour
+// until a pixel is read or written: a pass that never looks at the pixels
+// costs no more than it did before the fake kept them.
+class RgbImage {
+ public:
+  RgbImage(std::uint32_t width, std::uint32_t height)
+      : width_(width),
+        height_(height),
+        pitch_(4 * static_cast<std::size_t>(width) + ((S().pitch_padding + 3) / 4) * 4) {}
+
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  std::size_t pitch() const { return pitch_; }
+
+  // The first row; made (zero) and filled with a pending clear first.
+  std::uint8_t* Bits() {
+    if (storage_.empty()) {
+      const PlatformScope scope;
+      storage_.assign(pitch_ * height_ + 2 * kBlockGuard, kGuardByte);
+      for (std::uint32_t y = 0; y < height_; ++y) {
+        std::fill_n(Row(y), 4 * static_cast<std::size_t>(width_), std::uint8_t{0});
+      }
+    }
+    if (pending_clear_) {
+      pending_clear_ = false;
+      FillRect(0, 0, width_, height_, pending_colour_);
+    }
+    return storage_.data() + kBlockGuard;
+  }
+  void Fill(D3DCOLOR colour) {
+    pending_clear_ = true;
+    pending_colour_ = colour;
+  }
+  // Fills x1 <= x < x2, y1 <= y < y2, which lie inside the image.
+  void FillRect(std::uint32_t x1, std::uint32_t y1, std::uint32_t x2, std::uint32_t y2,
+                D3DCOLOR colour) {
+    Bits();
+    for (std::uint32_t y = y1; y < y2; ++y) {
+      for (std::uint32_t x = x1; x < x2; ++x) Store(x, y, colour);
+    }
+  }
+  // The pixel at x, y (inside the image) as 0xAARRGGBB.
+  D3DCOLOR PixelAt(std::uint32_t x, std::uint32_t y) {
+    Bits();
+    const std::uint8_t* pixel = Row(y) + 4 * static_cast<std::size_t>(x);
+    return static_cast<D3DCOLOR>(pixel[0]) | static_cast<D3DCOLOR>(pixel[1]) << 8 |
+           static_cast<D3DCOLOR>(pixel[2]) << 16 | static_cast<D3DCOLOR>(pixel[3]) << 24;
+  }
+  void SetPixel(std::uint32_t x, std::uint32_t y, D3DCOLOR colour) {
+    Bits();
+    Store(x, y, colour);
+  }
+  // Copies every pixel of `source`, which has this image's size.
+  void CopyFrom(RgbImage& source) {
+    source.Bits();
+    Bits();
+    for (std::uint32_t y = 0; y < height_; ++y) {
+      std::memcpy(Row(y), source.Row(y), 4 * static_cast<std::size_t>(width_));
+    }
+  }
+
+  bool GuardsIntact() const {
+    if (storage_.empty()) return true;
+    const auto guard_only = [&](std::size_t begin, std::size_t end) {
+      return std::all_of(storage_.begin() + static_cast<std::ptrdiff_t>(begin),
+                         storage_.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](std::uint8_t byte) { return byte == kGuardByte; });
+    };
+    if (!guard_only(0, kBlockGuard)) return false;
+    for (std::size_t r = 0; r < height_; ++r) {
+      const std::size_t row = kBlockGuard + r * pitch_;
+      if (!guard_only(row + 4 * static_cast<std::size_t>(width_), row + pitch_)) return false;
+    }
+    return guard_only(kBlockGuard + pitch_ * height_, storage_.size());
+  }
+
+ private:
+  std::uint8_t* Row(std::uint32_t y) { return storage_.data() + kBlockGuard + y * pitch_; }
+  void Store(std::uint32_t x, std::uint32_t y, D3DCOLOR colour) {
+    std::uint8_t* pixel = Row(y) + 4 * static_cast<std::size_t>(x);
+    pixel[0] = static_cast<std::uint8_t>(colour);
+    pixel[1] = static_cast<std::uint8_t>(colour >> 8);
+    pixel[2] = static_cast<std::uint8_t>(colour >> 16);
+    pixel[3] = static_cast<std::uint8_t>(colour >> 24);
+  }
+
+  std::uint32_t width_;
+  std::uint32_t height_;
+  std::size_t pitch_;
+  std::vector<std::uint8_t> storage_;
+  bool pending_clear_ = false;
+  D3DCOLOR pending_colour_ = 0;
+};
+
+// A surface: a back buffer or an X8R8G8B8 / A8R8G8B8 surface holds an
+// RgbImage (a back buffer's is its device's), any other format the YV12
+// layout.
 class FakeSurface final : public IDirect3DSurface9, public FakeObject {
  public:
-  FakeSurface(std::uint32_t width, std::uint32_t height, bool back_buffer)
-      : FakeObject(back_buffer ? "backbuffer" : "surface"),
+  FakeSurface(std::uint32_t width, std::uint32_t height, D3DFORMAT format, D3DPOOL pool,
+              std::shared_ptr<RgbImage> back_buffer_image = nullptr)
+      : FakeObject(back_buffer_image != nullptr ? "backbuffer" : "surface"),
         width_(width),
         height_(height),
-        back_buffer_(back_buffer) {
-    if (!back_buffer) {
-      pitch_ = ((static_cast<std::size_t>(width) + 3) / 4) * 4 +
-               S().pitch_padding;
-      pitch_ += pitch_ % 2;
-      const std::size_t rows = height;
-      const std::size_t chroma_rows = (rows + 1) / 2;
-      block_size_ = pitch_ * rows + 2 * (pitch_ / 2) * chroma_rows;
-      storage_.assign(block_size_ + 2 * kBlockGuard, kGuardByte);
+        format_(format),
+        pool_(pool),
+        back_buffer_(back_buffer_image != nullptr),
+        image_(std::move(back_buffer_image)) {
+    if (image_ == nullptr && IsRgbFormat(format)) {
+      image_ = std::make_shared<RgbImage>(width, height);
     }
+    if (image_ != nullptr) {
+      pitch_ = image_->pitch();
+      return;
+    }
+    pitch_ = ((static_cast<std::size_t>(width) + 3) / 4) * 4 + S().pitch_padding;
+    pitch_ += pitch_ % 2;
+    const std::size_t rows = height;
+    const std::size_t chroma_rows = (rows + 1) / 2;
+    block_size_ = pitch_ * rows + 2 * (pitch_ / 2) * chroma_rows;
+    storage_.assign(block_size_ + 2 * kBlockGuard, kGuardByte);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
@@ -214,9 +328,23 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
     const HRESULT result = Scripted("LockRect");
     if (FAILED(result)) return result;
     if (locked_ || back_buffer_) return D3DERR_INVALIDCALL;
+    std::uint8_t* bits = storage_.data() + kBlockGuard;
+    if (image_ != nullptr) {
+      // An RGB surface locks at the rectangle's first pixel.
+      bits = image_->Bits();
+      if (rect != nullptr) {
+        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right ||
+            rect->top >= rect->bottom || static_cast<std::int64_t>(rect->right) > width_ ||
+            static_cast<std::int64_t>(rect->bottom) > height_) {
+          return D3DERR_INVALIDCALL;
+        }
+        bits += static_cast<std::size_t>(rect->top) * pitch_ +
+                4 * static_cast<std::size_t>(rect->left);
+      }
+    }
     locked_ = true;
     locked->Pitch = static_cast<INT>(pitch_);
-    locked->pBits = storage_.data() + kBlockGuard;
+    locked->pBits = bits;
     return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE UnlockRect() override {
@@ -230,11 +358,15 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
   const void* interface_pointer() const override {
     return static_cast<const IDirect3DSurface9*>(this);
   }
-  SurfaceInfo info() const { return {width_, height_, pitch_, back_buffer_}; }
-  const std::uint8_t* bits() const { return storage_.data() + kBlockGuard; }
+  SurfaceInfo info() const { return {width_, height_, pitch_, back_buffer_, format_, pool_}; }
+  const std::uint8_t* bits() {
+    return image_ != nullptr ? image_->Bits() : storage_.data() + kBlockGuard;
+  }
+  // The RGB pixels, or null for a YV12 surface.
+  RgbImage* image() const { return image_.get(); }
 
   bool GuardsIntact() const {
-    if (back_buffer_) return true;
+    if (image_ != nullptr) return image_->GuardsIntact();
     // The used runs of bytes, as offsets into storage_, in increasing order:
     // every byte between them (and around the block) must hold the pattern.
     std::vector<std::pair<std::size_t, std::size_t>> used;
@@ -264,7 +396,10 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
  private:
   std::uint32_t width_;
   std::uint32_t height_;
+  D3DFORMAT format_;
+  D3DPOOL pool_;
   bool back_buffer_;
+  std::shared_ptr<RgbImage> image_;
   std::size_t pitch_ = 0;
   std::size_t block_size_ = 0;
   std::vector<std::uint8_t> storage_;
@@ -348,6 +483,30 @@ class FakeTexture final : public IDirect3DTexture9, public FakeObject {
   }
   TextureInfo info() const { return {width_, height_, pitch_, format_, usage_, pool_}; }
   const std::uint8_t* bits() const { return storage_.data() + kBlockGuard; }
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  bool locked() const { return locked_; }
+
+  // Where in a texel's bytes a sampler finds R, G, B and A (-1: reads as
+  // 1): L8 reads as (L, L, L, 1), A8L8 (L first in memory) as (L, L, L, A),
+  // the RGB formats from their B, G, R, A bytes.
+  int ByteOfChannel(int channel) const {
+    switch (format_) {
+      case D3DFMT_L8:
+        return channel == 3 ? -1 : 0;
+      case D3DFMT_A8L8:
+        return channel == 3 ? 1 : 0;
+      case D3DFMT_A8R8G8B8:
+        return channel == 3 ? 3 : 2 - channel;
+      default:  // X8R8G8B8
+        return channel == 3 ? -1 : 2 - channel;
+    }
+  }
+  // Channel `channel` of texel (i, j) as a byte (255 is 1).
+  double Texel(std::uint32_t i, std::uint32_t j, int byte_of_channel) const {
+    if (byte_of_channel < 0) return 255.0;
+    return bits()[j * pitch_ + i * BytesPerTexel(format_) + byte_of_channel];
+  }
 
   bool GuardsIntact() const {
     const auto guard_only = [&](std::size_t begin, std::size_t end) {
@@ -380,10 +539,57 @@ FakeTexture* AsFake(IDirect3DBaseTexture9* texture) {
   return static_cast<FakeTexture*>(static_cast<IDirect3DTexture9*>(texture));
 }
 
+// Channel `channel` (0..3: R, G, B, A) of Direct3D's bilinear filter with
+// clamp addressing at u, v, in 0..1: texel i's centre lies at
+// (i + 0.5) / size, and texels beyond an edge read as the edge's.
+double SampleBilinearClamp(const FakeTexture& texture, double u, double v, int channel) {
+  // Beyond one texel outside, only the edge texel is read anyway; shifted
+  // by one texel the coordinate is never negative, so truncation floors it.
+  const double x = std::clamp(u * texture.width() - 0.5, -1.0, static_cast<double>(texture.width())) + 1;
+  const double y = std::clamp(v * texture.height() - 0.5, -1.0, static_cast<double>(texture.height())) + 1;
+  const auto x1 = static_cast<std::uint32_t>(x);
+  const auto y1 = static_cast<std::uint32_t>(y);
+  const double fx = x - x1;
+  const double fy = y - y1;
+  // Texels x1 - 1 and x1, rows y1 - 1 and y1, clamped into the texture.
+  const auto index = [](std::uint32_t shifted, std::uint32_t size) {
+    return std::min(shifted == 0 ? 0 : shifted - 1, size - 1);
+  };
+  const std::uint32_t i0 = index(x1, texture.width());
+  const std::uint32_t i1 = index(x1 + 1, texture.width());
+  const std::uint32_t j0 = index(y1, texture.height());
+  const std::uint32_t j1 = index(y1 + 1, texture.height());
+  const int byte = texture.ByteOfChannel(channel);
+  const double t00 = texture.Texel(i0, j0, byte);
+  const double t10 = texture.Texel(i1, j0, byte);
+  const double t01 = texture.Texel(i0, j1, byte);
+  const double t11 = texture.Texel(i1, j1, byte);
+  const double top = t00 + fx * (t10 - t00);
+  const double bottom = t01 + fx * (t11 - t01);
+  constexpr double kPerByte = 1.0 / 255;
+  return (top + fy * (bottom - top)) * kPerByte;
+}
+
+// The shaders of yuv_shaders.h, recognised by their tokens.
+enum class ShaderKind { kOther, kI420, kNv12 };
+
+ShaderKind KindOf(const DWORD* tokens, std::size_t count) {
+  const auto same = [&](const DWORD* shader, std::size_t shader_count) {
+    return count == shader_count && std::equal(tokens, tokens + count, shader);
+  };
+  if (same(quillon::av::kI420ToRgbShader, quillon::av::kI420ToRgbShaderTokens)) {
+    return ShaderKind::kI420;
+  }
+  if (same(quillon::av::kNv12ToRgbShader, quillon::av::kNv12ToRgbShaderTokens)) {
+    return ShaderKind::kNv12;
+  }
+  return ShaderKind::kOther;
+}
+
 class FakePixelShader final : public IDirect3DPixelShader9, public FakeObject {
  public:
   FakePixelShader(const DWORD* tokens, std::size_t count)
-      : FakeObject("pixelshader"), tokens_(tokens, tokens + count) {}
+      : FakeObject("pixelshader"), tokens_(tokens, tokens + count), kind_(KindOf(tokens, count)) {}
   ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
 
@@ -391,9 +597,11 @@ class FakePixelShader final : public IDirect3DPixelShader9, public FakeObject {
     return static_cast<const IDirect3DPixelShader9*>(this);
   }
   const std::vector<DWORD>& tokens() const { return tokens_; }
+  ShaderKind kind() const { return kind_; }
 
  private:
   std::vector<DWORD> tokens_;
+  ShaderKind kind_;
 };
 
 FakePixelShader* AsFake(IDirect3DPixelShader9* shader) {
@@ -447,6 +655,11 @@ std::size_t VertexCount(D3DPRIMITIVETYPE type, UINT count) {
   }
 }
 
+// Render state values the seam does not name.
+constexpr DWORD kBlendZero = 1;
+constexpr DWORD kCullClockwise = 2;
+constexpr DWORD kCullCounterClockwise = 3;  // Direct3D's default
+
 // Limits of a Direct3D 9 device's drawing state.
 constexpr DWORD kSamplers = 16;
 constexpr DWORD kSamplerStates = 14;  // D3DSAMP_ADDRESSU (1) .. 13
@@ -457,10 +670,13 @@ constexpr UINT kPixelShaderConstants = 224;
 
 class FakeDevice final : public IDirect3DDevice9, public FakeObject {
  public:
-  FakeDevice(std::uint32_t back_buffer_width, std::uint32_t back_buffer_height)
+  FakeDevice(std::uint32_t back_buffer_width, std::uint32_t back_buffer_height,
+             D3DFORMAT back_buffer_format)
       : FakeObject("device"),
         back_buffer_width_(back_buffer_width),
         back_buffer_height_(back_buffer_height),
+        back_buffer_format_(back_buffer_format),
+        back_buffer_image_(std::make_shared<RgbImage>(back_buffer_width, back_buffer_height)),
         made_at_message_time_(S().message_time),
         made_at_ms_(NowMs()) {}
   ~FakeDevice() override {
@@ -492,7 +708,29 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
                   rects == nullptr ? "null" : "rects", Hex(flags).c_str(),
                   Hex(color).c_str(), static_cast<double>(z), stencil);
     if (!S().quiet) Log(text);
-    return Scripted("Clear");
+    const HRESULT result = Scripted("Clear");
+    if (FAILED(result) || (flags & D3DCLEAR_TARGET) == 0) return result;
+    // An X8R8G8B8 target reads back 0xFF in its X byte.
+    if (back_buffer_format_ != D3DFMT_A8R8G8B8) color |= 0xFF000000u;
+    // As on Wine: a count without rectangles clears the whole target, and
+    // rectangles without a count clear nothing.
+    if (rects == nullptr) {
+      back_buffer_image_->Fill(color);
+      return result;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+      const D3DRECT& rect = rects[i];
+      const auto clamp = [](LONG value, std::uint32_t limit) {
+        return static_cast<std::uint32_t>(
+            std::clamp<std::int64_t>(value, 0, static_cast<std::int64_t>(limit)));
+      };
+      const std::uint32_t x1 = clamp(rect.x1, back_buffer_width_);
+      const std::uint32_t x2 = clamp(rect.x2, back_buffer_width_);
+      const std::uint32_t y1 = clamp(rect.y1, back_buffer_height_);
+      const std::uint32_t y2 = clamp(rect.y2, back_buffer_height_);
+      if (x1 < x2 && y1 < y2) back_buffer_image_->FillRect(x1, y1, x2, y2, color);
+    }
+    return result;
   }
   HRESULT STDMETHODCALLTYPE BeginScene() override {
     if (!S().quiet) Log("BeginScene()");
@@ -517,7 +755,8 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
       return result;
     }
     if (back_buffer_ == nullptr) {
-      back_buffer_ = new FakeSurface(back_buffer_width_, back_buffer_height_, true);
+      back_buffer_ = new FakeSurface(back_buffer_width_, back_buffer_height_,
+                                     back_buffer_format_, D3DPOOL_DEFAULT, back_buffer_image_);
     }
     back_buffer_->AddRef();
     *surface = back_buffer_;
@@ -541,7 +780,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
       if (!S().quiet) Log(line);
       return result;
     }
-    FakeSurface* made = new FakeSurface(width, height, false);
+    FakeSurface* made = new FakeSurface(width, height, format, pool);
     if (!S().quiet) Log(line + " -> " + made->name());
     *surface = made;
     return D3D_OK;
@@ -745,7 +984,10 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
       return D3DERR_INVALIDCALL;
     }
     if (primitive_count == 0) return D3D_OK;
-    if (!S().quiet) RecordDraw(type, primitive_count, vertices, vertex_stride, vertex_count);
+    const char* not_drawn = Rasterise(type, primitive_count, vertices, vertex_stride);
+    if (!S().quiet) {
+      RecordDraw(type, primitive_count, vertices, vertex_stride, vertex_count, not_drawn);
+    }
     return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE GetRenderTargetData(IDirect3DSurface9* render_target,
@@ -756,11 +998,17 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
     const HRESULT result = Scripted("GetRenderTargetData");
     if (FAILED(result)) return result;
     if (render_target == nullptr || destination == nullptr) return D3DERR_INVALIDCALL;
-    const SurfaceInfo from = AsFake(render_target)->info();
-    const SurfaceInfo to = AsFake(destination)->info();
-    if (!from.back_buffer || from.width != to.width || from.height != to.height) {
+    // As Direct3D: a render target into a system-memory surface of its size
+    // and an RGB format.
+    FakeSurface* from = AsFake(render_target);
+    FakeSurface* to = AsFake(destination);
+    const SurfaceInfo from_info = from->info();
+    const SurfaceInfo to_info = to->info();
+    if (!from_info.back_buffer || to->image() == nullptr || to_info.pool != D3DPOOL_SYSTEMMEM ||
+        from_info.width != to_info.width || from_info.height != to_info.height) {
       return D3DERR_INVALIDCALL;
     }
+    to->image()->CopyFrom(*from->image());
     return D3D_OK;
   }
 
@@ -768,6 +1016,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
     return static_cast<const IDirect3DDevice9*>(this);
   }
 
+  RgbImage& back_buffer_image() const { return *back_buffer_image_; }
   FakeTexture* bound_texture(DWORD stage) const {
     return stage < kSamplers ? textures_[stage] : nullptr;
   }
@@ -824,9 +1073,160 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
     return true;
   }
 
+  // --- The reference rasteriser (the configuration in fake_platform.h) ---
+
+  // A vertex of D3DFVF_XYZRHW | D3DFVF_TEX1.
+  struct ScreenVertex {
+    double x, y, rhw, u, v;
+  };
+
+  // Draws the strip into the back buffer as Direct3D would; answers why not
+  // (nullptr once drawn).
+  const char* Rasterise(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices,
+                        UINT stride) {
+    if (type != D3DPT_TRIANGLESTRIP) return "not a triangle strip";
+    if (fvf_ != (D3DFVF_XYZRHW | D3DFVF_TEX1)) return "FVF not XYZRHW | TEX1";
+    if (stride < 6 * sizeof(float)) return "vertex stride below 24";
+    if (pixel_shader_ == nullptr || pixel_shader_->kind() == ShaderKind::kOther) {
+      return "no pixel shader of yuv_shaders.h bound";
+    }
+    const DWORD planes = pixel_shader_->kind() == ShaderKind::kI420 ? 3 : 2;
+    for (DWORD sampler = 0; sampler < planes; ++sampler) {
+      if (textures_[sampler] == nullptr) return "a plane's sampler has no texture";
+      if (textures_[sampler]->locked()) return "a plane's texture is locked";
+      const StateTable<kSamplerStates>& states = sampler_states_[sampler];
+      if (states.Get(D3DSAMP_MINFILTER) != D3DTEXF_LINEAR ||
+          states.Get(D3DSAMP_MAGFILTER) != D3DTEXF_LINEAR ||
+          states.Get(D3DSAMP_ADDRESSU) != D3DTADDRESS_CLAMP ||
+          states.Get(D3DSAMP_ADDRESSV) != D3DTADDRESS_CLAMP) {
+        return "a plane's sampler is not bilinear with clamp addressing";
+      }
+    }
+    // The shaders write alpha 1, so these blends write the source alone.
+    if (render_states_.Get(D3DRS_ALPHABLENDENABLE).value_or(FALSE) != FALSE) {
+      const DWORD source = render_states_.Get(D3DRS_SRCBLEND).value_or(D3DBLEND_ONE);
+      const DWORD destination = render_states_.Get(D3DRS_DESTBLEND).value_or(kBlendZero);
+      const bool source_alone =
+          (source == D3DBLEND_ONE && destination == kBlendZero) ||
+          (source == D3DBLEND_SRCALPHA && destination == D3DBLEND_INVSRCALPHA);
+      if (!source_alone) return "a blend that keeps some of the target";
+    }
+    if (render_states_.Get(D3DRS_SCISSORTESTENABLE).value_or(FALSE) != FALSE) {
+      return "scissor test on";
+    }
+    const std::size_t count = static_cast<std::size_t>(primitive_count) + 2;
+    const auto* bytes = static_cast<const std::uint8_t*>(vertices);
+    const auto vertex_at = [&](std::size_t index) {
+      float f[6];
+      std::memcpy(f, bytes + index * stride, sizeof f);
+      return ScreenVertex{f[0], f[1], f[3], f[4], f[5]};
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      const ScreenVertex vertex = vertex_at(i);
+      if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y) || !std::isfinite(vertex.u) ||
+          !std::isfinite(vertex.v) || !(vertex.rhw > 0 && std::isfinite(vertex.rhw))) {
+        return "a vertex not finite or of rhw not above 0";
+      }
+    }
+    // A strip's odd triangles wind the other way round; Direct3D turns them
+    // back, so that every triangle of a strip faces the same way.
+    for (std::size_t k = 0; k + 2 < count; ++k) {
+      const ScreenVertex first = vertex_at(k % 2 == 0 ? k : k + 1);
+      const ScreenVertex second = vertex_at(k % 2 == 0 ? k + 1 : k);
+      RasteriseTriangle(first, second, vertex_at(k + 2));
+    }
+    return nullptr;
+  }
+
+  // Fills the pixels whose centres lie inside the triangle. Direct3D 9 puts
+  // pixel (x, y)'s centre at the integer point (x, y) (hence the -0.5 that
+  // maps texels onto pixels), and gives a centre on an edge to the triangle
+  // that has it as a top or left edge. u and v are interpolated with
+  // perspective by rhw, as Direct3D does.
+  void RasteriseTriangle(ScreenVertex a, ScreenVertex b, ScreenVertex c) {
+    // Twice the signed area; positive: clockwise on the screen (y grows
+    // downwards).
+    const double twice_area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    const DWORD cull = render_states_.Get(D3DRS_CULLMODE).value_or(kCullCounterClockwise);
+    if (twice_area == 0 || (cull == kCullClockwise && twice_area > 0) ||
+        (cull == kCullCounterClockwise && twice_area < 0)) {
+      return;
+    }
+    if (twice_area < 0) std::swap(b, c);
+    const double per_twice_area = 1 / std::fabs(twice_area);
+    // Edge p -> q of a clockwise triangle: positive on its inner side; top
+    // edges run rightwards, left edges upwards.
+    const auto edge = [](const ScreenVertex& p, const ScreenVertex& q, double x, double y) {
+      return (q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x);
+    };
+    const auto top_left = [](const ScreenVertex& p, const ScreenVertex& q) {
+      return (q.y == p.y && q.x > p.x) || q.y < p.y;
+    };
+    const auto inside = [&](double e, const ScreenVertex& p, const ScreenVertex& q) {
+      return e > 0 || (e == 0 && top_left(p, q));
+    };
+    RgbImage& target = *back_buffer_image_;
+    const auto span = [](double low, double high, std::uint32_t size, std::uint32_t* first,
+                         std::uint32_t* end) {
+      const double from = std::clamp(std::ceil(low), 0.0, static_cast<double>(size));
+      const double to = std::clamp(std::floor(high) + 1, 0.0, static_cast<double>(size));
+      *first = static_cast<std::uint32_t>(from);
+      *end = static_cast<std::uint32_t>(std::max(from, to));
+    };
+    std::uint32_t x_first, x_end, y_first, y_end;
+    span(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}), target.width(), &x_first, &x_end);
+    span(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}), target.height(), &y_first,
+         &y_end);
+    for (std::uint32_t y = y_first; y < y_end; ++y) {
+      for (std::uint32_t x = x_first; x < x_end; ++x) {
+        const double e_ab = edge(a, b, x, y);
+        const double e_bc = edge(b, c, x, y);
+        const double e_ca = edge(c, a, x, y);
+        if (!inside(e_ab, a, b) || !inside(e_bc, b, c) || !inside(e_ca, c, a)) continue;
+        // Barycentric weights of a, b, c, each scaled by its vertex's rhw.
+        const double wa = e_bc * per_twice_area * a.rhw;
+        const double wb = e_ca * per_twice_area * b.rhw;
+        const double wc = e_ab * per_twice_area * c.rhw;
+        const double per_sum = 1 / (wa + wb + wc);
+        const double u = (wa * a.u + wb * b.u + wc * c.u) * per_sum;
+        const double v = (wa * a.v + wb * b.v + wc * c.v) * per_sum;
+        // Extreme vertices can overflow; such a pixel is left alone.
+        if (!std::isfinite(u) || !std::isfinite(v)) continue;
+        target.SetPixel(x, y, Shade(u, v));
+      }
+    }
+  }
+
+  // The bound shader at texture coordinate u, v: rgb = saturate(M * (yuv +
+  // c0)) with M's rows in c1..c3, alpha 1.
+  D3DCOLOR Shade(double u, double v) const {
+    // I420: Y, U, V from the red channels of s0..s2; NV12: V from s1's
+    // alpha.
+    const bool nv12 = pixel_shader_->kind() == ShaderKind::kNv12;
+    const double y = SampleBilinearClamp(*textures_[0], u, v, 0);
+    const double chroma_u = SampleBilinearClamp(*textures_[1], u, v, 0);
+    const double chroma_v = nv12 ? SampleBilinearClamp(*textures_[1], u, v, 3)
+                                 : SampleBilinearClamp(*textures_[2], u, v, 0);
+    const double yuv[3] = {y + constants_[0][0], chroma_u + constants_[0][1],
+                           chroma_v + constants_[0][2]};
+    D3DCOLOR colour = 0xFF000000u;
+    for (int channel = 0; channel < 3; ++channel) {
+      const std::array<float, 4>& row = constants_[1 + channel];
+      const double value = row[0] * yuv[0] + row[1] * yuv[1] + row[2] * yuv[2];
+      // Saturated (NaN reads as 0), then rounded to the nearest byte: the sum
+      // is not negative, so truncation rounds.
+      const double saturated = value > 0 ? std::min(value, 1.0) : 0.0;
+      const auto byte = static_cast<D3DCOLOR>(255.0 * saturated + 0.5);
+      colour |= byte << (16 - 8 * channel);
+    }
+    return colour;
+  }
+
   void RecordDraw(D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices,
-                  UINT stride, std::size_t vertex_count) {
+                  UINT stride, std::size_t vertex_count, const char* not_drawn) {
     Draw draw;
+    draw.rasterised = not_drawn == nullptr;
+    if (not_drawn != nullptr) draw.not_rasterised_because = not_drawn;
     draw.device = name();
     draw.type = type;
     draw.primitive_count = primitive_count;
@@ -851,6 +1251,10 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
 
   std::uint32_t back_buffer_width_;
   std::uint32_t back_buffer_height_;
+  D3DFORMAT back_buffer_format_;
+  // The back buffer's pixels, made with the device; its surface object is
+  // made at the first GetBackBuffer.
+  std::shared_ptr<RgbImage> back_buffer_image_;
   FakeSurface* back_buffer_ = nullptr;  // the device's own reference
   LONG made_at_message_time_;
   std::uint64_t made_at_ms_;
@@ -968,7 +1372,11 @@ class FakeDirect3D final : public IDirect3D9, public FakeObject {
       if (!S().quiet) Log(text);
       return result;
     }
-    FakeDevice* made = new FakeDevice(p->BackBufferWidth, p->BackBufferHeight);
+    // A windowed device's back buffer of unknown format has the display's.
+    const D3DFORMAT back_buffer_format =
+        p->BackBufferFormat == D3DFMT_UNKNOWN ? S().display_format : p->BackBufferFormat;
+    FakeDevice* made =
+        new FakeDevice(p->BackBufferWidth, p->BackBufferHeight, back_buffer_format);
     if (!S().quiet) Log(std::string(text) + " -> " + made->name());
     *device = made;
     return D3D_OK;
@@ -1075,12 +1483,19 @@ ULONG ReferencesOf(const IUnknown* pointer) {
 }
 
 SurfaceInfo InfoOf(IDirect3DSurface9* surface) {
-  if (surface == nullptr) return SurfaceInfo{0, 0, 0, false};
+  if (surface == nullptr) return SurfaceInfo{0, 0, 0, false, D3DFMT_UNKNOWN, D3DPOOL_DEFAULT};
   return AsFake(surface)->info();
 }
 
 const std::uint8_t* BitsOf(IDirect3DSurface9* surface) {
   return AsFake(surface)->bits();
+}
+
+D3DCOLOR PixelAt(IDirect3DSurface9* surface, std::uint32_t x, std::uint32_t y) {
+  if (surface == nullptr) return 0;
+  RgbImage* image = AsFake(surface)->image();
+  if (image == nullptr || x >= image->width() || y >= image->height()) return 0;
+  return image->PixelAt(x, y);
 }
 
 bool SurfaceHolds(IDirect3DSurface9* surface, const std::uint8_t* bytes,
@@ -1135,6 +1550,14 @@ IDirect3DTexture9* TextureNamed(const std::string& name) {
     if (texture != nullptr && texture->name() == name) return texture;
   }
   return nullptr;
+}
+
+D3DCOLOR BackBufferPixelAt(std::uint32_t x, std::uint32_t y, const IDirect3DDevice9* device) {
+  const FakeDevice* found = DeviceOrNewest(device);
+  if (found == nullptr) return 0;
+  RgbImage& image = found->back_buffer_image();
+  if (x >= image.width() || y >= image.height()) return 0;
+  return image.PixelAt(x, y);
 }
 
 IDirect3DTexture9* BoundTexture(DWORD stage, const IDirect3DDevice9* device) {

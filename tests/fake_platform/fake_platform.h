@@ -26,7 +26,7 @@
 //   CreateTexture(640,360,1,0x200,L8,0,null) -> texture#3
 //   LockRect(texture#3,0,null,0x2000)          texture, level, rect, flags
 //   UnlockRect(texture#3,0)
-//   CreatePixelShader(ps_2_0,57) -> pixelshader#4   version, token count
+//   CreatePixelShader(ps_2_0,60) -> pixelshader#4   version, token count
 //   SetPixelShader(pixelshader#4)
 //   SetPixelShaderConstantF(0,{-0.0627451,-0.501961,-0.501961,0},{...},4)
 //   SetTexture(0,texture#3)
@@ -37,9 +37,10 @@
 //   DrawPrimitiveUP(5,2,vertices,24)           type, primitives, -, stride
 //   GetRenderTargetData(backbuffer#2,surface#5)
 // A failed creation has no " -> " part. Texture locks are scripted as
-// "LockRect" and "UnlockRect", like surface locks. The device's own
-// references (to its back buffer, bound textures and pixel shader) are not
-// journalled.
+// "LockRect" and "UnlockRect", like surface locks. The references a device
+// holds on its bound textures and pixel shader (as Direct3D's does, from
+// binding to unbinding or the device's end) count in ReferencesOf but are
+// not journalled.
 #ifndef VUROZIZI3R_TESTS_FAKE_PLATFORM_FAKE_PLATFORM_H_
 #define VUROZIZI3R_TESTS_FAKE_PLATFORM_FAKE_PLATFORM_H_
 
@@ -101,17 +102,35 @@ std::string NameOf(const void* object);
 ULONG ReferencesOf(const IUnknown* object);
 
 // --- Surfaces ----------------------------------------------------------------
+// A back buffer, and an offscreen surface of format X8R8G8B8 or A8R8G8B8,
+// holds 4 bytes a pixel (B, G, R, A in memory; zero at first); a surface of
+// any other format holds the YV12 layout. Clear fills the back buffer (whole,
+// or the given rectangles clipped to it), with 0xFF in the X byte of an
+// X8R8G8B8 one. GetRenderTargetData copies a back buffer into a
+// D3DPOOL_SYSTEMMEM RGB surface of its size and refuses anything else with
+// D3DERR_INVALIDCALL. StretchRect leaves the destination's pixels untouched
+// (a YV12 picture is not converted).
 struct SurfaceInfo {
   std::uint32_t width;
   std::uint32_t height;
   std::size_t pitch;
   bool back_buffer;
+  D3DFORMAT format;
+  D3DPOOL pool;
 };
 // A null surface (a test's view that made none) reads as all zero.
 SurfaceInfo InfoOf(IDirect3DSurface9* surface);
-// The surface's locked block: pitch x height luma rows followed by the two
-// chroma planes at half the pitch.
+// The surface's locked block: for YV12, pitch x height luma rows followed by
+// the two chroma planes at half the pitch; for RGB, height rows of pitch
+// bytes.
 const std::uint8_t* BitsOf(IDirect3DSurface9* surface);
+// The pixel at x, y of a back buffer or RGB surface as 0xAARRGGBB; 0 for a
+// null or YV12 surface or a pixel outside it.
+D3DCOLOR PixelAt(IDirect3DSurface9* surface, std::uint32_t x, std::uint32_t y);
+// The same of the back buffer of `device`, or with null of the newest live
+// device, whether or not GetBackBuffer has made its surface.
+D3DCOLOR BackBufferPixelAt(std::uint32_t x, std::uint32_t y,
+                           const IDirect3DDevice9* device = nullptr);
 // Whether the surface is width x height and holds the I420 picture `bytes`
 // (size bytes long) as YV12: luma rows, then V, then U at half the pitch;
 // what a pass would show.
@@ -168,6 +187,31 @@ DWORD FvfOf(const IDirect3DDevice9* device = nullptr);
 // The token count of a shader the fake made (its end token included), or 0.
 std::size_t TokenCountOf(const IDirect3DPixelShader9* shader);
 
+// The reference rasteriser: a DrawPrimitiveUP draws into the back buffer
+// what Direct3D 9 would when
+//  - it is a triangle strip of FVF D3DFVF_XYZRHW | D3DFVF_TEX1 (x, y, z,
+//    rhw, u, v as floats, at a stride of 24 bytes or more),
+//  - one of the shaders of yuv_shaders.h is bound (I420: Y, U, V textures on
+//    samplers 0..2; NV12: Y on 0, U and V as an A8L8 texture on 1), each of
+//    its samplers has an unlocked texture, D3DTEXF_LINEAR for MINFILTER and
+//    MAGFILTER and D3DTADDRESS_CLAMP for ADDRESSU and ADDRESSV,
+//  - alpha blending is off or writes the source alone (ONE, ZERO or
+//    SRCALPHA, INVSRCALPHA: the shaders write alpha 1), the scissor test off.
+// Then every pixel whose centre lies inside a triangle gets
+// round(255 * saturate(M * (yuv + c0))) from the constants c0..c3 last set,
+// alpha 255, where the planes are sampled at the pixel's u, v as Direct3D's
+// bilinear filter with clamp addressing does (texel i's centre at
+// (i + 0.5) / size). As in Direct3D 9, pixel (x, y)'s centre is the integer
+// point (x, y), so a quad maps texels onto pixels one to one when its
+// corners lie half a pixel up and left of the pixel edges (a quad from
+// (-0.5, -0.5) to (w - 0.5, h - 0.5) for w x h); a centre on an edge belongs
+// to a top or left edge only; u and v interpolate across each triangle (with
+// perspective by rhw), which for a rectangle whose corner coordinates are
+// an affine picture of it (scaled, rotated, mirrored) is the bilinear
+// interpolation of the corners; triangles that D3DRS_CULLMODE culls
+// (counter-clockwise ones by default) draw nothing. Every other draw is
+// recorded but leaves the pixels alone, and so does StretchRect.
+//
 // Every DrawPrimitiveUP that succeeded since Reset, ClearJournal or
 // RestartScript (not while quiet). DrawPrimitiveUP is refused outside
 // BeginScene / EndScene and for a null vertex pointer; a count of 0
@@ -185,6 +229,9 @@ struct Draw {
   std::string pixel_shader;
   // c0..c3 at the draw, four floats each.
   std::array<float, 16> constants;
+  // Whether the reference rasteriser drew it, and if not, why not.
+  bool rasterised;
+  std::string not_rasterised_because;
 };
 const std::vector<Draw>& Draws();
 
