@@ -4,7 +4,10 @@
 // path changed under kept pictures, and the textures lost with the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -461,6 +464,158 @@ TEST_F(CShaderPathTest, ARefusedTextureLockKeepsTheFrameForTheNextPass) {
   EXPECT_EQ(fake::Draws().size(), 1u);
   EXPECT_EQ(Registry().entries()[0].surface_frame,
             Registry().entries()[0].stats.frames_taken);
+}
+
+}  // namespace
+
+namespace {
+
+// --- Pictures, drawn by the fake's reference rasteriser ----------------------
+
+struct Rgb {
+  int r, g, b;
+};
+
+// BT.601, limited range, as the textbook writes it.
+Rgb Bt601(int y, int u, int v) {
+  const auto clamp = [](double value) {
+    return static_cast<int>(std::lround(std::min(255.0, std::max(0.0, value))));
+  };
+  const double l = 1.164383 * (y - 16), cb = u - 128, cr = v - 128;
+  return {clamp(l + 1.596027 * cr), clamp(l - 0.391762 * cb - 0.812968 * cr),
+          clamp(l + 2.017232 * cb)};
+}
+
+// A 32 x 24 picture of four coloured quadrants, packed I420.
+std::vector<std::uint8_t> Quadrants() {
+  const int colours[4][3] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110},
+                             {210, 16, 146}};
+  constexpr int w = 32, h = 24;
+  std::vector<std::uint8_t> picture(w * h * 3 / 2);
+  const auto quadrant = [](int x, int y, int half_w, int half_h) {
+    return (y >= half_h ? 2 : 0) + (x >= half_w ? 1 : 0);
+  };
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      picture[y * w + x] =
+          static_cast<std::uint8_t>(colours[quadrant(x, y, w / 2, h / 2)][0]);
+    }
+  }
+  for (int y = 0; y < h / 2; ++y) {
+    for (int x = 0; x < w / 2; ++x) {
+      const int q = quadrant(x, y, w / 4, h / 4);
+      picture[w * h + y * (w / 2) + x] = static_cast<std::uint8_t>(colours[q][1]);
+      picture[w * h * 5 / 4 + y * (w / 2) + x] =
+          static_cast<std::uint8_t>(colours[q][2]);
+    }
+  }
+  return picture;
+}
+
+TEST_F(CShaderPathTest, EveryCodeAndMirrorLandsWhereTheCpuTurnPutsIt) {
+  const std::vector<std::uint8_t> sent = Quadrants();
+  for (const std::int32_t turn : {VZ_ROTATE_0, VZ_ROTATE_90, VZ_ROTATE_FLIP,
+                                  VZ_ROTATE_270}) {
+    for (const bool mirror : {false, true}) {
+      for (const bool nv12 : {false, true}) {
+        SCOPED_TRACE(std::to_string(turn) + (mirror ? " mirrored" : "") +
+                     (nv12 ? " NV12" : " I420"));
+        Renew();
+        fake::EnableShaderDevice();
+        // The CPU's turn of the same picture: where every colour must land.
+        std::vector<std::uint8_t> turned(sent.size());
+        const quillon::av::PictureSize size = quillon::av::ApplyRotation(
+            static_cast<std::uint32_t>(turn), sent.data(),
+            static_cast<std::uint32_t>(sent.size()), 32, 24, turned.data(), mirror);
+        const vz_layout layout = CLayout(0, 0, size.width, size.height);
+        ASSERT_EQ(vz_set_subview(view, kCam, 3, 1, &layout, 0), VZ_OK);
+        std::vector<std::uint8_t> uv(32 * 12);
+        for (int i = 0; i < 16 * 12; ++i) {
+          uv[2 * i] = sent[32 * 24 + i];
+          uv[2 * i + 1] = sent[32 * 24 * 5 / 4 + i];
+        }
+        vz_frame frame{};
+        frame.format = nv12 ? VZ_FORMAT_NV12 : VZ_FORMAT_I420;
+        frame.width = 32;
+        frame.height = 24;
+        frame.rotation = turn | (mirror ? VZ_MIRROR : 0);
+        frame.planes[0] = sent.data();
+        frame.strides[0] = 32;
+        if (nv12) {
+          frame.planes[1] = uv.data();
+          frame.strides[1] = 32;
+        } else {
+          frame.planes[1] = sent.data() + 32 * 24;
+          frame.planes[2] = sent.data() + 32 * 24 * 5 / 4;
+          frame.strides[1] = frame.strides[2] = 16;
+        }
+        ASSERT_EQ(vz_draw_frame(view, kCam, 3, 1, &frame), VZ_OK);
+        ASSERT_EQ(fake::Draws().size(), 1u);
+        ASSERT_TRUE(fake::Draws()[0].rasterised)
+            << fake::Draws()[0].not_rasterised_because;
+        const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+        // Two pixels inside each quadrant's edges: no blend with a neighbour.
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            if (std::abs(2 * x + 1 - w) <= 4 || std::abs(2 * y + 1 - h) <= 4) continue;
+            const Rgb expected =
+                Bt601(turned[y * w + x], turned[w * h + (y / 2) * (w / 2) + x / 2],
+                      turned[w * h * 5 / 4 + (y / 2) * (w / 2) + x / 2]);
+            const D3DCOLOR got = fake::BackBufferPixelAt(x, y);
+            const Rgb actual{static_cast<int>((got >> 16) & 0xFF),
+                             static_cast<int>((got >> 8) & 0xFF),
+                             static_cast<int>(got & 0xFF)};
+            ASSERT_LE(std::abs(actual.r - expected.r), 2) << x << "," << y;
+            ASSERT_LE(std::abs(actual.g - expected.g), 2) << x << "," << y;
+            ASSERT_LE(std::abs(actual.b - expected.b), 2) << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(CShaderPathTest, ASnapshotReadsWhatThePassDrewWithoutPresenting) {
+  ASSERT_EQ(vz_set_background_color(view, 0xFF204060u), VZ_OK);
+  const std::vector<std::uint8_t> sent = Quadrants();
+  const vz_layout layout = CLayout(8, 4, 32, 24);
+  ASSERT_EQ(vz_set_subview(view, kCam, 3, 1, &layout, 0), VZ_OK);
+  vz_frame frame{VZ_FORMAT_I420, 32, 24, VZ_ROTATE_0,
+                 {sent.data(), sent.data() + 32 * 24, sent.data() + 32 * 30},
+                 {32, 16, 16}};
+  ASSERT_EQ(vz_draw_frame(view, kCam, 3, 1, &frame), VZ_OK);
+  std::vector<std::uint8_t> pixels((48 * 4 + 8) * 32, 0xAB);
+  fake::ClearJournal();
+  ASSERT_EQ(vz_snapshot(view, pixels.data(), 48 * 4 + 8, 48, 32), VZ_OK);
+  EXPECT_EQ(fake::CountOf("Present"), 0u) << "the window does not change";
+  const auto at = [&](int x, int y) {
+    const std::uint8_t* p = &pixels[y * (48 * 4 + 8) + x * 4];
+    return Rgb{p[2], p[1], p[0]};
+  };
+  EXPECT_EQ(at(0, 0).r, 0x20);
+  EXPECT_EQ(at(0, 0).g, 0x40);
+  EXPECT_EQ(at(0, 0).b, 0x60);
+  EXPECT_EQ(pixels[3], 255);
+  const Rgb red = Bt601(81, 90, 240);
+  EXPECT_NEAR(at(10, 6).r, red.r, 2);
+  EXPECT_NEAR(at(10, 6).g, red.g, 2);
+  EXPECT_NEAR(at(10, 6).b, red.b, 2);
+  EXPECT_EQ(pixels[48 * 4], 0xAB) << "nothing between the rows' ends";
+  vz_stats stats{};
+  stats.struct_size = sizeof stats;
+  ASSERT_EQ(vz_get_stats(view, &stats), VZ_OK);
+  EXPECT_EQ(stats.passes, 1u) << "a snapshot is no pass";
+  // The errors, in their order.
+  EXPECT_EQ(vz_snapshot(view, nullptr, 192, 48, 32), VZ_ERROR_NULL_ARGUMENT);
+  EXPECT_EQ(vz_snapshot(view, pixels.data(), 191, 48, 32), VZ_ERROR_BAD_STRIDE);
+  EXPECT_EQ(vz_snapshot(view, pixels.data(), -4, 1, 1), VZ_ERROR_BAD_STRIDE);
+  EXPECT_EQ(vz_snapshot(view, pixels.data(), 192, 0, 32), VZ_ERROR_BAD_SIZE);
+  EXPECT_EQ(vz_snapshot(view, pixels.data(), 4 * 641, 641, 1), VZ_ERROR_BAD_SIZE);
+  EXPECT_EQ(vz_snapshot(view, pixels.data(), 192, 48, 481), VZ_ERROR_BAD_SIZE);
+  fake::QueueCooperativeLevel(D3DERR_DEVICELOST);
+  EXPECT_EQ(vz_snapshot(view, pixels.data(), 192, 48, 32), VZ_ERROR_NO_DEVICE);
+  fake::CloseWindow(window);
+  EXPECT_EQ(vz_snapshot(view, pixels.data(), 192, 48, 32), VZ_ERROR_NO_WINDOW);
 }
 
 }  // namespace
