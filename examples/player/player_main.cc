@@ -155,23 +155,18 @@ std::string RotationsText(const player::Options& options) {
   return text;
 }
 
-// Every stream's matrix and range, e.g. "601" and "limited,full".
-std::string MatricesText(const player::Options& options) {
+// Every stream's matrix or range: one name when all streams have the same
+// ("601"), else one per stream ("limited,full,full").
+template <typename Of, typename Name>
+std::string PerStreamText(const player::Options& options, Of of, Name name) {
   std::string text;
+  bool same = true;
   for (int i = 0; i < options.streams; ++i) {
     if (i > 0) text += ",";
-    text += player::MatrixName(player::MatrixOf(options, i));
+    text += name(of(options, i));
+    same = same && of(options, i) == of(options, 0);
   }
-  return text;
-}
-
-std::string RangesText(const player::Options& options) {
-  std::string text;
-  for (int i = 0; i < options.streams; ++i) {
-    if (i > 0) text += ",";
-    text += player::RangeName(player::RangeOf(options, i));
-  }
-  return text;
+  return same ? std::string(name(of(options, 0))) : text;
 }
 
 std::string ModesText(const player::Options& options) {
@@ -652,8 +647,10 @@ int Run(const player::Options& options) {
   const std::string colour =
       options.api == player::Api::kC
           ? std::string(", path ") + player::DrawPathName(options.path) +
-                ", matrix " + MatricesText(options) + ", range " +
-                RangesText(options)
+                ", matrix " +
+                PerStreamText(options, player::MatrixOf, player::MatrixName) +
+                ", range " +
+                PerStreamText(options, player::RangeOf, player::RangeName)
           : std::string();
   std::printf("vurozizi3r-player: %s, %d stream%s, layout %s, mode %s, "
               "rotation %s%s, %dx%d client, %.3g fps per stream, %s\n",

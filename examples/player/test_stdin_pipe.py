@@ -15,7 +15,8 @@ Wine scene suite's Platform).
    path asked for BT.709 full range: the shader path's colours must be the
    matrix and range named, the surface path's Wine's conversion whatever
    they say; the statistics must name the path; and a snapshot taken with
-   --snapshot-at must be a BMP of the client area equal to the screen.
+   --snapshot-at must be a BMP of the client area equal to the screen. In
+   the first run the S key, pressed through XTest, writes a second one.
 
 Every wall-time limit is the harness's: seconds of a quiet machine,
 stretched by the load (run_scenes.Patience). A player that Wine's server
@@ -27,6 +28,8 @@ Usage: test_stdin_pipe.py --player PLAYER.exe --work FOLDER
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import os
 import re
 import struct
@@ -177,6 +180,53 @@ class PlayerRun:
         return status, ffmpeg_errors
 
 
+def press_key(platform, keysym):
+    """Gives the player's window the X input focus and presses the key
+    through the XTest extension; None, or what stood in the way."""
+    x11_name = ctypes.util.find_library("X11")
+    xtst_name = ctypes.util.find_library("Xtst")
+    if not x11_name or not xtst_name:
+        return "no libX11 or libXtst to press a key with"
+    info = subprocess.run(
+        ["xwininfo", "-display", platform.env["DISPLAY"], "-name",
+         WINDOW_TITLE], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+        timeout=run_scenes.scaled(30)).stdout.decode()
+    match = re.search(r"Window id: (0x[0-9a-fA-F]+)", info)
+    if not match:
+        return "the player's window was not found"
+    x11 = ctypes.CDLL(x11_name)
+    xtst = ctypes.CDLL(xtst_name)
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                   ctypes.c_int, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint,
+                                       ctypes.c_int, ctypes.c_ulong]
+    display = x11.XOpenDisplay(platform.env["DISPLAY"].encode())
+    if not display:
+        return "cannot open the X display"
+    try:
+        # No window manager gives the window the focus: the test does
+        # (RevertToParent, CurrentTime).
+        x11.XSetInputFocus(display, int(match.group(1), 16), 2, 0)
+        x11.XFlush(display)
+        time.sleep(0.2)
+        code = x11.XKeysymToKeycode(display,
+                                    x11.XStringToKeysym(keysym.encode()))
+        for down in (1, 0):
+            xtst.XTestFakeKeyEvent(display, code, down, 0)
+            x11.XFlush(display)
+            time.sleep(0.05)
+    finally:
+        x11.XCloseDisplay(display)
+    return None
+
+
 def window_image(platform):
     geometry = subprocess.run(
         ["xwininfo", "-display", platform.env["DISPLAY"], "-name", WINDOW_TITLE],
@@ -324,17 +374,22 @@ def c_interface_paths_colour_and_snapshot(platform, player, work):
         quadrant_y4m(source, frames=90)
     failures = []
     notes = []
-    for name, options, expected, path in C_RUNS:
+    for index, (name, options, expected, path) in enumerate(C_RUNS):
         snapshot = os.path.join(work, name + ".bmp")
-        if os.path.exists(snapshot):
-            os.remove(snapshot)
+        keyed = os.path.join(work, name + "-2.bmp")
+        for old in (snapshot, keyed):
+            if os.path.exists(old):
+                os.remove(old)
         run = PlayerRun(platform, player, ["-i", source],
                         os.path.join(work, name + ".log"),
                         ["--fps", "30", "--api", "c", "--snapshot",
                          "Z:" + snapshot.replace("/", "\\"),
                          "--snapshot-at", str(SNAPSHOT_AT_S)] + options)
         image = None
+        key_problem = None
         if run.wait_for(r"^snapshot 1 at ", 60):
+            if index == 0:
+                key_problem = press_key(platform, "s")
             patience = run_scenes.Patience(run_scenes.SCREENSHOT_PATIENCE_S)
             while run.running():
                 seen = window_image(platform)
@@ -345,6 +400,13 @@ def c_interface_paths_colour_and_snapshot(platform, player, work):
                 time.sleep(0.25)
         status, errors = run.finish(60)
         said = "%s: " % name
+        if index == 0:
+            if key_problem is not None:
+                failures.append(said + "S key: " + key_problem)
+            elif not any(line.startswith("snapshot 2 at ") for line in
+                         run.lines) or read_bmp(keyed) is None:
+                failures.append(said + "the S key wrote no snapshot %s" %
+                                keyed)
         if status != 0:
             failures.append(said + "player exit %d" % status)
         if errors.strip():
