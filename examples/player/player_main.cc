@@ -1,6 +1,8 @@
 // vurozizi3r-player: plays Y4M files or generated patterns into sub-views of
 // one window through vurozizi3r.dll (or, with --api c, vurozizi3r_c.dll),
-// and reports what it fed and, through the C interface, what was shown.
+// and reports what it fed and, through the C interface, what was shown and
+// the path it was drawn with; through the C interface it also chooses that
+// path and each picture's matrix and range, and writes snapshots of the view.
 //
 // The window's messages are pumped all the time: the wait between frames is
 // a loop of PeekMessage and 1 ms sleeps, as a video host's must be (a window
