@@ -145,13 +145,120 @@ RenderMode ModeOf(const Options& options, int stream) {
   return PerStream(options.modes, stream, RenderMode::Fit);
 }
 
+Matrix MatrixOf(const Options& options, int stream) {
+  return PerStream(options.matrices, stream, Matrix::kAuto);
+}
+
+Range RangeOf(const Options& options, int stream) {
+  return PerStream(options.ranges, stream, Range::kLimited);
+}
+
+const char* DrawPathName(DrawPath path) {
+  switch (path) {
+    case DrawPath::kAuto:
+      return "auto";
+    case DrawPath::kShader:
+      return "shader";
+    case DrawPath::kSurface:
+      return "surface";
+  }
+  return "?";
+}
+
+const char* MatrixName(Matrix matrix) {
+  switch (matrix) {
+    case Matrix::kAuto:
+      return "auto";
+    case Matrix::kBt601:
+      return "601";
+    case Matrix::kBt709:
+      return "709";
+  }
+  return "?";
+}
+
+const char* RangeName(Range range) {
+  switch (range) {
+    case Range::kLimited:
+      return "limited";
+    case Range::kFull:
+      return "full";
+  }
+  return "?";
+}
+
+std::string SnapshotPath(const std::string& file, int number) {
+  if (number <= 1) return file;
+  // The extension is the last dot's, when it is in the last path component.
+  const std::size_t slash = file.find_last_of("/\\:");
+  const std::size_t dot = file.rfind('.');
+  const bool has_extension =
+      dot != std::string::npos && dot > 0 &&
+      (slash == std::string::npos || dot > slash + 1);
+  const std::string suffix = "-" + std::to_string(number);
+  if (!has_extension) return file + suffix;
+  return file.substr(0, dot) + suffix + file.substr(dot);
+}
+
+std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels,
+                                    std::size_t stride, int width, int height) {
+  std::vector<std::uint8_t> file;
+  if (pixels == nullptr || width <= 0 || height <= 0) return file;
+  constexpr std::uint64_t kHeaders = 14 + 40;
+  const std::uint64_t row_bytes =
+      (3 * static_cast<std::uint64_t>(width) + 3) / 4 * 4;
+  const std::uint64_t image_bytes = row_bytes * static_cast<std::uint64_t>(height);
+  if (kHeaders + image_bytes > 0xFFFFFFFFull) return file;
+  file.assign(static_cast<std::size_t>(kHeaders + image_bytes), 0);
+  std::uint8_t* out = file.data();
+  const auto put16 = [&out](std::uint32_t value) {
+    out[0] = static_cast<std::uint8_t>(value);
+    out[1] = static_cast<std::uint8_t>(value >> 8);
+    out += 2;
+  };
+  const auto put32 = [&out](std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    out += 4;
+  };
+  constexpr std::uint32_t kPixelsPerMetre = 3780;  // 96 dpi
+  // BITMAPFILEHEADER
+  put16(0x4D42);  // "BM"
+  put32(static_cast<std::uint32_t>(kHeaders + image_bytes));
+  put32(0);
+  put32(static_cast<std::uint32_t>(kHeaders));
+  // BITMAPINFOHEADER: positive height, so the last row comes first.
+  put32(40);
+  put32(static_cast<std::uint32_t>(width));
+  put32(static_cast<std::uint32_t>(height));
+  put16(1);   // planes
+  put16(24);  // bits per pixel
+  put32(0);   // BI_RGB
+  put32(static_cast<std::uint32_t>(image_bytes));
+  put32(kPixelsPerMetre);
+  put32(kPixelsPerMetre);
+  put32(0);
+  put32(0);
+  for (int row = 0; row < height; ++row) {
+    const std::uint8_t* in =
+        pixels + static_cast<std::size_t>(height - 1 - row) * stride;
+    std::uint8_t* line = out + static_cast<std::size_t>(row) * row_bytes;
+    for (int column = 0; column < width; ++column) {
+      line[3 * column] = in[4 * column];
+      line[3 * column + 1] = in[4 * column + 1];
+      line[3 * column + 2] = in[4 * column + 2];
+    }
+  }
+  return file;
+}
+
 std::string UsageText() {
   return
       "usage: vurozizi3r-player [options] [file.y4m ...]\n"
       "\n"
       "Plays Y4M files (8-bit 4:2:0, as `ffmpeg -pix_fmt yuv420p out.y4m`\n"
       "writes; looped at the end) or, with no file, a generated moving pattern\n"
-      "per stream, into sub-views of one window drawn by vurozizi3r.dll.\n"
+      "per stream, into sub-views of one window drawn by vurozizi3r.dll (or,\n"
+      "with --api c, vurozizi3r_c.dll).\n"
       "Give one file per stream, or one file for all streams. The file '-'\n"
       "is standard input, played once, for one stream:\n"
       "  ffmpeg -i clip.mp4 -f yuv4mpegpipe -pix_fmt yuv420p - | vurozizi3r-player -\n"
@@ -190,11 +297,33 @@ std::string UsageText() {
       "  --pattern WxH         size of generated frames, even (default 640x360)\n"
       "  --help, -h            this text\n"
       "\n"
+      "C interface only (--api c; vurozizi3r.dll draws through its YV12\n"
+      "surfaces and the driver's conversion, and refuses these):\n"
+      "  --path auto|shader|surface  how the view draws (vz_set_draw_path):\n"
+      "                        the library's pixel shader where the device\n"
+      "                        can, else the driver's YV12 conversion; only\n"
+      "                        the shader; only YV12 surfaces (default auto)\n"
+      "  --matrix auto|601|709 the YUV matrix of the pictures: BT.709 from\n"
+      "                        1280 wide or 577 high, else BT.601; or the one\n"
+      "                        named (default auto)\n"
+      "  --range limited|full  their range: Y 16-235 and U, V 16-240, or every\n"
+      "                        byte value (default limited); --matrix and\n"
+      "                        --range (vz_set_subview_color) are honoured by\n"
+      "                        the shader path, the surface path converts as\n"
+      "                        the driver does; both take a comma list too\n"
+      "  --snapshot FILE.bmp   where snapshots go (vz_snapshot: the view as\n"
+      "                        the next pass would show it, as a 24-bit BMP);\n"
+      "                        the second is FILE-2.bmp and so on (default\n"
+      "                        vurozizi3r-snapshot.bmp)\n"
+      "  --snapshot-at S[,S...]  take a snapshot S seconds into the run\n"
+      "                        (ascending); the S key takes one at any time\n"
+      "\n"
       "It prints a progress line each second and, at the end, the frames\n"
       "taken, frames per second, the number of sub-views and the refresh\n"
       "passes it asked for; with --api c also the library's passes, the\n"
       "frames shown of those taken and those replaced before they were\n"
-      "shown. Esc or closing the window ends it early.\n";
+      "shown, and the draw path the view used. S writes a snapshot (--api c);\n"
+      "Esc or closing the window ends the run early.\n";
 }
 
 bool ParseArguments(const std::vector<std::string>& args, Options* options,
@@ -202,6 +331,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
   Options parsed;
   bool streams_given = false;
   bool seconds_given = false;
+  // The first option given that only the C interface has, for --api cpp.
+  std::string c_only_option;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::string value;
@@ -231,7 +362,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
     }
     static const char* const kKnown[] = {
         "--size", "--layout", "--streams", "--rotate", "--mode",
-        "--background", "--seconds", "--fps", "--pattern", "--api"};
+        "--background", "--seconds", "--fps", "--pattern", "--api",
+        "--path", "--matrix", "--range", "--snapshot", "--snapshot-at"};
     if (std::find_if(std::begin(kKnown), std::end(kKnown),
                      [&](const char* known) { return name == known; }) ==
         std::end(kKnown)) {
@@ -244,6 +376,11 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
         return false;
       }
       value = args[++i];
+    }
+    if (c_only_option.empty() &&
+        (name == "--path" || name == "--matrix" || name == "--range" ||
+         name == "--snapshot" || name == "--snapshot-at")) {
+      c_only_option = name;
     }
     std::string bad = "bad value '";
     bad += value;
@@ -316,6 +453,63 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
           return false;
         }
       }
+    } else if (name == "--path") {
+      if (value == "auto") {
+        parsed.path = DrawPath::kAuto;
+      } else if (value == "shader") {
+        parsed.path = DrawPath::kShader;
+      } else if (value == "surface") {
+        parsed.path = DrawPath::kSurface;
+      } else {
+        *error = bad + "expected auto, shader or surface";
+        return false;
+      }
+    } else if (name == "--matrix") {
+      parsed.matrices.clear();
+      for (const std::string& item : SplitList(value)) {
+        if (item == "auto") {
+          parsed.matrices.push_back(Matrix::kAuto);
+        } else if (item == "601") {
+          parsed.matrices.push_back(Matrix::kBt601);
+        } else if (item == "709") {
+          parsed.matrices.push_back(Matrix::kBt709);
+        } else {
+          *error = bad + "expected auto, 601 or 709, or a comma list of them";
+          return false;
+        }
+      }
+    } else if (name == "--range") {
+      parsed.ranges.clear();
+      for (const std::string& item : SplitList(value)) {
+        if (item == "limited") {
+          parsed.ranges.push_back(Range::kLimited);
+        } else if (item == "full") {
+          parsed.ranges.push_back(Range::kFull);
+        } else {
+          *error = bad + "expected limited or full, or a comma list of them";
+          return false;
+        }
+      }
+    } else if (name == "--snapshot") {
+      if (value.empty()) {
+        *error = bad + "expected a file name";
+        return false;
+      }
+      parsed.snapshot_file = value;
+    } else if (name == "--snapshot-at") {
+      parsed.snapshot_times.clear();
+      for (const std::string& item : SplitList(value)) {
+        double at = 0.0;
+        if (!ParseNumber(item, 0.0, 86400.0 * 365, &at) ||
+            (!parsed.snapshot_times.empty() &&
+             at <= parsed.snapshot_times.back())) {
+          *error = bad +
+                   "expected seconds into the run, 0 or more, or an "
+                   "ascending comma list of them";
+          return false;
+        }
+        parsed.snapshot_times.push_back(at);
+      }
     } else if (name == "--background") {
       if (!ParseColor(value, &parsed.background)) {
         *error = bad + "expected a hex colour such as 0xFF202020";
@@ -380,6 +574,12 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
                " needs --api c (vurozizi3r.dll has no such mode)";
       return false;
     }
+    if (!c_only_option.empty()) {
+      *error = c_only_option +
+               " needs --api c (vurozizi3r.dll draws through its YV12 "
+               "surfaces only and has no snapshot)";
+      return false;
+    }
   }
   const long from_stdin =
       std::count(parsed.files.begin(), parsed.files.end(), kStandardInput);
@@ -388,6 +588,14 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
     return false;
   }
   if (from_stdin == 1 && !seconds_given) parsed.seconds = 0.0;
+  if (!parsed.snapshot_times.empty() && parsed.seconds > 0 &&
+      parsed.snapshot_times.back() >= parsed.seconds) {
+    std::ostringstream text;
+    text << "--snapshot-at " << parsed.snapshot_times.back()
+         << " is not within the run's " << parsed.seconds << " seconds";
+    *error = text.str();
+    return false;
+  }
   *options = parsed;
   return true;
 }

@@ -36,6 +36,16 @@ constexpr quillon::av::RenderMode kRenderCover =
     static_cast<quillon::av::RenderMode>(3);
 constexpr std::uint32_t kRotationMirror = 0x100;
 
+// The C interface's drawing path, matrix and range (vurozizi3r_c.h's
+// VZ_PATH_, VZ_MATRIX_ and VZ_RANGE_ values, which player_main.cc checks
+// these against).
+enum class DrawPath : std::int32_t { kAuto = 0, kShader = 1, kSurface = 2 };
+enum class Matrix : std::int32_t { kAuto = 0, kBt601 = 1, kBt709 = 2 };
+enum class Range : std::int32_t { kLimited = 0, kFull = 1 };
+
+// The snapshot file when --snapshot names none.
+constexpr char kDefaultSnapshotFile[] = "vurozizi3r-snapshot.bmp";
+
 // The file name that reads standard input.
 constexpr char kStandardInput[] = "-";
 
@@ -52,6 +62,16 @@ struct Options {
   // A rotation code may carry kRotationMirror (with the C interface only).
   std::vector<std::uint32_t> rotations{0};
   std::vector<quillon::av::RenderMode> modes{quillon::av::RenderMode::Fit};
+  // The C interface only (ParseArguments refuses them with --api cpp): the
+  // view's drawing path and each stream's matrix and range, lists as above.
+  DrawPath path = DrawPath::kAuto;
+  std::vector<Matrix> matrices{Matrix::kAuto};
+  std::vector<Range> ranges{Range::kLimited};
+  // Snapshots (vz_snapshot, C interface only): the file the first one goes
+  // to (SnapshotPath numbers the later ones), and the seconds into the run
+  // at which to take them, ascending; the S key takes one at any time.
+  std::string snapshot_file = kDefaultSnapshotFile;
+  std::vector<double> snapshot_times;
   std::uint32_t background = 0xFF202020;  // ARGB
   // 0 runs until the window is closed (or standard input ends); the default
   // is 10, or 0 when a stream reads standard input.
@@ -68,6 +88,26 @@ struct Options {
 // The rotation code and render mode of stream `stream` (from 0).
 std::uint32_t RotationOf(const Options& options, int stream);
 quillon::av::RenderMode ModeOf(const Options& options, int stream);
+Matrix MatrixOf(const Options& options, int stream);
+Range RangeOf(const Options& options, int stream);
+
+// The names the command line takes and the player prints: "auto",
+// "shader", "surface"; "auto", "601", "709"; "limited", "full".
+const char* DrawPathName(DrawPath path);
+const char* MatrixName(Matrix matrix);
+const char* RangeName(Range range);
+
+// The file of snapshot `number` (from 1): the first is `file` itself, a
+// later one has "-N" before the extension ("shot.bmp": "shot-2.bmp"; a name
+// without an extension gets it at the end).
+std::string SnapshotPath(const std::string& file, int number);
+
+// A 24-bit bottom-up BMP file of a picture of B, G, R, X pixels (4 bytes
+// each, rows top-down, `stride` bytes apart), as vz_snapshot writes them:
+// the file's rows padded to 4 bytes, its resolution 96 dpi. Empty when
+// width or height is not positive or the file would pass 4 GiB.
+std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels,
+                                    std::size_t stride, int width, int height);
 
 // Reads the command line (without the program name). False with a message
 // naming the bad argument when it cannot be used; options.help is set by

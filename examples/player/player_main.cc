@@ -1,6 +1,8 @@
 // vurozizi3r-player: plays Y4M files or generated patterns into sub-views of
 // one window through vurozizi3r.dll (or, with --api c, vurozizi3r_c.dll),
-// and reports what it fed and, through the C interface, what was shown.
+// and reports what it fed and, through the C interface, what was shown and
+// the path it was drawn with; through the C interface it also chooses that
+// path and each picture's matrix and range, and writes snapshots of the view.
 //
 // The window's messages are pumped all the time: the wait between frames is
 // a loop of PeekMessage and 1 ms sleeps, as a video host's must be (a window
@@ -26,6 +28,21 @@ namespace {
 using quillon::av::AVVideoRootView;
 using quillon::av::SubviewLayout;
 using quillon::av::VideoFrame;
+
+// player_core.h mirrors the C interface's values so that it builds without it.
+static_assert(static_cast<int>(player::DrawPath::kAuto) == VZ_PATH_AUTO &&
+                  static_cast<int>(player::DrawPath::kShader) == VZ_PATH_SHADER &&
+                  static_cast<int>(player::DrawPath::kSurface) == VZ_PATH_SURFACE,
+              "DrawPath is vz_set_draw_path's");
+static_assert(static_cast<int>(player::Matrix::kAuto) == VZ_MATRIX_AUTO &&
+                  static_cast<int>(player::Matrix::kBt601) == VZ_MATRIX_BT601 &&
+                  static_cast<int>(player::Matrix::kBt709) == VZ_MATRIX_BT709 &&
+                  static_cast<int>(player::Range::kLimited) == VZ_RANGE_LIMITED &&
+                  static_cast<int>(player::Range::kFull) == VZ_RANGE_FULL,
+              "Matrix and Range are vz_set_subview_color's");
+static_assert(player::kRotationMirror == VZ_MIRROR &&
+                  static_cast<int>(player::kRenderCover) == VZ_RENDER_COVER,
+              "the mirror bit and cover are the C interface's");
 
 constexpr char kWindowClass[] = "vurozizi3r-player";
 constexpr char kWindowTitle[] = "vurozizi3r player";
@@ -140,6 +157,20 @@ std::string RotationsText(const player::Options& options) {
   return text;
 }
 
+// Every stream's matrix or range: one name when all streams have the same
+// ("601"), else one per stream ("limited,full,full").
+template <typename Of, typename Name>
+std::string PerStreamText(const player::Options& options, Of of, Name name) {
+  std::string text;
+  bool same = true;
+  for (int i = 0; i < options.streams; ++i) {
+    if (i > 0) text += ",";
+    text += name(of(options, i));
+    same = same && of(options, i) == of(options, 0);
+  }
+  return same ? std::string(name(of(options, 0))) : text;
+}
+
 std::string ModesText(const player::Options& options) {
   std::string text;
   for (int i = 0; i < options.streams; ++i) {
@@ -174,6 +205,21 @@ class View {
   }
   virtual std::string SummaryText(const std::vector<std::string>& /*ids*/) {
     return "";
+  }
+  // The matrix and range of a sub-view's pictures; false with a message
+  // when the library refused them.
+  virtual bool SetColor(const std::string& /*identifier*/,
+                        player::Matrix /*matrix*/, player::Range /*range*/,
+                        std::string* /*error*/) {
+    return true;
+  }
+  // The view as the next pass would show it, `width` x `height` pixels of
+  // B, G, R, 255 rows of 4 * width bytes; false with a message otherwise.
+  virtual bool Snapshot(int /*width*/, int /*height*/,
+                        std::vector<std::uint8_t>* /*pixels*/,
+                        std::string* error) {
+    *error = "a snapshot needs --api c (vz_snapshot)";
+    return false;
   }
   virtual void Destroy() = 0;
 };
@@ -214,12 +260,44 @@ class CppView final : public View {
 
 class CView final : public View {
  public:
-  CView(HWND window, std::uint32_t background) {
+  CView(HWND window, std::uint32_t background, player::DrawPath path)
+      : path_(path) {
     if (vz_create(&view_) != VZ_OK) return;
     vz_attach_window(view_, window);
     vz_set_background_color(view_, background);
+    // Before the first drawing call, so that the first device is made for
+    // the path asked for.
+    path_result_ = vz_set_draw_path(view_, static_cast<std::int32_t>(path));
   }
   bool made() const { return view_ != nullptr; }
+  // vz_set_draw_path's answer (VZ_OK for the three values the player takes).
+  vz_result path_result() const { return path_result_; }
+  bool SetColor(const std::string& identifier, player::Matrix matrix,
+                player::Range range, std::string* error) override {
+    const vz_result result = vz_set_subview_color(
+        view_, identifier.data(), static_cast<std::uint32_t>(identifier.size()),
+        kSourceType, static_cast<std::int32_t>(matrix),
+        static_cast<std::int32_t>(range));
+    if (result == VZ_OK) return true;
+    *error = std::string("vz_set_subview_color: ") + vz_result_text(result);
+    return false;
+  }
+  bool Snapshot(int width, int height, std::vector<std::uint8_t>* pixels,
+                std::string* error) override {
+    if (width <= 0 || height <= 0) {
+      *error = "the window has no client area";
+      return false;
+    }
+    const std::size_t stride = 4 * static_cast<std::size_t>(width);
+    pixels->assign(stride * static_cast<std::size_t>(height), 0);
+    const vz_result result =
+        vz_snapshot(view_, pixels->data(), static_cast<std::int32_t>(stride),
+                    static_cast<std::uint32_t>(width),
+                    static_cast<std::uint32_t>(height));
+    if (result == VZ_OK) return true;
+    *error = std::string("vz_snapshot: ") + vz_result_text(result);
+    return false;
+  }
   void SetSubview(const std::string& identifier, const SubviewLayout& layout,
                   bool refresh) override {
     const vz_layout own{static_cast<std::int32_t>(layout.render_mode),
@@ -287,7 +365,9 @@ class CView final : public View {
            n(counts.view.frames_dropped) + "\ndevices made: " +
            n(counts.view.devices_made) + ", device failures: " +
            n(counts.view.device_failures) + ", surfaces busy: " +
-           n(counts.view.surfaces_busy) + "\n";
+           n(counts.view.surfaces_busy) + "\ndraw path: " +
+           DrawPathText(counts.view.draw_path) + " (--path " +
+           player::DrawPathName(path_) + ")\n";
   }
   void Destroy() override { vz_destroy(view_); }
 
@@ -312,7 +392,23 @@ class CView final : public View {
     return counts;
   }
 
+  // vz_stats.draw_path: the path the view's device draws with.
+  static std::string DrawPathText(std::uint32_t path) {
+    switch (path) {
+      case 0:
+        return "none (no device)";
+      case VZ_PATH_SHADER:
+        return "shader";
+      case VZ_PATH_SURFACE:
+        return "surface";
+      default:
+        return "unknown (" + std::to_string(path) + ")";
+    }
+  }
+
   vz_view* view_ = nullptr;
+  player::DrawPath path_;
+  vz_result path_result_ = VZ_OK;
   double next_poll_ = -1.0;
   std::uint64_t polls_ = 0;
 };
@@ -324,7 +420,11 @@ struct WindowState {
   bool relayout = false;  // the client area changed size
   bool repaint = false;   // part of the window needs drawing again
   int resizes = 0;
+  int snapshot_keys = 0;  // presses of the snapshot key not yet served
 };
+
+// The key that writes a snapshot.
+constexpr WPARAM kSnapshotKey = 'S';
 
 WindowState* g_window_state = nullptr;
 
@@ -355,6 +455,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam,
       return 1;  // the view paints every pixel of the client area
     case WM_KEYDOWN:
       if (wparam == VK_ESCAPE) DestroyWindow(window);
+      // A key held down repeats: only its first press counts (bit 30 is
+      // set when the key was already down).
+      if (wparam == kSnapshotKey && (lparam & (1L << 30)) == 0 &&
+          g_window_state != nullptr) {
+        ++g_window_state->snapshot_keys;
+      }
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -469,10 +575,17 @@ int Run(const player::Options& options) {
                                  streams[0].reader.header().rate_numerator,
                                  streams[0].reader.header().rate_denominator);
 
-  if (!AVAPI_CheckD3DOK()) {
+  // The C interface draws where either of its paths can (vz_check_d3d);
+  // vurozizi3r.dll only where Direct3D 9 converts YV12.
+  if (options.api == player::Api::kC ? vz_check_d3d() == 0
+                                     : !AVAPI_CheckD3DOK()) {
     std::fprintf(stderr,
-                 "vurozizi3r-player: Direct3D 9 cannot show YV12 on this "
-                 "machine; the view cannot draw here\n");
+                 options.api == player::Api::kC
+                     ? "vurozizi3r-player: Direct3D 9 can draw neither YV12 "
+                       "surfaces nor the shader path on this machine "
+                       "(vz_check_d3d); the view cannot draw here\n"
+                     : "vurozizi3r-player: Direct3D 9 cannot show YV12 on "
+                       "this machine; the view cannot draw here\n");
     return 1;
   }
 
@@ -495,9 +608,12 @@ int Run(const player::Options& options) {
 
   std::unique_ptr<View> view;
   if (options.api == player::Api::kC) {
-    std::unique_ptr<CView> c_view(new CView(window, options.background));
-    if (!c_view->made()) {
-      std::fprintf(stderr, "vurozizi3r-player: vz_create failed\n");
+    std::unique_ptr<CView> c_view(
+        new CView(window, options.background, options.path));
+    if (!c_view->made() || c_view->path_result() != VZ_OK) {
+      std::fprintf(stderr, "vurozizi3r-player: %s failed\n",
+                   c_view->made() ? "vz_set_draw_path" : "vz_create");
+      if (c_view->made()) c_view->Destroy();
       DestroyWindow(window);
       return 1;
     }
@@ -512,15 +628,40 @@ int Run(const player::Options& options) {
   PumpMessages();
   ApplyLayouts(view.get(), options, streams, state, true, &refresh_passes);
   state.repaint = false;
+  // Each sub-view keeps its matrix and range from now on (the first frames
+  // come after this).
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    std::string error;
+    if (!view->SetColor(streams[i].identifier,
+                        player::MatrixOf(options, static_cast<int>(i)),
+                        player::RangeOf(options, static_cast<int>(i)),
+                        &error)) {
+      std::fprintf(stderr, "vurozizi3r-player: %s: %s\n",
+                   streams[i].identifier.c_str(), error.c_str());
+      view->Destroy();
+      DestroyWindow(window);
+      PumpMessages();
+      g_window_state = nullptr;
+      return 1;
+    }
+  }
 
+  const std::string colour =
+      options.api == player::Api::kC
+          ? std::string(", path ") + player::DrawPathName(options.path) +
+                ", matrix " +
+                PerStreamText(options, player::MatrixOf, player::MatrixName) +
+                ", range " +
+                PerStreamText(options, player::RangeOf, player::RangeName)
+          : std::string();
   std::printf("vurozizi3r-player: %s, %d stream%s, layout %s, mode %s, "
-              "rotation %s, %dx%d client, %.3g fps per stream, %s\n",
+              "rotation %s%s, %dx%d client, %.3g fps per stream, %s\n",
               options.api == player::Api::kC ? "C interface (vurozizi3r_c.dll)"
                                              : "C++ interface (vurozizi3r.dll)",
               options.streams, options.streams == 1 ? "" : "s",
               LayoutName(options.layout), ModesText(options).c_str(),
-              RotationsText(options).c_str(), state.client_width,
-              state.client_height, fps,
+              RotationsText(options).c_str(), colour.c_str(),
+              state.client_width, state.client_height, fps,
               options.files.empty() ? "generated patterns" : "Y4M files");
   std::fflush(stdout);
 
@@ -532,7 +673,45 @@ int Run(const player::Options& options) {
   int exit_code = 0;
   bool window_open = true;
   int next_report = 1;
+  // Snapshots: the next --snapshot-at time to serve, and how many were
+  // written and failed (a failed one of --snapshot-at sets exit status 1).
+  std::size_t next_snapshot = 0;
+  int snapshots_written = 0;
+  int snapshots_failed = 0;
+  bool scripted_snapshot_failed = false;
+  bool key_note_given = false;
   Stopwatch clock;
+  const auto take_snapshot = [&](double at, bool scripted) {
+    const int number = snapshots_written + snapshots_failed + 1;
+    const std::string file = player::SnapshotPath(options.snapshot_file, number);
+    std::vector<std::uint8_t> pixels;
+    std::string error;
+    const int width = state.client_width;
+    const int height = state.client_height;
+    bool written = false;
+    if (view->Snapshot(width, height, &pixels, &error)) {
+      const std::vector<std::uint8_t> bmp =
+          player::EncodeBmp(pixels.data(), 4 * static_cast<std::size_t>(width),
+                            width, height);
+      std::ofstream out(file, std::ios::binary);
+      written = !bmp.empty() && out &&
+                out.write(reinterpret_cast<const char*>(bmp.data()),
+                          static_cast<std::streamsize>(bmp.size())) &&
+                out.flush();
+      if (!written) error = "cannot write '" + file + "'";
+    }
+    if (written) {
+      ++snapshots_written;
+      std::printf("snapshot %d at %.2f s: %s (%dx%d)\n", number, at,
+                  file.c_str(), width, height);
+      std::fflush(stdout);
+      return;
+    }
+    ++snapshots_failed;
+    if (scripted) scripted_snapshot_failed = true;
+    std::fprintf(stderr, "vurozizi3r-player: snapshot %d at %.2f s: %s\n",
+                 number, at, error.c_str());
+  };
   double elapsed = 0.0;
   for (;;) {
     if (!PumpMessages()) {
@@ -581,6 +760,23 @@ int Run(const player::Options& options) {
       view->Poll(clock.Seconds());
     }
 
+    if (next_snapshot < options.snapshot_times.size() &&
+        elapsed >= options.snapshot_times[next_snapshot]) {
+      // Times passed together (a slow call) give one snapshot each.
+      ++next_snapshot;
+      take_snapshot(elapsed, true);
+    }
+    if (state.snapshot_keys > 0) {
+      state.snapshot_keys = 0;  // presses that piled up give one
+      if (options.api == player::Api::kC) {
+        take_snapshot(elapsed, false);
+      } else if (!key_note_given) {
+        key_note_given = true;
+        std::fprintf(stderr, "note: the snapshot key needs --api c "
+                             "(vz_snapshot)\n");
+      }
+    }
+
     if (elapsed >= next_report) {
       const std::string shown = view->ShownText(identifiers);
       std::printf("%4d s: %lld frames taken, %.1f frames/s, %d sub-views%s%s\n",
@@ -626,7 +822,19 @@ int Run(const player::Options& options) {
                                : 0.0,
               1000.0 * slowest_draw);
   std::fputs(counts.c_str(), stdout);
+  if (snapshots_written + snapshots_failed > 0 ||
+      !options.snapshot_times.empty()) {
+    std::printf("snapshots written: %d, failed: %d\n", snapshots_written,
+                snapshots_failed);
+  }
   std::fflush(stdout);
+  if (next_snapshot < options.snapshot_times.size()) {
+    std::fprintf(stderr,
+                 "warning: the run ended at %.2f s, before the snapshot "
+                 "asked for at %.3g s\n",
+                 elapsed, options.snapshot_times[next_snapshot]);
+  }
+  if (exit_code == 0 && scripted_snapshot_failed) exit_code = 1;
   return exit_code;
 }
 

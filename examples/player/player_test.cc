@@ -46,6 +46,12 @@ TEST(PlayerArguments, DefaultsWithoutArguments) {
   EXPECT_DOUBLE_EQ(options.fps, 30.0);
   EXPECT_TRUE(options.files.empty());
   EXPECT_FALSE(options.help);
+  // The C interface's own defaults: the library's path, matrix and range.
+  EXPECT_EQ(options.path, player::DrawPath::kAuto);
+  EXPECT_EQ(player::MatrixOf(options, 5), player::Matrix::kAuto);
+  EXPECT_EQ(player::RangeOf(options, 5), player::Range::kLimited);
+  EXPECT_EQ(options.snapshot_file, "vurozizi3r-snapshot.bmp");
+  EXPECT_TRUE(options.snapshot_times.empty());
 }
 
 TEST(PlayerArguments, AcceptedCommandLines) {
@@ -127,6 +133,44 @@ TEST(PlayerArguments, AcceptedCommandLines) {
        [](const Options& o) { EXPECT_EQ(player::ModeOf(o, 0), player::kRenderCover); }},
       {"--api cpp",
        [](const Options& o) { EXPECT_EQ(o.api, player::Api::kCpp); }},
+      // The C interface's drawing path, colour and snapshots.
+      {"--api c --path shader",
+       [](const Options& o) { EXPECT_EQ(o.path, player::DrawPath::kShader); }},
+      {"--path=surface --api c",
+       [](const Options& o) { EXPECT_EQ(o.path, player::DrawPath::kSurface); }},
+      {"--api c --path shader --path auto",
+       [](const Options& o) { EXPECT_EQ(o.path, player::DrawPath::kAuto); }},
+      {"--api c --matrix 709 --range full",
+       [](const Options& o) {
+         EXPECT_EQ(player::MatrixOf(o, 0), player::Matrix::kBt709);
+         EXPECT_EQ(player::MatrixOf(o, 3), player::Matrix::kBt709);
+         EXPECT_EQ(player::RangeOf(o, 0), player::Range::kFull);
+         EXPECT_EQ(player::RangeOf(o, 3), player::Range::kFull);
+       }},
+      {"--api c --matrix 601,auto,709 --range full,limited",
+       [](const Options& o) {
+         EXPECT_EQ(player::MatrixOf(o, 0), player::Matrix::kBt601);
+         EXPECT_EQ(player::MatrixOf(o, 1), player::Matrix::kAuto);
+         EXPECT_EQ(player::MatrixOf(o, 2), player::Matrix::kBt709);
+         EXPECT_EQ(player::MatrixOf(o, 3), player::Matrix::kBt709);
+         EXPECT_EQ(player::RangeOf(o, 0), player::Range::kFull);
+         EXPECT_EQ(player::RangeOf(o, 1), player::Range::kLimited);
+         EXPECT_EQ(player::RangeOf(o, 3), player::Range::kLimited);
+       }},
+      {"--api c --snapshot Z:\\out\\shot.bmp --snapshot-at 2",
+       [](const Options& o) {
+         EXPECT_EQ(o.snapshot_file, "Z:\\out\\shot.bmp");
+         EXPECT_EQ(o.snapshot_times, (std::vector<double>{2.0}));
+       }},
+      {"--api c --snapshot-at 0,1.5,2.25 --seconds 3",
+       [](const Options& o) {
+         EXPECT_EQ(o.snapshot_times, (std::vector<double>{0.0, 1.5, 2.25}));
+       }},
+      // A run until the window closes takes a snapshot at any time.
+      {"--api c --seconds 0 --snapshot-at 100",
+       [](const Options& o) { EXPECT_EQ(o.snapshot_times.back(), 100.0); }},
+      {"--api c --layout full --snapshot-at 30 -",
+       [](const Options& o) { EXPECT_EQ(o.seconds, 0.0); }},
       // Standard input: one stream, played until it ends.
       {"-",
        [](const Options& o) {
@@ -201,6 +245,27 @@ TEST(PlayerArguments, RejectedCommandLinesNameTheProblem) {
       {"--mode cover", "--mode cover needs --api c"},
       {"--api cpp --mode fit,cover", "--mode cover needs --api c"},
       {"--rotate 0,1m", "a mirrored --rotate needs --api c"},
+      // The C interface's options: named as such with vurozizi3r.dll.
+      {"--path shader", "--path needs --api c"},
+      {"--api cpp --path surface", "--path needs --api c"},
+      {"--range full --matrix 709", "--range needs --api c"},
+      {"--matrix 601", "--matrix needs --api c"},
+      {"--snapshot a.bmp", "--snapshot needs --api c"},
+      {"--snapshot-at 1", "--snapshot-at needs --api c"},
+      {"--api c --path gpu", "expected auto, shader or surface"},
+      {"--api c --path", "--path needs a value"},
+      {"--api c --matrix 2020", "auto, 601 or 709"},
+      {"--api c --matrix 601,", "'601,' for --matrix"},
+      {"--api c --matrix BT709", "auto, 601 or 709"},
+      {"--api c --range tv", "limited or full"},
+      {"--api c --range full,pc", "'full,pc' for --range"},
+      {"--api c --snapshot=", "expected a file name"},
+      {"--api c --snapshot-at 2,1", "ascending"},
+      {"--api c --snapshot-at 1,1", "ascending"},
+      {"--api c --snapshot-at -1", "for --snapshot-at"},
+      {"--api c --snapshot-at 2s", "for --snapshot-at"},
+      {"--api c --snapshot-at 10", "--snapshot-at 10 is not within the run's 10"},
+      {"--api c --seconds 3 --snapshot-at 1,4", "--snapshot-at 4 is not within"},
       {"--api c --rotate 4m", "0, 1, 2 or 3, each with an m"},
       {"--api c --rotate m", "for --rotate"},
       {"--api c --rotate 1mm", "for --rotate"},
@@ -276,9 +341,88 @@ TEST(PlayerArguments, UsageNamesEveryOption) {
   const std::string usage = player::UsageText();
   for (const char* option :
        {"--size", "--layout", "--streams", "--rotate", "--mode",
-        "--background", "--seconds", "--fps", "--pattern", "--help"}) {
+        "--background", "--seconds", "--fps", "--pattern", "--help",
+        "--path auto|shader|surface", "--matrix auto|601|709",
+        "--range limited|full", "--snapshot FILE", "--snapshot-at",
+        "C interface only", "S key"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
+}
+
+// --- snapshots --------------------------------------------------------------
+
+TEST(PlayerSnapshot, LaterSnapshotsAreNumberedBeforeTheExtension) {
+  struct Case {
+    const char* file;
+    int number;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"shot.bmp", 1, "shot.bmp"},
+      {"shot.bmp", 0, "shot.bmp"},
+      {"shot.bmp", 2, "shot-2.bmp"},
+      {"shot.bmp", 12, "shot-12.bmp"},
+      {"shot", 3, "shot-3"},
+      {"out.d/shot", 2, "out.d/shot-2"},          // a dot in a folder only
+      {"Z:\\out.d\\shot", 2, "Z:\\out.d\\shot-2"},
+      {"Z:\\out\\a.b.bmp", 2, "Z:\\out\\a.b-2.bmp"},
+      {".bmp", 2, ".bmp-2"},                      // a hidden file's name
+      {"dir/.bmp", 2, "dir/.bmp-2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.number));
+    EXPECT_EQ(player::SnapshotPath(c.file, c.number), c.path);
+  }
+}
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// A 3 x 2 picture at a padded stride: the BMP's rows are 3 * 3 bytes padded
+// to 12 and stored bottom row first, and the fourth byte of each pixel and
+// the stride's padding never reach the file.
+TEST(PlayerSnapshot, BmpHoldsTheRowsBottomUpPaddedToFourBytes) {
+  const std::size_t stride = 16;
+  std::vector<std::uint8_t> picture(2 * stride, 0xEE);  // padding: 0xEE
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      std::uint8_t* pixel = &picture[row * stride + 4 * column];
+      pixel[0] = static_cast<std::uint8_t>(10 * row + column);  // B
+      pixel[1] = static_cast<std::uint8_t>(100 + column);       // G
+      pixel[2] = static_cast<std::uint8_t>(200 + row);          // R
+      pixel[3] = 255;
+    }
+  }
+  const std::vector<std::uint8_t> bmp =
+      player::EncodeBmp(picture.data(), stride, 3, 2);
+  ASSERT_EQ(bmp.size(), 54u + 2 * 12);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[1], 'M');
+  EXPECT_EQ(Le32(bmp, 2), bmp.size());
+  EXPECT_EQ(Le32(bmp, 10), 54u);  // pixels after the two headers
+  EXPECT_EQ(Le32(bmp, 14), 40u);  // BITMAPINFOHEADER
+  EXPECT_EQ(Le32(bmp, 18), 3u);
+  EXPECT_EQ(Le32(bmp, 22), 2u);   // positive: bottom-up
+  EXPECT_EQ(bmp[26] | bmp[27] << 8, 1);
+  EXPECT_EQ(bmp[28] | bmp[29] << 8, 24);
+  EXPECT_EQ(Le32(bmp, 30), 0u);   // BI_RGB
+  EXPECT_EQ(Le32(bmp, 34), 24u);
+  const std::vector<std::uint8_t> rows(bmp.begin() + 54, bmp.end());
+  const std::vector<std::uint8_t> expected = {
+      10, 100, 201, 11, 101, 201, 12, 102, 201, 0, 0, 0,  // the bottom row
+      0,  100, 200, 1,  101, 200, 2,  102, 200, 0, 0, 0};
+  EXPECT_EQ(rows, expected);
+}
+
+TEST(PlayerSnapshot, BmpOfNoPictureIsEmpty) {
+  const std::uint8_t pixel[4] = {1, 2, 3, 255};
+  EXPECT_TRUE(player::EncodeBmp(pixel, 4, 0, 1).empty());
+  EXPECT_TRUE(player::EncodeBmp(pixel, 4, 1, 0).empty());
+  EXPECT_TRUE(player::EncodeBmp(pixel, 4, -1, 1).empty());
+  EXPECT_TRUE(player::EncodeBmp(nullptr, 4, 1, 1).empty());
+  EXPECT_EQ(player::EncodeBmp(pixel, 4, 1, 1).size(), 54u + 4);
 }
 
 // --- Y4M --------------------------------------------------------------------

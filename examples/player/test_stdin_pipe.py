@@ -10,6 +10,13 @@ Wine scene suite's Platform).
    the pipe: the colours on the screen must be those of a full-range BT.601
    conversion, which is what Wine's Direct3D 9 does with YV12. The measured
    colours are printed.
+3. The same still through the C interface (--api c), in the shader path
+   with BT.601 limited range and with BT.709 full range, and in the surface
+   path asked for BT.709 full range: the shader path's colours must be the
+   matrix and range named, the surface path's Wine's conversion whatever
+   they say; the statistics must name the path; and a snapshot taken with
+   --snapshot-at must be a BMP of the client area equal to the screen. In
+   the first run the S key, pressed through XTest, writes a second one.
 
 Every wall-time limit is the harness's: seconds of a quiet machine,
 stretched by the load (run_scenes.Patience). A player that Wine's server
@@ -21,8 +28,11 @@ Usage: test_stdin_pipe.py --player PLAYER.exe --work FOLDER
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import os
 import re
+import struct
 import subprocess
 import sys
 import threading
@@ -35,6 +45,8 @@ import run_scenes  # noqa: E402  (Platform, crop, pixel, write_png)
 WINDOW_TITLE = "vurozizi3r player"
 SIZE = (320, 240)
 TOLERANCE = 8  # full and studio range differ by 19 or more in these colours
+# A snapshot is the back buffer that the screen shows: the same bytes.
+SNAPSHOT_TOLERANCE = 0
 
 # (label, Y, U, V) of the quadrants, top-left, top-right, bottom-left,
 # bottom-right.
@@ -53,6 +65,24 @@ def full_range_bt601(y, u, v):
     g = y - 0.344136 * (u - 128) - 0.714136 * (v - 128)
     b = y + 1.772 * (u - 128)
     return tuple(max(0, min(255, int(round(c)))) for c in (r, g, b))
+
+
+def convert(y, u, v, kr, kb, full_range):
+    """RGB from Y'CbCr by the matrix of (kr, kb), full or limited range."""
+    kg = 1 - kr - kb
+    if full_range:
+        yy, cb, cr = y, u - 128, v - 128
+    else:
+        yy = (y - 16) * 255 / 219
+        cb, cr = (u - 128) * 255 / 224, (v - 128) * 255 / 224
+    r = yy + 2 * (1 - kr) * cr
+    g = yy - (2 * kb * (1 - kb) * cb + 2 * kr * (1 - kr) * cr) / kg
+    b = yy + 2 * (1 - kb) * cb
+    return tuple(max(0, min(255, int(round(c)))) for c in (r, g, b))
+
+
+BT601 = (0.299, 0.114)
+BT709 = (0.2126, 0.0722)
 
 
 def studio_range_bt601(y, u, v):
@@ -150,6 +180,53 @@ class PlayerRun:
         return status, ffmpeg_errors
 
 
+def press_key(platform, keysym):
+    """Gives the player's window the X input focus and presses the key
+    through the XTest extension; None, or what stood in the way."""
+    x11_name = ctypes.util.find_library("X11")
+    xtst_name = ctypes.util.find_library("Xtst")
+    if not x11_name or not xtst_name:
+        return "no libX11 or libXtst to press a key with"
+    info = subprocess.run(
+        ["xwininfo", "-display", platform.env["DISPLAY"], "-name",
+         WINDOW_TITLE], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+        timeout=run_scenes.scaled(30)).stdout.decode()
+    match = re.search(r"Window id: (0x[0-9a-fA-F]+)", info)
+    if not match:
+        return "the player's window was not found"
+    x11 = ctypes.CDLL(x11_name)
+    xtst = ctypes.CDLL(xtst_name)
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                   ctypes.c_int, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint,
+                                       ctypes.c_int, ctypes.c_ulong]
+    display = x11.XOpenDisplay(platform.env["DISPLAY"].encode())
+    if not display:
+        return "cannot open the X display"
+    try:
+        # No window manager gives the window the focus: the test does
+        # (RevertToParent, CurrentTime).
+        x11.XSetInputFocus(display, int(match.group(1), 16), 2, 0)
+        x11.XFlush(display)
+        time.sleep(0.2)
+        code = x11.XKeysymToKeycode(display,
+                                    x11.XStringToKeysym(keysym.encode()))
+        for down in (1, 0):
+            xtst.XTestFakeKeyEvent(display, code, down, 0)
+            x11.XFlush(display)
+            time.sleep(0.05)
+    finally:
+        x11.XCloseDisplay(display)
+    return None
+
+
 def window_image(platform):
     geometry = subprocess.run(
         ["xwininfo", "-display", platform.env["DISPLAY"], "-name", WINDOW_TITLE],
@@ -221,7 +298,7 @@ def colours_are_full_range_bt601(platform, player, work):
     return failures + colour_failures(image), notes
 
 
-def quadrant_colours(image):
+def quadrant_colours(image, expected=full_range_bt601):
     """(label, (Y, U, V), colour seen, colour expected) of each quadrant."""
     width, height, _ = image
     found = []
@@ -229,15 +306,144 @@ def quadrant_colours(image):
         x = width // 4 + (index % 2) * width // 2
         row = height // 4 + (index // 2) * height // 2
         found.append((label, (y, u, v), run_scenes.pixel(image, x, row),
-                      full_range_bt601(y, u, v)))
+                      expected(y, u, v)))
     return found
 
 
-def colour_failures(image):
+def colour_failures(image, expected=full_range_bt601):
     return ["%s: expected about %s, saw %s" % (label, want, seen)
-            for label, _, seen, want in quadrant_colours(image)
+            for label, _, seen, want in quadrant_colours(image, expected)
             if seen is None or
             max(abs(a - b) for a, b in zip(seen, want)) > TOLERANCE]
+
+
+def read_bmp(path):
+    """(width, height, RGB bytes) of a 24-bit bottom-up BMP, as the player
+    writes its snapshots; None when the file is not one."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return None
+    if len(data) < 54 or data[:2] != b"BM":
+        return None
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    stride = (3 * width + 3) // 4 * 4
+    if bits != 24 or width <= 0 or height <= 0 or \
+            len(data) < offset + stride * height:
+        return None
+    rows = []
+    for row in range(height):
+        start = offset + (height - 1 - row) * stride
+        line = data[start:start + 3 * width]
+        rows.append(bytes(line[i + 2 - c] for i in range(0, len(line), 3)
+                          for c in range(3)))  # B, G, R to R, G, B
+    return width, height, b"".join(rows)
+
+
+def largest_difference(first, second):
+    """The largest difference of one channel between two images of one
+    size; None when their sizes differ."""
+    if first[:2] != second[:2]:
+        return None
+    return max((abs(a - b) for a, b in zip(first[2], second[2])), default=0)
+
+
+# (name, player options, expected colour, path the statistics must name)
+C_RUNS = [
+    ("shader-601-limited", ["--path", "shader", "--matrix", "601",
+                            "--range", "limited"],
+     lambda y, u, v: convert(y, u, v, *BT601, full_range=False), "shader"),
+    ("shader-709-full", ["--path", "shader", "--matrix", "709",
+                         "--range", "full"],
+     lambda y, u, v: convert(y, u, v, *BT709, full_range=True), "shader"),
+    # The surface path converts as Wine's driver does, whatever the
+    # sub-view's matrix and range say.
+    ("surface-709-full", ["--path", "surface", "--matrix", "709",
+                          "--range", "full"],
+     full_range_bt601, "surface"),
+]
+
+SNAPSHOT_AT_S = 1.5
+
+
+def c_interface_paths_colour_and_snapshot(platform, player, work):
+    source = os.path.join(work, "quadrants.y4m")
+    if not os.path.exists(source):
+        quadrant_y4m(source, frames=90)
+    failures = []
+    notes = []
+    for index, (name, options, expected, path) in enumerate(C_RUNS):
+        snapshot = os.path.join(work, name + ".bmp")
+        keyed = os.path.join(work, name + "-2.bmp")
+        for old in (snapshot, keyed):
+            if os.path.exists(old):
+                os.remove(old)
+        run = PlayerRun(platform, player, ["-i", source],
+                        os.path.join(work, name + ".log"),
+                        ["--fps", "30", "--api", "c", "--snapshot",
+                         "Z:" + snapshot.replace("/", "\\"),
+                         "--snapshot-at", str(SNAPSHOT_AT_S)] + options)
+        image = None
+        key_problem = None
+        if run.wait_for(r"^snapshot 1 at ", 60):
+            if index == 0:
+                key_problem = press_key(platform, "s")
+            patience = run_scenes.Patience(run_scenes.SCREENSHOT_PATIENCE_S)
+            while run.running():
+                seen = window_image(platform)
+                image = seen or image
+                if (seen is not None and not colour_failures(seen, expected)) \
+                        or patience.expired():
+                    break
+                time.sleep(0.25)
+        status, errors = run.finish(60)
+        said = "%s: " % name
+        if index == 0:
+            if key_problem is not None:
+                failures.append(said + "S key: " + key_problem)
+            elif not any(line.startswith("snapshot 2 at ") for line in
+                         run.lines) or read_bmp(keyed) is None:
+                failures.append(said + "the S key wrote no snapshot %s" %
+                                keyed)
+        if status != 0:
+            failures.append(said + "player exit %d" % status)
+        if errors.strip():
+            failures.append(said + "ffmpeg: " + errors.strip())
+        if not any(line.startswith("draw path: %s (--path " % path)
+                   for line in run.lines):
+            failures.append(said + "expected 'draw path: %s' in the "
+                            "statistics" % path)
+        shot = read_bmp(snapshot)
+        if shot is None:
+            failures.append(said + "no snapshot BMP at %s" % snapshot)
+        elif shot[:2] != SIZE:
+            failures.append(said + "snapshot is %dx%d, the client area %dx%d"
+                            % (shot[:2] + SIZE))
+        else:
+            run_scenes.write_png(os.path.join(work, name + "-snapshot.png"),
+                                 shot)
+            failures += [said + "snapshot: " + f
+                         for f in colour_failures(shot, expected)]
+        if image is None:
+            failures.append(said + "no screenshot of the player's window")
+            continue
+        run_scenes.write_png(os.path.join(work, name + ".png"), image)
+        failures += [said + "screen: " + f
+                     for f in colour_failures(image, expected)]
+        for label, yuv, seen, want in quadrant_colours(image, expected):
+            notes.append("%s: %s Y %d U %d V %d shows %s, expected %s" % (
+                (name, label) + yuv + (seen, want)))
+        if shot is not None:
+            difference = largest_difference(shot, image)
+            notes.append("%s: snapshot against the screen: %s" % (
+                name, "sizes differ" if difference is None else
+                "at most %d per channel" % difference))
+            if difference is None or difference > SNAPSHOT_TOLERANCE:
+                failures.append(said + "the snapshot is not the screen "
+                                "(largest difference %s)" % difference)
+    return failures, notes
 
 
 def main():
@@ -254,7 +460,9 @@ def main():
         print("Xvfb on :%s, wineboot -i took %.1f s" % (display, boot_seconds),
               flush=True)
         for name, case in (("whole clip from the pipe", whole_clip_plays),
-                           ("colours", colours_are_full_range_bt601)):
+                           ("colours", colours_are_full_range_bt601),
+                           ("C interface: paths, colour and snapshot",
+                            c_interface_paths_colour_and_snapshot)):
             failures, notes = case(platform, args.player, work)
             print("%s %s" % ("FAIL" if failures else "PASS", name), flush=True)
             for line in notes:

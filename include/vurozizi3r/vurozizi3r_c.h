@@ -559,7 +559,8 @@ VZ_API vz_result VZ_CALL vz_set_draw_path(vz_view* view, int32_t path);
  * pictures are converted to RGB with, now and for later frames, until the
  * sub-view is removed (a new sub-view has VZ_MATRIX_AUTO, VZ_RANGE_LIMITED).
  * The shader path honours them exactly; the surface path keeps them but
- * converts as the driver does (Wine: BT.601, limited range, whatever they
+ * converts as the driver does (Wine: BT.601, full range: Y 16 shows as
+ * 17, 15, 17; whatever they
  * say). Draws nothing: the next pass shows the change.
  * Result, in the order checked: VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_EMPTY_KEY;
  * VZ_ERROR_BAD_VALUE; VZ_ERROR_TOO_LARGE; VZ_ERROR_OUT_OF_MEMORY;
@@ -577,9 +578,9 @@ VZ_API vz_result VZ_CALL vz_set_subview_color(vz_view* view, const char* key,
  * reports. Either path.
  * Result, in the order checked: VZ_ERROR_NULL_ARGUMENT (view or pixels
  * null); VZ_ERROR_BAD_STRIDE (below 4 * width); VZ_ERROR_BAD_SIZE (width or
- * height 0, or past the client area); VZ_ERROR_NO_WINDOW;
- * VZ_ERROR_NO_DEVICE (nothing could be composed: the buffer is left as it
- * was); VZ_ERROR_OUT_OF_MEMORY; VZ_OK. */
+ * height 0, or past the client area); VZ_ERROR_NO_WINDOW (the window
+ * attached was destroyed); VZ_ERROR_NO_DEVICE (no window attached, or
+ * nothing could be composed: the buffer is left as it was); VZ_ERROR_OUT_OF_MEMORY; VZ_OK. */
 VZ_API vz_result VZ_CALL vz_snapshot(vz_view* view, void* pixels,
                                      int32_t stride, uint32_t width,
                                      uint32_t height);
