@@ -559,9 +559,8 @@ VZ_API vz_result VZ_CALL vz_set_draw_path(vz_view* view, int32_t path);
  * pictures are converted to RGB with, now and for later frames, until the
  * sub-view is removed (a new sub-view has VZ_MATRIX_AUTO, VZ_RANGE_LIMITED).
  * The shader path honours them exactly; the surface path keeps them but
- * converts as the driver does (Wine: BT.601, full range: Y 16 shows as
- * 17, 15, 17; whatever they
- * say). Draws nothing: the next pass shows the change.
+ * converts as the driver does (Wine: BT.601 without the limited range's
+ * expansion, Y 16 showing as 17, 15, 17, whatever they say). Draws nothing: the next pass shows the change.
  * Result, in the order checked: VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_EMPTY_KEY;
  * VZ_ERROR_BAD_VALUE; VZ_ERROR_TOO_LARGE; VZ_ERROR_OUT_OF_MEMORY;
  * VZ_ERROR_NO_SUCH_SUBVIEW; VZ_OK. */
