@@ -89,6 +89,13 @@ class Gallery {
         break;
       }
       PumpMessages();
+#if !defined(_WIN64)
+      // Under Wine each device that draws with the shader path costs Mesa's
+      // software rasteriser about 145 MiB on its first draw (its compiled
+      // pipeline): a 32-bit process runs out of address space at about six
+      // such views. The back-off under test is the same code in both paths.
+      vz_set_draw_path(view, VZ_PATH_SURFACE);
+#endif
       vz_attach_window(view, window);
       vz_set_background_color(view, kBackground);
       const vz_layout full{VZ_RENDER_FILL, 1, 0, 0, 0, 0, 1};
