@@ -18,7 +18,9 @@
 //    or not.
 //
 // Each round's pictures are checked on the screen, so every view really had
-// a device and drew. The control scenes are the yardstick: the memory that
+// a device and drew. The C interface's views draw with the path
+// VUROZIZI3R_TEST_DRAW_PATH asks for (c_draw_path.h); the runner plays their
+// scene once per path. The control scenes are the yardstick: the memory that
 // stays after the library's views are gone is the library's only as far as it
 // exceeds what stays after the control's.
 #include <windows.h>
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "c_draw_path.h"
 #include "host_support.h"
 #include "scene.h"
 #include "vurozizi3r/vurozizi3r.h"
@@ -250,6 +253,10 @@ class Tile {
   virtual void Frame(const std::vector<std::uint8_t>& picture) = 0;
   // A pass that shows the last picture, as after a repaint.
   virtual void Refresh() = 0;
+  // The C interface's view, or null.
+  virtual vz_view* c_view() { return nullptr; }
+  // What a tile of `colour` shows as.
+  virtual Rgb Shown(Yuv colour) { return ShownAs(colour); }
 };
 
 VideoFrame FrameOf(const std::vector<std::uint8_t>& picture) {
@@ -284,13 +291,9 @@ class LibraryTile final : public Tile {
 
 class CInterfaceTile final : public Tile {
  public:
-  explicit CInterfaceTile(HWND window) {
+  CInterfaceTile(Scene& s, HWND window) {
     if (vz_create(&view_) != VZ_OK) return;
-    // The surface path, as the control draws: the yardstick makes the same
-    // kind of Direct3D calls. (Under Wine the shader path's devices each
-    // cost Mesa's software rasteriser tens of MiB for its first draw; the
-    // benchmarks measure that.)
-    vz_set_draw_path(view_, VZ_PATH_SURFACE);
+    ApplyDrawPath(s, view_);
     vz_attach_window(view_, window);
     vz_set_background_color(view_, kBackground);
     const vz_layout full{VZ_RENDER_FILL, 1, 0, 0, 0, 0, 1};
@@ -330,6 +333,10 @@ class CInterfaceTile final : public Tile {
     vz_draw_frame(view_, "participant", 11, 1, &frame);
   }
   void Refresh() override { vz_refresh(view_); }
+  vz_view* c_view() override { return view_; }
+  Rgb Shown(Yuv colour) override {
+    return ShownThroughCInterface(colour, kPictureWidth, kPictureHeight);
+  }
 
  private:
   vz_view* view_ = nullptr;
@@ -444,10 +451,10 @@ class ControlTile final : public Tile {
 
 enum class Drawer { kLibrary, kCInterface, kControl };
 
-Tile* NewTile(Drawer drawer, HWND window) {
+Tile* NewTile(Scene& s, Drawer drawer, HWND window) {
   switch (drawer) {
     case Drawer::kLibrary: return new LibraryTile(window);
-    case Drawer::kCInterface: return new CInterfaceTile(window);
+    case Drawer::kCInterface: return new CInterfaceTile(s, window);
     case Drawer::kControl: return new ControlTile(window);
   }
   return nullptr;
@@ -478,7 +485,7 @@ void PlayRound(Scene& s, Drawer drawer, int count, int round) {
     }
     PumpMessages();
     windows.push_back(window);
-    tiles.push_back(NewTile(drawer, window));
+    tiles.push_back(NewTile(s, drawer, window));
     tiles.back()->Frame(pictures[i % kPaletteSize]);
     PumpMessages();
   }
@@ -490,9 +497,14 @@ void PlayRound(Scene& s, Drawer drawer, int count, int round) {
   }
   PumpFor(100);
   for (Tile* tile : tiles) tile->Refresh();
+  if (drawer == Drawer::kCInterface) {
+    std::vector<vz_view*> views;
+    for (Tile* tile : tiles) views.push_back(tile->c_view());
+    CheckDrawPaths(s, views.data(), views.size(), "round " + std::to_string(round));
+  }
   for (int i = 0; i < static_cast<int>(tiles.size()); ++i) {
     const RECT r = Slot(i % kSlots);
-    s.Expect((r.left + r.right) / 2, (r.top + r.bottom) / 2, TileColour(i),
+    s.Expect((r.left + r.right) / 2, (r.top + r.bottom) / 2, tiles[i]->Shown(TileColour(i)),
              "round " + std::to_string(round) + "/tile " + std::to_string(i));
   }
   s.Checkpoint(("round-" + std::to_string(round)).c_str());

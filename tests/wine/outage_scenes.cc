@@ -5,7 +5,8 @@
 // picture of a new device. Each asserts what the library decides (which
 // answers, how many creations, every newest picture on the screen once the
 // driver is well); the time the host spent inside the library and how long
-// the pictures took to come back are reported as figures.
+// the pictures took to come back are reported as figures. The views draw
+// with the path VUROZIZI3R_TEST_DRAW_PATH asks for (c_draw_path.h).
 #include <windows.h>
 #include <d3d9.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "c_draw_path.h"
 #include "fault_support.h"
 #include "host_support.h"
 #include "scene.h"
@@ -88,6 +90,7 @@ class Gallery {
         s.Fail("could not open tile " + std::to_string(i));
         break;
       }
+      ApplyDrawPath(s, view);
       PumpMessages();
 #if !defined(_WIN64)
       // Under Wine each device that draws with the shader path costs Mesa's
@@ -166,7 +169,8 @@ class Gallery {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       const RECT& r = slots_[i];
       s_.ExpectArea(r.left, r.top, r.right - r.left, r.bottom - r.top,
-                    Colour(static_cast<int>(i), phase_),
+                    ShownThroughCInterface(Colour(static_cast<int>(i), phase_),
+                                           kPictureWidth, kPictureHeight),
                     label + "/tile " + std::to_string(i));
     }
   }
@@ -214,6 +218,7 @@ void PlayGalleryOutage(Scene& s, int count) {
     s.Fail(std::to_string(shown) + " of " + std::to_string(count) +
            " views showed their picture before the outage");
   }
+  CheckDrawPaths(s, gallery.views().data(), gallery.views().size(), "before the outage");
 
   // The outage: every device alive must be reset, every creation fails.
   const int creations_before = proxy.Calls("CreateDevice");
@@ -324,6 +329,7 @@ void PlayGalleryOutage(Scene& s, int count) {
   }
   // A repaint of every tile, as WM_PAINT would, then the screen.
   for (vz_view* view : gallery.views()) vz_refresh(view);
+  CheckDrawPaths(s, gallery.views().data(), gallery.views().size(), "after the outage");
   gallery.ExpectTiles("after the outage");
   s.Checkpoint("gallery-back");
 }
@@ -336,6 +342,7 @@ constexpr RECT kTile{100, 60, 540, 300};
 vz_view* OpenTileView(Scene& s) {
   vz_view* view = nullptr;
   vz_create(&view);
+  ApplyDrawPath(s, view);
   vz_attach_window(view, s.window());
   vz_set_background_color(view, kBackground);
   const vz_layout tile{VZ_RENDER_FILL, 0, kTile.left, kTile.top,
@@ -346,7 +353,7 @@ vz_view* OpenTileView(Scene& s) {
 
 void ExpectTile(Scene& s, Yuv colour, const std::string& label) {
   s.ExpectArea(kTile.left, kTile.top, kTile.right - kTile.left, kTile.bottom - kTile.top,
-               colour, label);
+               ShownThroughCInterface(colour, kPictureWidth, kPictureHeight), label);
 }
 
 // One view that drew: its device is lost twice, then must be reset. The
@@ -390,6 +397,7 @@ void PlayDrewThenLost(Scene& s) {
   const vz_result back = vz_refresh(view);
   if (back != VZ_OK) s.Fail("the refresh on the new device answered " + ResultName(back));
   s.Figure("presents_after_rebuild", proxy.Calls("Present") - presents);
+  CheckDrawPath(s, view, "rebuilt");
   ExpectTile(s, kGreen, "the frame kept after a failed surface");
   s.Expect(50, 30, kBackground, "background");
   s.Checkpoint("rebuilt");
@@ -448,6 +456,7 @@ void PlayNeverPresents(Scene& s) {
   vz_refresh(view);
   PumpFor(100);
   vz_refresh(view);
+  CheckDrawPath(s, view, "back");
   ExpectTile(s, kBlue, "the kept picture");
   s.Checkpoint("back");
   vz_destroy(view);
@@ -486,6 +495,7 @@ void PlayFirstPictureOfANewDevice(Scene& s) {
   const vz_frame frame = I420Frame(picture);
   vz_draw_frame(view, kKey, kKeyLength, 1, &frame);  // makes the device, presents
   follow_polls("first_frame");
+  CheckDrawPath(s, view, "first frame");
   ExpectTile(s, kYellow, "a new view's only frame");
   s.Checkpoint("first-frame");
   vz_release_resources(view);

@@ -13,7 +13,10 @@ library against the control, the same Direct3D 9 calls made without it:
     what is left at the end the control's by at most RESIDUE_MARGIN_SHARE of
     it.
 
-Every scene's pictures are checked on the screen as well.
+The C interface's scene is played twice: with its views' default path (the
+shader path under Wine) as "c", and with VUROZIZI3R_TEST_DRAW_PATH=surface
+as "c-surface"; each is judged against the control. Every scene's pictures
+are checked on the screen as well.
 
 Usage: run_memory_scenes.py --harness run_scenes.py --host HOST.exe
                             --work FOLDER [--views N ...] [--rounds R]
@@ -27,7 +30,12 @@ import sys
 import time
 
 SCREEN = (1280, 1024)
-DRAWERS = ("library", "c", "control")
+DRAWERS = ("library", "c", "c-surface", "control")
+# The scene a drawer plays, and the draw path its views are set to (None:
+# the views' default).
+SCENES = {"library": ("library", None), "c": ("c", None),
+          "c-surface": ("c", "surface"), "control": ("control", None)}
+DRAW_PATH_ENV = "VUROZIZI3R_TEST_DRAW_PATH"
 WINDOWS_MARGIN_MIB = 1.0   # below one view's kept 1280 x 720 frame (1.3 MiB)
 GROWTH_MARGIN_MIB = 16.0  # one arena chunk (6-8 MiB) comes and goes
 GROWTH_MARGIN_SHARE = 0.25
@@ -81,7 +89,21 @@ def table(views, readings):
                 k, r.left(k, "committed"), r.left(k, "wine_private"),
                 r.get("round%d_made" % k, "committed") -
                 r.get("start", "committed")))
-        lines.append("  %-8s %s" % (drawer, "; ".join(cells)))
+        lines.append("  %-9s %s" % (drawer, "; ".join(cells)))
+    # The two paths of the C interface side by side: what a view holds while
+    # it is made, in the last round.
+    paths = [(drawer, readings.get(drawer)) for drawer in ("c", "c-surface")]
+    if all(r is not None and r.rounds() > 0 for _, r in paths):
+        cells = []
+        for drawer, r in paths:
+            step = "round%d_made" % r.rounds()
+            cells.append("%s %.2f / %.2f" % (
+                drawer,
+                (r.get(step, "committed") - r.get("start", "committed")) / views,
+                (r.get(step, "wine_private") - r.get("start", "wine_private")) /
+                views))
+        lines.append("  MiB per view while made, last round (committed /"
+                     " Windows side): " + "; ".join(cells))
     return lines
 
 
@@ -91,7 +113,21 @@ def judge(views, readings):
     if control is None or control.rounds() < 2:
         return ["%d views: no control figures to judge against" % views]
     last = control.rounds()
-    for drawer in ("library", "c"):
+    # The shader path ("c") is judged by itself: Wine keeps 4-5 MiB of its
+    # own after the first device that drew with a pixel shader, once per
+    # process, which the control (surfaces only) never makes. What it must
+    # not do is leave more after every round.
+    shader = readings.get("c")
+    if shader is not None and shader.rounds() == last and last >= 2:
+        for k in range(2, last + 1):
+            growth = (shader.left(k, "wine_private") -
+                      shader.left(1, "wine_private"))
+            if growth > WINDOWS_MARGIN_MIB:
+                failures.append(
+                    "%d views, c: round %d left %.1f MiB more on the Windows"
+                    " side than round 1 (at most %.1f)" % (
+                        views, k, growth, WINDOWS_MARGIN_MIB))
+    for drawer in ("library", "c-surface"):
         r = readings.get(drawer)
         if r is None or r.rounds() != last:
             failures.append("%d views, %s: not every round reported" % (
@@ -134,6 +170,9 @@ def main():
                         help="gallery sizes the host has scenes for (12, 32)")
     parser.add_argument("--rounds", type=int, default=3,
                         help="rounds of each scene (2 to 20)")
+    parser.add_argument("--skip", action="append", default=[],
+                        help="a drawer not to play (a 32-bit process has no"
+                        " room for 12 shader-path devices under Wine)")
     parser.add_argument("--no-judge", action="store_true",
                         help="print the figures only")
     args = parser.parse_args()
@@ -154,21 +193,34 @@ def main():
         for views in args.views or [12]:
             readings = {}
             for drawer in DRAWERS:
-                name = "memory-%s-%d" % (drawer, views)
+                if drawer in args.skip:
+                    continue
+                scene, path = SCENES[drawer]
+                name = "memory-%s-%d" % (scene, views)
+                label = "memory-%s-%d" % (drawer, views)
                 # A round of 12 views takes 3-5 s on a quiet machine.
                 harness.SCENE_TIMEOUT_S[name] = 120 + 20 * args.rounds * max(
                     1, views // 12)
+                if path is None:
+                    platform.env.pop(DRAW_PATH_ENV, None)
+                    if os.environ.get(DRAW_PATH_ENV):
+                        platform.env[DRAW_PATH_ENV] = os.environ[DRAW_PATH_ENV]
+                else:
+                    platform.env[DRAW_PATH_ENV] = path
+                # Each drawer's logs and screenshots in a folder of its own.
+                scene_work = os.path.join(work, drawer)
+                os.makedirs(scene_work, exist_ok=True)
                 scene_started = time.monotonic()
-                run = harness.SceneRun(platform, args.host, work, name)
+                run = harness.SceneRun(platform, args.host, scene_work, name)
                 ok = run.play()
-                print("%s %s (%.1f s)" % ("PASS" if ok else "FAIL", name,
+                print("%s %s (%.1f s)" % ("PASS" if ok else "FAIL", label,
                                           time.monotonic() - scene_started),
                       flush=True)
                 for note in run.notes:
                     print("     " + note, flush=True)
                 for failure in run.failures:
                     print("     " + failure, flush=True)
-                    failures.append("%s: %s" % (name, failure))
+                    failures.append("%s: %s" % (label, failure))
                 readings[drawer] = Readings(run.figures)
             report += table(views, readings)
             if not args.no_judge:

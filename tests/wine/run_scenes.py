@@ -561,10 +561,12 @@ def pixel(image, x, y):
 
 
 def wrong_points(image, expects):
+    """The points (x, y, colour, label, tolerance) whose pixel is off by more
+    than their tolerance in some channel."""
     wrong = []
-    for x, y, colour, label in expects:
+    for x, y, colour, label, tolerance in expects:
         seen = pixel(image, x, y)
-        if seen is None or max(abs(a - b) for a, b in zip(seen, colour)) > TOLERANCE:
+        if seen is None or max(abs(a - b) for a, b in zip(seen, colour)) > tolerance:
             wrong.append((x, y, colour, seen, label))
     return wrong
 
@@ -647,6 +649,7 @@ class SceneRun:
                                                 DEFAULT_SCENE_TIMEOUT_S))
         window = None
         expects = []
+        tolerance = TOLERANCE
         finished = False
         timed_out = False
         try:
@@ -668,11 +671,14 @@ class SceneRun:
                 elif word == "expect":
                     x, y, r, g, b, label = rest.split(" ", 5)
                     expects.append((int(x), int(y), (int(r), int(g), int(b)),
-                                    label))
+                                    label, tolerance))
+                elif word == "tolerance":
+                    tolerance = int(rest)
                 elif word == "checkpoint":
                     number, checkpoint = rest.split(" ", 1)
                     self.check(window, expects, checkpoint, log)
                     expects = []
+                    tolerance = TOLERANCE
                     open(os.path.join(control, "go-" + number), "w").close()
                 elif word == "awaiting" and rest == "shown":
                     if window is not None:

@@ -108,6 +108,8 @@ void Scene::ExpectBackgroundEverywhere(D3DCOLOR colour) {
   }
 }
 
+void Scene::Tolerance(int per_channel) { Line("tolerance %d", per_channel); }
+
 void Scene::Figure(const char* name, double value) {
   Line("figure %s %.0f", name, value);
 }

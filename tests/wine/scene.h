@@ -4,6 +4,9 @@
 //
 //   window X Y W H              the window's place on the screen
 //   expect X Y R G B LABEL      a point of the window and its colour
+//   tolerance N                 the points expected after it, up to the
+//                               next checkpoint, may be off by N per
+//                               channel (else 24)
 //   checkpoint N NAME           the picture is ready: check the points
 //                               expected since the last checkpoint, then
 //                               create the file go-N in the control folder
@@ -104,6 +107,9 @@ class Scene {
   }
   // Twelve points spread over the window.
   void ExpectBackgroundEverywhere(D3DCOLOR colour);
+  // The tolerance per channel of the points expected next, up to the next
+  // checkpoint (24 unless told).
+  void Tolerance(int per_channel);
 
   void Figure(const char* name, double value);
   void Note(const std::string& text);

@@ -8,6 +8,9 @@
  * Usage: HOST SCENE CONTROL_FOLDER | HOST --list
  * Scenes: c-interface (the 1.0 functions), cover-mirror-stats (what 1.1
  * adds: cover, mirrored codes, vz_poll and the counts).
+ * VUROZIZI3R_TEST_DRAW_PATH=shader, surface or auto makes every view draw
+ * with that path (vz_set_draw_path right after vz_create); unset, a view
+ * keeps its default. Either way the scenes check the path in the counts.
  *
  * One source, two builds: MinGW-w64 gcc as strict C99 with <windows.h> and
  * its C runtime; and clang for the Visual C++ ABI, linked by lld-link against
@@ -105,6 +108,64 @@ static void Check(int passed, const char* what) {
   if (passed) return;
   ++failures;
   Say("fail", what);
+}
+
+static int Same(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+/* --- The draw path --------------------------------------------------------- */
+
+/* The path asked for by VUROZIZI3R_TEST_DRAW_PATH, or -1 for the view's
+ * default (VZ_PATH_AUTO). */
+static int32_t requested_path = -1;
+static const char* requested_name = "the default";
+
+/* Reads the variable; 0 for a value other than shader, surface and auto. */
+static int ReadDrawPath(void) {
+  char value[16];
+  const DWORD length = GetEnvironmentVariableA("VUROZIZI3R_TEST_DRAW_PATH",
+                                               value, sizeof value);
+  if (length == 0) return 1; /* unset or empty */
+  if (length >= sizeof value) return 0;
+  if (Same(value, "shader")) {
+    requested_path = VZ_PATH_SHADER;
+    requested_name = "shader";
+  } else if (Same(value, "surface")) {
+    requested_path = VZ_PATH_SURFACE;
+    requested_name = "surface";
+  } else if (Same(value, "auto")) {
+    requested_path = VZ_PATH_AUTO;
+    requested_name = "auto";
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
+/* Right after vz_create: the path asked for, if any. */
+static void ApplyDrawPath(vz_view* view) {
+  if (requested_path < 0) return;
+  Expect(vz_set_draw_path(view, requested_path), VZ_OK, "vz_set_draw_path");
+}
+
+/* vz_stats.draw_path of a view that has drawn: the path asked for, where
+ * AUTO (and the default) is the shader path on Wine's Direct3D 9, which has
+ * pixel shader 2.0 and dynamic L8 and A8L8 textures. */
+static void CheckDrawPath(uint32_t draw_path) {
+  const uint32_t expected =
+      requested_path == VZ_PATH_SURFACE ? VZ_PATH_SURFACE : VZ_PATH_SHADER;
+  Text text = {{0}, 0};
+  Put(&text, "note draw path ");
+  PutNumber(&text, (long)draw_path);
+  Put(&text, " (asked for: ");
+  Put(&text, requested_name);
+  Put(&text, ")");
+  Emit(&text);
+  Check(draw_path == expected,
+        "vz_stats.draw_path is the path asked for (the default and auto: "
+        "the shader path)");
 }
 
 /* --- Window and waiting ---------------------------------------------------- */
@@ -407,6 +468,7 @@ static void PlayScene(void) {
 
   Expect(vz_create(&view), VZ_OK, "create");
   if (view == NULL) return;
+  ApplyDrawPath(view);
   Expect(vz_set_background_color(view, BACKGROUND), VZ_OK, "background");
   Expect(vz_set_subview(view, kLeft, 4, 1, &left, 0), VZ_OK, "set left");
   Expect(vz_set_subview(view, kRight, sizeof kRight, 2, &right, 0), VZ_OK,
@@ -470,6 +532,13 @@ static void PlayScene(void) {
   ExpectBackground(160, 180, "still-gone");
   ExpectRightHalves();
   Checkpoint("back-after-release");
+  {
+    vz_stats stats;
+    memset(&stats, 0, sizeof stats);
+    stats.struct_size = sizeof stats;
+    Expect(vz_get_stats(view, &stats), VZ_OK, "vz_get_stats");
+    CheckDrawPath(stats.draw_path);
+  }
 
   vz_destroy(view);
   DestroyWindow(window);
@@ -552,9 +621,8 @@ static void CheckCounts(vz_view* view, uint32_t refreshes) {
   cover.struct_size = sizeof cover;
   Expect(vz_get_subview_stats(view, kCover, sizeof kCover - 1, 1, &cover),
          VZ_OK, "cover's counts");
-  Put(&text, "note draw path ");
-  PutNumber(&text, (long)stats.draw_path);
-  Put(&text, ", counts: taken ");
+  CheckDrawPath(stats.draw_path);
+  Put(&text, "note counts: taken ");
   PutNumber(&text, (long)stats.frames_taken);
   Put(&text, ", passes ");
   PutNumber(&text, (long)stats.passes);
@@ -618,6 +686,7 @@ static void PlayCoverMirrorScene(void) {
 
   Expect(vz_create(&view), VZ_OK, "create");
   if (view == NULL) return;
+  ApplyDrawPath(view);
   Expect(vz_attach_window(view, window), VZ_OK, "attach");
   Expect(vz_set_background_color(view, BACKGROUND), VZ_OK, "background");
   Expect(vz_set_subview(view, kCover, sizeof kCover - 1, 1, &kCoverTile, 0),
@@ -721,11 +790,6 @@ static char* NextArgument(char** cursor) {
   return start;
 }
 
-static int Same(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 static int HostMain(void) {
   char* cursor = GetCommandLineA();
   const char* scene;
@@ -737,6 +801,10 @@ static int HostMain(void) {
     return 0;
   }
   control_folder = NextArgument(&cursor);
+  if (!ReadDrawPath()) {
+    Say("fail", "VUROZIZI3R_TEST_DRAW_PATH is neither shader, surface nor auto");
+    return 2;
+  }
   if (scene == NULL || control_folder == NULL ||
       !(Same(scene, "c-interface") || Same(scene, "cover-mirror-stats"))) {
     Say("fail", "usage: HOST SCENE CONTROL_FOLDER | HOST --list");

@@ -80,6 +80,8 @@ WIN32_IMPORT DWORD WINAPI GetFileAttributesA(LPCSTR path);
 WIN32_IMPORT void WINAPI Sleep(DWORD milliseconds);
 WIN32_IMPORT DWORD WINAPI GetTickCount(void);
 WIN32_IMPORT LPSTR WINAPI GetCommandLineA(void);
+WIN32_IMPORT DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR buffer,
+                                                  DWORD size);
 WIN32_IMPORT void WINAPI ExitProcess(UINT code);
 WIN32_IMPORT HANDLE WINAPI GetProcessHeap(void);
 WIN32_IMPORT void* WINAPI HeapAlloc(HANDLE heap, DWORD flags, size_t bytes);
