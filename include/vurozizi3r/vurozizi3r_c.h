@@ -144,9 +144,15 @@ extern "C" {
  * now draws where Direct3D 9 refuses the YV12 conversion; vz_check_d3d
  * answers 1 there. A host that wants the 1.1 drawing calls
  * vz_set_draw_path(view, VZ_PATH_SURFACE). A 40-byte vz_stats is served as
- * before. */
+ * before.
+ *
+ * 1.3 adds what a call client draws with and over its video, in the same
+ * pass and in either path: overlays (vz_set_overlay), a tile's border,
+ * rounded corners and placeholder (vz_tile_style, vz_set_subview_style), a
+ * crop of the picture (vz_set_subview_crop) and vz_clear_picture, each
+ * marked "1.3" below. Nothing of 1.2 changes. */
 #define VZ_VERSION_MAJOR 1
-#define VZ_VERSION_MINOR 2
+#define VZ_VERSION_MINOR 3
 #define VZ_VERSION_PATCH 0
 #define VZ_MAKE_VERSION(major, minor, patch) \
   (((uint32_t)(major) << 16) | ((uint32_t)(minor) << 8) | (uint32_t)(patch))
@@ -583,6 +589,98 @@ VZ_API vz_result VZ_CALL vz_set_subview_color(vz_view* view, const char* key,
 VZ_API vz_result VZ_CALL vz_snapshot(vz_view* view, void* pixels,
                                      int32_t stride, uint32_t width,
                                      uint32_t height);
+
+/* 1.3: Sets a picture of the host's own over a sub-view's picture, or over
+ * the whole view: width x height pixels of 4 bytes each in memory order B,
+ * G, R, A, alpha premultiplied (each colour byte already multiplied by
+ * alpha / 255), rows top-down, `stride` bytes apart. The pixels are copied:
+ * the host's buffer is not kept.
+ *   key, key_length, source_type: the sub-view it is drawn over, at (x, y)
+ *   from the top-left of the sub-view's area (its rectangle, or the client
+ *   area for a full view), moving with the sub-view; a NULL key (length 0)
+ *   places it over the whole view, above every sub-view, at (x, y) from the
+ *   client area's top-left.
+ *   overlay_id: a sub-view's overlays are drawn in ascending ids (the view's
+ *   likewise); one with the id of an existing one replaces it. bgra NULL
+ *   removes the overlay of that id (none: nothing changes). Removing a
+ *   sub-view removes its overlays.
+ *   refresh: non-zero runs a pass now.
+ * Drawn 1:1, blended over what lies below, clipped to the client area; over
+ * a sub-view with a picture, a placeholder or neither alike.
+ * Result, in the order checked: VZ_ERROR_NULL_ARGUMENT (view null; a key
+ * pointer that is null with a length); VZ_ERROR_BAD_SIZE (width or height 0
+ * with pixels given); VZ_ERROR_BAD_STRIDE (below 4 * width);
+ * VZ_ERROR_TOO_LARGE (its bytes past what one buffer may hold);
+ * VZ_ERROR_OUT_OF_MEMORY (nothing changed); VZ_ERROR_NO_SUCH_SUBVIEW; VZ_OK,
+ * or with refresh what vz_refresh answers. */
+VZ_API vz_result VZ_CALL vz_set_overlay(vz_view* view, const char* key,
+                                        uint32_t key_length,
+                                        int32_t source_type,
+                                        uint32_t overlay_id,
+                                        const uint8_t* bgra, int32_t stride,
+                                        uint32_t width, uint32_t height,
+                                        int32_t x, int32_t y,
+                                        int32_t refresh);
+
+/* 1.3: how a sub-view's tile is drawn (vz_set_subview_style). Colours are
+ * 0xAARRGGBB, not premultiplied, blended over what lies below; alpha 0 draws
+ * nothing. A new sub-view has every field 0. struct_size as for vz_stats.
+ * 20 bytes, no padding. */
+typedef struct vz_tile_style {
+  uint32_t struct_size;      /* set by the host */
+  uint32_t border_argb;      /* the border's colour */
+  uint32_t border_width;     /* pixels inside the edge of the rectangle the
+                                picture is drawn in (Fit's, else the area;
+                                the area while there is no picture); 0: none */
+  uint32_t corner_radius;    /* the picture, its border and its overlays
+                                clipped to a rectangle with corners of this
+                                radius, anti-aliased; 0: square. Not drawn
+                                yet: kept, and the corners stay square */
+  uint32_t placeholder_argb; /* fills the area while the sub-view has no
+                                picture (before its first frame, after
+                                vz_clear_picture); alpha 0: the background
+                                shows */
+} vz_tile_style;
+
+/* 1.3: Sets the sub-view's tile style, for now and later passes; refresh
+ * non-zero runs a pass now. A struct_size below 8 is refused; fields past
+ * struct_size keep their values.
+ * Result, in the order checked: VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_BAD_SIZE
+ * (struct_size below 8); VZ_ERROR_EMPTY_KEY; VZ_ERROR_TOO_LARGE;
+ * VZ_ERROR_OUT_OF_MEMORY; VZ_ERROR_NO_SUCH_SUBVIEW; VZ_OK, or with refresh
+ * what vz_refresh answers. */
+VZ_API vz_result VZ_CALL vz_set_subview_style(vz_view* view, const char* key,
+                                              uint32_t key_length,
+                                              int32_t source_type,
+                                              const vz_tile_style* style,
+                                              int32_t refresh);
+
+/* 1.3: Shows only the rectangle (x, y, width, height) of the sub-view's
+ * pictures, in the picture's pixels after its rotation (and mirror); Fill,
+ * Fit or cover then apply to that rectangle. All zero: the whole picture
+ * (the default). A rectangle reaching past a picture is clipped to it; one
+ * wholly outside it shows the whole picture. Zoom is a crop. Draws nothing:
+ * the next pass shows it.
+ * Result, in the order checked: VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_EMPTY_KEY;
+ * VZ_ERROR_BAD_SIZE (width or height 0 but not all four, or a side past
+ * 2^31 - 1); VZ_ERROR_TOO_LARGE; VZ_ERROR_OUT_OF_MEMORY;
+ * VZ_ERROR_NO_SUCH_SUBVIEW; VZ_OK. */
+VZ_API vz_result VZ_CALL vz_set_subview_crop(vz_view* view, const char* key,
+                                             uint32_t key_length,
+                                             int32_t source_type, uint32_t x,
+                                             uint32_t y, uint32_t width,
+                                             uint32_t height);
+
+/* 1.3: Forgets the sub-view's last picture (a participant who turned the
+ * camera off): its placeholder shows, or the background. Frames given later
+ * are taken as usual. Its counts stay. refresh non-zero runs a pass now.
+ * Result, in the order checked: VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_EMPTY_KEY;
+ * VZ_ERROR_TOO_LARGE; VZ_ERROR_OUT_OF_MEMORY; VZ_ERROR_NO_SUCH_SUBVIEW;
+ * VZ_OK, or with refresh what vz_refresh answers. */
+VZ_API vz_result VZ_CALL vz_clear_picture(vz_view* view, const char* key,
+                                          uint32_t key_length,
+                                          int32_t source_type,
+                                          int32_t refresh);
 
 #ifdef __cplusplus
 }  /* extern "C" */

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "c_api/decorations.h"
 #include "c_api/plane_packing.h"
 #include "c_api/shader_path.h"
 #include "c_api/view_handle.h"
@@ -25,6 +26,7 @@ static_assert(VZ_VERSION_MAJOR == VUROZIZI3R_VERSION_MAJOR &&
                   VZ_VERSION_PATCH == VUROZIZI3R_VERSION_PATCH,
               "vurozizi3r_c.h states the project's version");
 static_assert(sizeof(vz_layout) == 28, "vz_layout has no padding");
+static_assert(sizeof(vz_tile_style) == 20, "vz_tile_style has no padding");
 static_assert(sizeof(vz_stats) == 44 && sizeof(vz_subview_stats) == 20,
               "the records have no padding");
 static_assert(VZ_PATH_AUTO == quillon::av::D3DVideoRootView::kPathAuto &&
@@ -190,6 +192,9 @@ VZ_API vz_result VZ_CALL vz_create(vz_view** out_view) {
     handle->view = new D3DVideoRootView();
     handle->view->EnableExtensions();  // cover and mirror
     handle->view->InstallShaderPath(quillon::av::MakeShaderPath());
+    auto decorations = std::make_unique<quillon::av::OverlayDecorations>();
+    handle->decorations = decorations.get();
+    handle->view->InstallDecorations(std::move(decorations));
     *out_view = handle.release();
     return VZ_OK;
   });
@@ -484,6 +489,119 @@ VZ_API vz_result VZ_CALL vz_snapshot(vz_view* view, void* pixels,
     return DrawResult(*view) == VZ_ERROR_NO_WINDOW ? VZ_ERROR_NO_WINDOW
                                                    : VZ_ERROR_NO_DEVICE;
   });
+}
+
+// Runs the pass a refresh argument asks for, answering as vz_refresh does.
+static vz_result RefreshIfAsked(vz_view* view, std::int32_t refresh) {
+  return refresh != 0 ? vz_refresh(view) : VZ_OK;
+}
+
+VZ_API vz_result VZ_CALL vz_set_overlay(vz_view* view, const char* key,
+                                        std::uint32_t key_length,
+                                        std::int32_t source_type,
+                                        std::uint32_t overlay_id,
+                                        const std::uint8_t* bgra,
+                                        std::int32_t stride, std::uint32_t width,
+                                        std::uint32_t height, std::int32_t x,
+                                        std::int32_t y, std::int32_t refresh) {
+  if (view == nullptr || (key == nullptr && key_length > 0)) {
+    return VZ_ERROR_NULL_ARGUMENT;
+  }
+  if (bgra != nullptr) {
+    if (width == 0 || height == 0) return VZ_ERROR_BAD_SIZE;
+    if (stride < 0 || static_cast<std::uint64_t>(stride) < 4ull * width) {
+      return VZ_ERROR_BAD_STRIDE;
+    }
+    const std::uint64_t bytes = 4ull * width * height;
+    if (bytes > PTRDIFF_MAX || bytes > UINT32_MAX) return VZ_ERROR_TOO_LARGE;
+  }
+  const vz_result result = Guarded([&]() -> vz_result {
+    std::vector<quillon::av::Overlay>* overlays = nullptr;
+    if (key_length == 0) {
+      overlays = &view->decorations->view_overlays();
+    } else {
+      view->listed_key.assign(key, key_length);
+      quillon::av::Subview* entry =
+          view->view->FindSubview(view->listed_key, source_type);
+      if (entry == nullptr) return VZ_ERROR_NO_SUCH_SUBVIEW;
+      overlays = &entry->overlays;
+    }
+    quillon::av::SetOverlay(*overlays, overlay_id, bgra, stride, width, height,
+                            x, y);
+    return VZ_OK;
+  });
+  return result != VZ_OK ? result : RefreshIfAsked(view, refresh);
+}
+
+VZ_API vz_result VZ_CALL vz_set_subview_style(vz_view* view, const char* key,
+                                              std::uint32_t key_length,
+                                              std::int32_t source_type,
+                                              const vz_tile_style* style,
+                                              std::int32_t refresh) {
+  if (view == nullptr || style == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  if (key == nullptr && key_length > 0) return VZ_ERROR_NULL_ARGUMENT;
+  if (style->struct_size < 8) return VZ_ERROR_BAD_SIZE;
+  if (const vz_result bad = CheckKey(key, key_length)) return bad;
+  const vz_result result = Guarded([&]() -> vz_result {
+    view->listed_key.assign(key, key_length);
+    quillon::av::Subview* entry =
+        view->view->FindSubview(view->listed_key, source_type);
+    if (entry == nullptr) return VZ_ERROR_NO_SUCH_SUBVIEW;
+    // The fields the host's record has; the others keep their values.
+    vz_tile_style own{sizeof(vz_tile_style), entry->style.border_argb,
+                      entry->style.border_width, entry->style.corner_radius,
+                      entry->style.placeholder_argb};
+    const std::size_t size =
+        std::min<std::size_t>(style->struct_size, sizeof(vz_tile_style));
+    std::memcpy(reinterpret_cast<unsigned char*>(&own) + 4,
+                reinterpret_cast<const unsigned char*>(style) + 4, size - 4);
+    entry->style = quillon::av::TileStyle{own.border_argb, own.border_width,
+                                          own.corner_radius,
+                                          own.placeholder_argb};
+    return VZ_OK;
+  });
+  return result != VZ_OK ? result : RefreshIfAsked(view, refresh);
+}
+
+VZ_API vz_result VZ_CALL vz_set_subview_crop(vz_view* view, const char* key,
+                                             std::uint32_t key_length,
+                                             std::int32_t source_type,
+                                             std::uint32_t x, std::uint32_t y,
+                                             std::uint32_t width,
+                                             std::uint32_t height) {
+  if (view == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  if (const vz_result bad = CheckKey(key, key_length)) return bad;
+  const bool none = x == 0 && y == 0 && width == 0 && height == 0;
+  constexpr std::uint64_t kLargest = 0x7FFFFFFF;
+  if (!none && (width == 0 || height == 0 ||
+                std::uint64_t{x} + width > kLargest ||
+                std::uint64_t{y} + height > kLargest)) {
+    return VZ_ERROR_BAD_SIZE;
+  }
+  return Guarded([&]() -> vz_result {
+    view->listed_key.assign(key, key_length);
+    quillon::av::Subview* entry =
+        view->view->FindSubview(view->listed_key, source_type);
+    if (entry == nullptr) return VZ_ERROR_NO_SUCH_SUBVIEW;
+    entry->crop = RECT{static_cast<LONG>(x), static_cast<LONG>(y),
+                       static_cast<LONG>(x + width), static_cast<LONG>(y + height)};
+    return VZ_OK;
+  });
+}
+
+VZ_API vz_result VZ_CALL vz_clear_picture(vz_view* view, const char* key,
+                                          std::uint32_t key_length,
+                                          std::int32_t source_type,
+                                          std::int32_t refresh) {
+  if (view == nullptr) return VZ_ERROR_NULL_ARGUMENT;
+  if (const vz_result bad = CheckKey(key, key_length)) return bad;
+  const vz_result result = Guarded([&]() -> vz_result {
+    view->listed_key.assign(key, key_length);
+    return view->view->ClearPicture(view->listed_key, source_type)
+               ? VZ_OK
+               : VZ_ERROR_NO_SUCH_SUBVIEW;
+  });
+  return result != VZ_OK ? result : RefreshIfAsked(view, refresh);
 }
 
 }  // extern "C"

@@ -307,6 +307,9 @@ class ShaderPath final : public DrawPath {
     const ShaderConstants constants = YuvToRgbConstants(
         ResolveMatrix(entry.matrix, entry.kept_width(), entry.kept_height()),
         entry.range);
+    // Overlays and borders between sub-views set a vertex format of their
+    // own.
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
     device->SetPixelShader(entry.kept_nv12 ? nv12_.Get() : i420_.Get());
     for (DWORD stage = 0; stage < kStages; ++stage) {
       device->SetTexture(stage, entry.planes[stage].Get());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "c_api/decorations.h"
 #include "d3d/d3d_video_root_view.h"
 #include "vurozizi3r/view.h"
 
@@ -16,6 +17,8 @@
 struct vz_view {
   quillon::av::D3DVideoRootView* view = nullptr;  // owned: Destroy() frees it
   quillon::av::VideoFrame frame{};  // its identifier's capacity is reused
+  // The view's overlays drawer, owned by the view.
+  quillon::av::OverlayDecorations* decorations = nullptr;
   std::string listed_key;  // the copy of a key that a lookup or listing uses
   // Frames that passed every check but were not kept because memory ran out
   // (packing them, or the view's copy); the view does not count those.

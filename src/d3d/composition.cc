@@ -12,6 +12,7 @@
 #include "model/back_buffer_clip.h"
 #include "model/cover_rect.h"
 #include "model/destination_rect.h"
+#include "model/tile_style.h"
 
 namespace quillon {
 namespace av {
@@ -47,25 +48,47 @@ bool D3DVideoRootView::NeedsLargerBackBuffer(const RECT& client) {
 }
 
 bool D3DVideoRootView::DrawSubview(Subview& entry, const RECT& client,
-                                   IDirect3DSurface9* back_buffer) {
+                                   IDirect3DSurface9* back_buffer,
+                                   RECT* drawn_in) {
   // An area drawn as cover takes Fill's rectangle and a cropped source.
   const bool cover = extensions_ && static_cast<std::int32_t>(
                                         entry.layout.render_mode) ==
                                         kRenderModeCover;
-  const RECT destination = cover ? ComputeAreaRect(entry, client)
-                                 : ComputeDestinationRect(entry, client);
-  if (shader_device_) {
-    if (!shader_->Refresh(device_.Get(), entry, &stats_.surfaces_busy) ||
-        entry.surface_frame == 0) {
+  // The part of the picture shown: the C interface's crop, clipped to the
+  // picture (a crop wholly outside it shows the whole picture), or all.
+  RECT shown{0, 0, static_cast<LONG>(entry.surface_width),
+             static_cast<LONG>(entry.surface_height)};
+  const bool cropped = HasCrop(entry.crop) && entry.surface_width != 0 &&
+                       entry.surface_height != 0 &&
+                       ClipCrop(entry.crop, entry.surface_width,
+                                entry.surface_height, &shown);
+  const auto shown_width = static_cast<std::uint32_t>(shown.right - shown.left);
+  const auto shown_height = static_cast<std::uint32_t>(shown.bottom - shown.top);
+  const RECT destination =
+      cover ? ComputeAreaRect(entry, client)
+            : ComputeDestinationRect(entry, client, shown_width, shown_height);
+  *drawn_in = destination;
+  // The source: the shown part, or for cover its middle at the area's
+  // aspect. The area's sides in 64 bits: a rectangle from -2^31 to
+  // 2^31 - 1 is 2^32 - 1 wide, past what a LONG holds.
+  RECT source = shown;
+  const auto covered = [&] {
+    if (!cover) return true;
+    if (!ComputeCoverSourceRect(
+            std::int64_t{destination.right} - destination.left,
+            std::int64_t{destination.bottom} - destination.top, shown_width,
+            shown_height, &source)) {
       return false;
     }
-    RECT source{0, 0, static_cast<LONG>(entry.surface_width),
-                static_cast<LONG>(entry.surface_height)};
-    if (cover &&
-        !ComputeCoverSourceRect(
-            std::int64_t{destination.right} - destination.left,
-            std::int64_t{destination.bottom} - destination.top,
-            entry.surface_width, entry.surface_height, &source)) {
+    source.left += shown.left;
+    source.right += shown.left;
+    source.top += shown.top;
+    source.bottom += shown.top;
+    return true;
+  };
+  if (shader_device_) {
+    if (!shader_->Refresh(device_.Get(), entry, &stats_.surfaces_busy) ||
+        entry.surface_frame == 0 || !covered()) {
       return false;
     }
     return shader_->Draw(device_.Get(), entry, destination, source,
@@ -85,18 +108,7 @@ bool D3DVideoRootView::DrawSubview(Subview& entry, const RECT& client,
   // A surface never filled would show stale memory; an outdated one still
   // shows its older picture.
   if (entry.surface_frame == 0) return false;
-
-  RECT source{0, 0, static_cast<LONG>(entry.surface_width),
-              static_cast<LONG>(entry.surface_height)};
-  // The area's sides in 64 bits: a rectangle from -2^31 to 2^31 - 1 is
-  // 2^32 - 1 wide, past what a LONG holds.
-  if (cover &&
-      !ComputeCoverSourceRect(
-          std::int64_t{destination.right} - destination.left,
-          std::int64_t{destination.bottom} - destination.top,
-          entry.surface_width, entry.surface_height, &source)) {
-    return false;
-  }
+  if (!covered()) return false;
   const auto source_width = static_cast<std::uint32_t>(source.right - source.left);
   const auto source_height = static_cast<std::uint32_t>(source.bottom - source.top);
   // Partly outside the back buffer: the visible part, from the matching part
@@ -112,7 +124,8 @@ bool D3DVideoRootView::DrawSubview(Subview& entry, const RECT& client,
     clipped.source.top += source.top;
     clipped.source.bottom += source.top;
   }
-  const RECT* stretch_source = clip ? &clipped.source : cover ? &source : nullptr;
+  const RECT* stretch_source =
+      clip ? &clipped.source : (cover || cropped) ? &source : nullptr;
   return SUCCEEDED(device_->StretchRect(
       entry.surface.Get(), stretch_source, back_buffer,
       clip ? &clipped.destination : &destination, D3DTEXF_LINEAR));
@@ -142,6 +155,18 @@ void D3DVideoRootView::ComposeOnReadyDevice(std::uint64_t now_ms) {
   ComposeScene(now_ms, false);
 }
 
+void D3DVideoRootView::Decorate(Subview& entry, const RECT& client,
+                                const RECT& drawn_in) {
+  const RECT area = ComputeAreaRect(entry, client);
+  const bool has_picture =
+      entry.stats.frames_taken != 0 && entry.surface_width != 0;
+  if (!has_picture) {
+    decorations_->Placeholder(device_.Get(), entry, area, client, back_buffer_);
+  }
+  decorations_->Over(device_.Get(), entry, area,
+                     has_picture ? &drawn_in : &area, client, back_buffer_);
+}
+
 D3DVideoRootView::Scene D3DVideoRootView::DrawScene(bool may_remake,
                                                     RECT* client) {
   if (FAILED(device_->Clear(0, nullptr, D3DCLEAR_TARGET, background_color_,
@@ -159,9 +184,15 @@ D3DVideoRootView::Scene D3DVideoRootView::DrawScene(bool may_remake,
       if (!remake) {
         if (shader_device_) shader_->BeginPass(device_.Get());
         for (Subview& entry : subviews_.entries()) {
+          RECT drawn_in{};
           entry.drawn_frame =
-              DrawSubview(entry, *client, back_buffer.Get()) ? entry.surface_frame
-                                                             : 0;
+              DrawSubview(entry, *client, back_buffer.Get(), &drawn_in)
+                  ? entry.surface_frame
+                  : 0;
+          if (decorations_ != nullptr) Decorate(entry, *client, drawn_in);
+        }
+        if (decorations_ != nullptr) {
+          decorations_->ViewOverlays(device_.Get(), *client, back_buffer_);
         }
         if (shader_device_) shader_->EndPass(device_.Get());
       }

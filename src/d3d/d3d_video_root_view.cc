@@ -11,6 +11,7 @@ D3DVideoRootView::~D3DVideoRootView() {
   // The members would go in this order too; spelled out because the order is
   // the contract: every surface, then the device, then the Direct3D object.
   subviews_.Clear();
+  if (decorations_ != nullptr) decorations_->DeviceGone();
   if (shader_ != nullptr) shader_->DeviceGone();
   device_.Reset();
   ReleaseDirect3D(d3d_);
@@ -58,6 +59,29 @@ void D3DVideoRootView::SetDrawPath(std::int32_t path) {
   try_now_ = true;
 }
 
+void D3DVideoRootView::InstallDecorations(
+    std::unique_ptr<Decorations> decorations) {
+  if (decorations_ != nullptr) decorations_->DeviceGone();
+  decorations_ = std::move(decorations);
+}
+
+bool D3DVideoRootView::ClearPicture(const std::string& identifier,
+                                    std::int32_t source_type) {
+  Subview* entry = subviews_.Find(identifier, source_type);
+  if (entry == nullptr) return false;
+  // No picture: nothing to draw, nothing waiting to be shown.
+  entry->surface.Reset();
+  for (ComRef<IDirect3DTexture9>& plane : entry->planes) plane.Reset();
+  entry->surface_width = 0;
+  entry->surface_height = 0;
+  entry->surface_frame = 0;
+  entry->kept_nv12 = false;
+  entry->kept_turn = 0;
+  entry->kept_mirror = false;
+  entry->forgotten_frame = entry->stats.frames_taken;  // waits no more
+  return true;
+}
+
 bool D3DVideoRootView::SetSubviewColor(const std::string& identifier,
                                        std::int32_t source_type,
                                        YuvMatrix matrix, YuvRange range) {
@@ -91,7 +115,10 @@ std::int32_t D3DVideoRootView::Poll() {
 bool D3DVideoRootView::PictureWaits() const {
   if (presents_unseen_) return true;
   for (const Subview& entry : subviews_.entries()) {
-    if (entry.stats.frames_taken != entry.stats.last_shown_frame) return true;
+    if (entry.stats.frames_taken != entry.stats.last_shown_frame &&
+        entry.stats.frames_taken != entry.forgotten_frame) {
+      return true;
+    }
   }
   return false;
 }

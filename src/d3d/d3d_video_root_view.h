@@ -85,6 +85,18 @@ class D3DVideoRootView final : public AVVideoRootView {
   // size lies in the client area. False when nothing can be composed.
   bool Snapshot(std::uint8_t* pixels, std::int32_t stride, std::uint32_t width,
                 std::uint32_t height);
+  // What the C interface draws with and over the pictures (placeholders,
+  // borders, overlays), in either path.
+  void InstallDecorations(std::unique_ptr<Decorations> decorations);
+  Decorations* decorations() { return decorations_.get(); }
+  // The sub-view of this key, to change its style, crop or overlays; null
+  // for none.
+  Subview* FindSubview(const std::string& identifier, std::int32_t source_type) {
+    return subviews_.Find(identifier, source_type);
+  }
+  // Forgets the sub-view's last picture: it shows its placeholder (or
+  // nothing) until its next frame. False for no such sub-view.
+  bool ClearPicture(const std::string& identifier, std::int32_t source_type);
   // When a picture taken since the last pass that showed it waits and the
   // frame path's schedule allows a pass now, runs that pass (a frame-path
   // pass). Answers -1 when no picture waits, else the milliseconds until
@@ -154,8 +166,11 @@ class D3DVideoRootView final : public AVVideoRootView {
   void ComposeAndPresent(std::uint64_t now_ms);
   void ComposeOnReadyDevice(std::uint64_t now_ms);
   // Draws one sub-view into the back buffer; true when a picture was drawn.
+  // Into `drawn_in` the rectangle its picture takes (Fit's, or the area).
   bool DrawSubview(Subview& entry, const RECT& client,
-                   IDirect3DSurface9* back_buffer);
+                   IDirect3DSurface9* back_buffer, RECT* drawn_in);
+  // The C interface's placeholder, border and overlays of one sub-view.
+  void Decorate(Subview& entry, const RECT& client, const RECT& drawn_in);
   // Whether the client area needs a larger back buffer than the device has,
   // the device can make one and the growth back-off allows a try.
   bool NeedsLargerBackBuffer(const RECT& client);
@@ -222,6 +237,7 @@ class D3DVideoRootView final : public AVVideoRootView {
   // whether the device was made for the shader path. The display format the
   // device's back buffer has.
   std::unique_ptr<DrawPath> shader_;
+  std::unique_ptr<Decorations> decorations_;
   std::int32_t path_choice_ = kPathAuto;
   bool shader_device_ = false;
   D3DFORMAT back_buffer_format_ = D3DFMT_UNKNOWN;

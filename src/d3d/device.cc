@@ -155,8 +155,13 @@ void D3DVideoRootView::ReleaseDeviceObjects() {
   for (Subview& entry : subviews_.entries()) {
     entry.surface.Reset();
     for (ComRef<IDirect3DTexture9>& plane : entry.planes) plane.Reset();
+    for (Overlay& overlay : entry.overlays) {
+      overlay.texture.Reset();
+      overlay.uploaded = false;
+    }
   }
   presents_unseen_ = false;
+  if (decorations_ != nullptr) decorations_->DeviceGone();
   if (shader_ != nullptr) shader_->DeviceGone();
   device_.Reset();
   ReleaseDirect3D(d3d_);

@@ -80,6 +80,31 @@ class DrawPath {
   virtual void EndPass(IDirect3DDevice9* device) = 0;
 };
 
+// What the C interface draws with and over the pictures, in either path:
+// placeholders, borders and overlays, as Clear rectangles and fixed-function
+// quads blended over what lies below (which every device has). Only the C
+// interface's library links an implementation.
+class Decorations {
+ public:
+  virtual ~Decorations() = default;
+
+  // The sub-view has no picture: its placeholder fills `area`.
+  virtual void Placeholder(IDirect3DDevice9* device, const Subview& entry,
+                           const RECT& area, const RECT& client,
+                           const BufferExtent& back_buffer) = 0;
+  // Over the sub-view's picture, drawn in `picture` (or none): its border
+  // inside that rectangle's edge, then its overlays from `area`'s top-left.
+  virtual void Over(IDirect3DDevice9* device, Subview& entry, const RECT& area,
+                    const RECT* picture, const RECT& client,
+                    const BufferExtent& back_buffer) = 0;
+  // After every sub-view: the view's own overlays, from the client area's
+  // top-left.
+  virtual void ViewOverlays(IDirect3DDevice9* device, const RECT& client,
+                            const BufferExtent& back_buffer) = 0;
+  // Before the device goes: the textures of the view's own overlays.
+  virtual void DeviceGone() = 0;
+};
+
 }  // namespace av
 }  // namespace quillon
 

@@ -21,6 +21,13 @@ std::uint32_t ToUnsigned(std::int32_t value) {
 }  // namespace
 
 RECT ComputeDestinationRect(const Subview& subview, const RECT& client_rect) {
+  return ComputeDestinationRect(subview, client_rect, subview.surface_width,
+                                subview.surface_height);
+}
+
+RECT ComputeDestinationRect(const Subview& subview, const RECT& client_rect,
+                            std::uint32_t picture_width,
+                            std::uint32_t picture_height) {
   std::uint32_t left = 0;
   std::uint32_t top = 0;
   std::uint32_t area_width = 0;
@@ -45,15 +52,15 @@ RECT ComputeDestinationRect(const Subview& subview, const RECT& client_rect) {
     // when its divisor is non-zero.
     const double area_ratio =
         static_cast<double>(area_width) / static_cast<double>(area_height);
-    const double surface_ratio = static_cast<double>(subview.surface_width) /
-                                 static_cast<double>(subview.surface_height);
+    const double surface_ratio = static_cast<double>(picture_width) /
+                                 static_cast<double>(picture_height);
     if (area_ratio < surface_ratio) {
       const std::uint32_t fitted_height =
-          (subview.surface_height * area_width) / subview.surface_width;
+          (picture_height * area_width) / picture_width;
       margin_y = (area_height - fitted_height) >> 1;
     } else if (area_ratio > surface_ratio) {
       const std::uint32_t fitted_width =
-          (subview.surface_width * area_height) / subview.surface_height;
+          (picture_width * area_height) / picture_height;
       margin_x = (area_width - fitted_width) >> 1;
     }
   } else if (subview.layout.render_mode != RenderMode::Fill) {

@@ -14,6 +14,11 @@ namespace av {
 // picture); any other render mode the empty rectangle. Coordinates wrap
 // around in 32 bits; nothing is clipped.
 RECT ComputeDestinationRect(const Subview& subview, const RECT& client_rect);
+// The same for a picture of picture_width x picture_height (a crop of the
+// sub-view's picture).
+RECT ComputeDestinationRect(const Subview& subview, const RECT& client_rect,
+                            std::uint32_t picture_width,
+                            std::uint32_t picture_height);
 
 // The sub-view's area: what ComputeDestinationRect answers for Fill.
 RECT ComputeAreaRect(const Subview& subview, const RECT& client_rect);

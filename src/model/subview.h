@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "model/tile_style.h"
 #include "model/view_stats.h"
 #include "model/yuv_matrix.h"
 #include "pixels/line_aligned_bytes.h"
@@ -39,6 +41,14 @@ struct Subview {
   // The colour the shader path converts with.
   YuvMatrix matrix = YuvMatrix::kAuto;
   YuvRange range = YuvRange::kLimited;
+  // The C interface's style, crop (all zero: none) and overlays (ascending
+  // ids).
+  TileStyle style;
+  RECT crop{0, 0, 0, 0};
+  std::vector<Overlay> overlays;
+  // The ordinal of a picture the host had forgotten (vz_clear_picture): no
+  // pass will show it, so it does not wait.
+  std::uint64_t forgotten_frame = 0;
   std::string identifier;             // key part 1, never empty
   std::int32_t source_type = 0;       // key part 2
   // Where and how it is drawn, as the host last gave it.

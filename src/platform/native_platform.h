@@ -118,6 +118,12 @@ enum D3DSAMPLERSTATETYPE : std::uint32_t {
   D3DSAMP_MIPFILTER = 7,
 };
 
+// Texture stage operations and arguments.
+constexpr DWORD D3DTOP_DISABLE = 1;
+constexpr DWORD D3DTOP_SELECTARG1 = 2;
+constexpr DWORD D3DTA_DIFFUSE = 0;
+constexpr DWORD D3DTA_TEXTURE = 2;
+
 enum D3DTEXTUREADDRESS : std::uint32_t {
   D3DTADDRESS_CLAMP = 3,
 };
