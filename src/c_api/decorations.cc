@@ -185,6 +185,8 @@ void SetOverlay(std::vector<Overlay>& overlays, std::uint32_t id,
     target->uploaded = false;
     return;
   }
+  // Room first (which moves the list), so that the insertion cannot fail.
+  const auto index = at - overlays.begin();
   if (target == nullptr) overlays.reserve(overlays.size() + 1);
   Overlay made;
   made.id = id;
@@ -200,7 +202,7 @@ void SetOverlay(std::vector<Overlay>& overlays, std::uint32_t id,
   if (target != nullptr) {
     *target = std::move(made);
   } else {
-    overlays.insert(at, std::move(made));
+    overlays.insert(overlays.begin() + index, std::move(made));
   }
 }
 

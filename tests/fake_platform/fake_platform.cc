@@ -49,7 +49,7 @@ struct State {
   DWORD max_texture_height = 16384;
   DWORD pixel_shader_version = 0;
   DWORD texture_caps = 0;
-  std::vector<D3DFORMAT> texture_formats = {D3DFMT_L8, D3DFMT_A8L8};
+  std::vector<D3DFORMAT> texture_formats = {D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8R8G8B8};
   std::vector<Draw> draws;
   bool create_device_without_window = false;
   UINT back_buffer_limit_width = 0;
@@ -1654,7 +1654,7 @@ void SetTextureFormats(std::vector<D3DFORMAT> formats) {
 
 void EnableShaderDevice() {
   SetPixelShaderVersion(D3DPS_VERSION(2, 0));
-  SetTextureFormats({D3DFMT_L8, D3DFMT_A8L8});
+  SetTextureFormats({D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8R8G8B8});
 }
 
 void SetCreateDeviceWithoutWindow(bool allowed) {

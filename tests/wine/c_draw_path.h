@@ -62,9 +62,17 @@ inline void ApplyDrawPath(Scene& s, vz_view* view) {
 // The vz_stats.draw_path a view that drew must report: the path asked for;
 // AUTO (and the default) is the shader path on Wine's Direct3D 9, which has
 // pixel shader 2.0 and dynamic L8 and A8L8 textures.
+// A scene that sets its views to the surface path whatever was asked (the
+// galleries of a 32-bit host) says so here.
+inline bool& SurfacePathForced() {
+  static bool forced = false;
+  return forced;
+}
+
 inline std::uint32_t ExpectedDrawPath() {
-  return RequestedDrawPath().path == VZ_PATH_SURFACE ? VZ_PATH_SURFACE
-                                                      : VZ_PATH_SHADER;
+  return RequestedDrawPath().path == VZ_PATH_SURFACE || SurfacePathForced()
+             ? VZ_PATH_SURFACE
+             : VZ_PATH_SHADER;
 }
 
 // What a sub-view of the default colour (VZ_MATRIX_AUTO, VZ_RANGE_LIMITED)

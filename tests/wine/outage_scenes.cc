@@ -98,6 +98,7 @@ class Gallery {
       // pipeline): a 32-bit process runs out of address space at about six
       // such views. The back-off under test is the same code in both paths.
       vz_set_draw_path(view, VZ_PATH_SURFACE);
+      SurfacePathForced() = true;
 #endif
       vz_attach_window(view, window);
       vz_set_background_color(view, kBackground);
