@@ -49,7 +49,7 @@ struct State {
   DWORD max_texture_height = 16384;
   DWORD pixel_shader_version = 0;
   DWORD texture_caps = 0;
-  std::vector<D3DFORMAT> texture_formats = {D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8R8G8B8};
+  std::vector<D3DFORMAT> texture_formats = {D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
   std::vector<Draw> draws;
   bool create_device_without_window = false;
   UINT back_buffer_limit_width = 0;
@@ -477,6 +477,10 @@ class FakeTexture final : public IDirect3DTexture9, public FakeObject {
     locked_ = false;
     return result;
   }
+  // The level's surface: an RGB surface of the texture's size, made on first
+  // use and held by the texture (its pixels are not the texture's texels).
+  HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT level,
+                                            IDirect3DSurface9** surface) override;
 
   const void* interface_pointer() const override {
     return static_cast<const IDirect3DTexture9*>(this);
@@ -532,7 +536,28 @@ class FakeTexture final : public IDirect3DTexture9, public FakeObject {
   std::size_t pitch_ = 0;
   std::vector<std::uint8_t> storage_;
   bool locked_ = false;
+  FakeSurface* level_ = nullptr;  // the texture's own reference
+
+ public:
+  ~FakeTexture() override {
+    if (level_ != nullptr) level_->Release();
+  }
 };
+
+HRESULT STDMETHODCALLTYPE FakeTexture::GetSurfaceLevel(UINT level,
+                                                       IDirect3DSurface9** surface) {
+  const PlatformScope scope;
+  if (!S().quiet) Log("GetSurfaceLevel(" + name() + "," + std::to_string(level) + ")");
+  const HRESULT result = Scripted("GetSurfaceLevel");
+  if (FAILED(result) || level != 0 || surface == nullptr) {
+    if (surface != nullptr) *surface = nullptr;
+    return FAILED(result) ? result : D3DERR_INVALIDCALL;
+  }
+  if (level_ == nullptr) level_ = new FakeSurface(width_, height_, format_, pool_);
+  level_->AddRef();
+  *surface = level_;
+  return D3D_OK;
+}
 
 FakeTexture* AsFake(IDirect3DBaseTexture9* texture) {
   // Every base texture the fake hands out is one of its 2D textures.
@@ -1654,7 +1679,7 @@ void SetTextureFormats(std::vector<D3DFORMAT> formats) {
 
 void EnableShaderDevice() {
   SetPixelShaderVersion(D3DPS_VERSION(2, 0));
-  SetTextureFormats({D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8R8G8B8});
+  SetTextureFormats({D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8});
 }
 
 void SetCreateDeviceWithoutWindow(bool allowed) {

@@ -262,7 +262,7 @@ void SetPixelShaderVersion(DWORD version);
 void SetTextureCaps(DWORD texture_caps);
 // The formats that CheckDeviceFormat accepts for textures (with usage 0 or
 // D3DUSAGE_DYNAMIC, on the HAL device) and CreateTexture makes; default L8
-// A8L8 and A8R8G8B8 (every device has the last).
+// A8L8, A8R8G8B8 and X8R8G8B8 (every device has the last two).
 void SetTextureFormats(std::vector<D3DFORMAT> formats);
 // A device as Wine answers for it: pixel shader 2.0, L8 and A8L8 textures.
 void EnableShaderDevice();
