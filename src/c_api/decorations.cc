@@ -290,19 +290,41 @@ std::uint32_t CornerRadius(const TileStyle& style, const RECT& tile) {
       {style.corner_radius, width / 2, height / 2}));
 }
 
+namespace {
+
+// The part of pixel (i, j) inside the circle of radius `circle` around
+// (centre, centre): its centre's distance inside the edge plus 1/2,
+// clamped to 0..1.
+double Coverage(double centre, double circle, std::uint32_t i, std::uint32_t j) {
+  const double dx = centre - (i + 0.5);
+  const double dy = centre - (j + 0.5);
+  const double inside = circle - std::sqrt(dx * dx + dy * dy) + 0.5;
+  return std::min(1.0, std::max(0.0, inside));
+}
+
+std::uint8_t Alpha(double part) {
+  return static_cast<std::uint8_t>(std::lround(255.0 * std::max(0.0, part)));
+}
+
+}  // namespace
+
 std::uint8_t CornerMaskAlpha(std::uint32_t radius, std::uint32_t i,
                              std::uint32_t j) {
-  const double dx = radius - (i + 0.5);
-  const double dy = radius - (j + 0.5);
-  const double inside = radius - std::sqrt(dx * dx + dy * dy) + 0.5;
-  const double coverage = std::min(1.0, std::max(0.0, inside));
-  return static_cast<std::uint8_t>(std::lround(255.0 * (1.0 - coverage)));
+  return Alpha(1.0 - Coverage(radius, radius, i, j));
+}
+
+std::uint8_t CornerRingAlpha(std::uint32_t radius, std::uint32_t ring,
+                             std::uint32_t i, std::uint32_t j) {
+  const double inner =
+      ring >= radius ? 0.0 : Coverage(radius, static_cast<double>(radius - ring), i, j);
+  return Alpha(Coverage(radius, radius, i, j) - inner);
 }
 
 IDirect3DTexture9* OverlayDecorations::Mask(IDirect3DDevice9* device,
-                                            std::uint32_t radius) {
+                                            std::uint32_t radius,
+                                            std::uint32_t ring) {
   for (const CornerMask& mask : masks_) {
-    if (mask.radius == radius) return mask.texture.Get();
+    if (mask.radius == radius && mask.ring == ring) return mask.texture.Get();
   }
   ComRef<IDirect3DTexture9> texture;
   if (FAILED(device->CreateTexture(radius, radius, 1, D3DUSAGE_DYNAMIC,
@@ -325,15 +347,16 @@ IDirect3DTexture9* OverlayDecorations::Mask(IDirect3DDevice9* device,
     for (std::uint32_t i = 0; i < radius; ++i) {
       std::uint8_t* texel = row + std::size_t{i} * 4;
       texel[0] = texel[1] = texel[2] = 0;
-      texel[3] = CornerMaskAlpha(radius, i, j);
+      texel[3] = ring == 0 ? CornerMaskAlpha(radius, i, j)
+                           : CornerRingAlpha(radius, ring, i, j);
     }
   }
   texture->UnlockRect(0);
   // A few radii are in use at a time; a host that keeps changing them
   // makes the oldest again.
-  constexpr std::size_t kMasksKept = 4;
+  constexpr std::size_t kMasksKept = 8;
   if (masks_.size() >= kMasksKept) masks_.erase(masks_.begin());
-  masks_.push_back(CornerMask{radius, std::move(texture)});
+  masks_.push_back(CornerMask{radius, ring, std::move(texture)});
   return masks_.back().texture.Get();
 }
 
@@ -384,13 +407,12 @@ void OverlayDecorations::Before(IDirect3DDevice9* device,
 void OverlayDecorations::After(IDirect3DDevice9* device, const Subview& entry,
                                const RECT& tile, const RECT& client,
                                const BufferExtent& extent) {
-  static_cast<void>(entry);
   static_cast<void>(client);
   static_cast<void>(extent);
   const std::uint32_t r = saved_radius_;
   saved_radius_ = 0;
   if (r == 0 || !corners_) return;
-  IDirect3DTexture9* mask = Mask(device, r);
+  IDirect3DTexture9* mask = Mask(device, r, 0);
   if (mask == nullptr) return;
   device->SetPixelShader(nullptr);
   device->SetTexture(0, corners_.Get());
@@ -439,8 +461,42 @@ void OverlayDecorations::After(IDirect3DDevice9* device, const Subview& entry,
   }
   device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-  device->SetTexture(0, nullptr);
   device->SetTexture(1, nullptr);
+  // The border follows the arc: its colour through the ring's mask.
+  const TileStyle& style = entry.style;
+  IDirect3DTexture9* ring =
+      style.border_width != 0 && (style.border_argb >> 24) != 0
+          ? Mask(device, r, style.border_width)
+          : nullptr;
+  if (ring != nullptr) {
+    device->SetTexture(0, ring);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    struct RingVertex {
+      float x, y, z, rhw;
+      D3DCOLOR colour;
+      float u, v;
+    };
+    const D3DCOLOR colour = style.border_argb;
+    for (int k = 0; k < 4; ++k) {
+      if (!saved_[k]) continue;
+      const float x = static_cast<float>((k % 2 == 0) ? tile.left : tile.right - static_cast<LONG>(r));
+      const float y = static_cast<float>((k / 2 == 0) ? tile.top : tile.bottom - static_cast<LONG>(r));
+      const float m0 = k % 2 == 0 ? 0.0f : 1.0f, m1 = 1.0f - m0;
+      const float n0 = k / 2 == 0 ? 0.0f : 1.0f, n1 = 1.0f - n0;
+      const RingVertex quad[4] = {
+          {x - 0.5f, y - 0.5f, 0, 1, colour, m0, n0},
+          {x + side - 0.5f, y - 0.5f, 0, 1, colour, m1, n0},
+          {x - 0.5f, y + side - 0.5f, 0, 1, colour, m0, n1},
+          {x + side - 0.5f, y + side - 0.5f, 0, 1, colour, m1, n1}};
+      device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RingVertex));
+    }
+  }
+  device->SetTexture(0, nullptr);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
 

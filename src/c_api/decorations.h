@@ -37,9 +37,11 @@ class OverlayDecorations final : public Decorations {
 
  private:
   // The mask of one corner of radius r: r x r texels whose alpha is the
-  // part of each pixel outside the quarter circle (the top-left corner's;
-  // the others sample it mirrored).
-  IDirect3DTexture9* Mask(IDirect3DDevice9* device, std::uint32_t radius);
+  // part of each pixel outside the quarter circle, or with `ring` the part
+  // inside it but outside the circle `ring` pixels smaller (a border's arc).
+  // The top-left corner's; the others sample it mirrored.
+  IDirect3DTexture9* Mask(IDirect3DDevice9* device, std::uint32_t radius,
+                          std::uint32_t ring);
 
   std::vector<Overlay> view_overlays_;
   // What lay below the four corners of the tile being drawn: a render
@@ -50,6 +52,7 @@ class OverlayDecorations final : public Decorations {
   bool saved_[4] = {};
   struct CornerMask {
     std::uint32_t radius;
+    std::uint32_t ring;
     ComRef<IDirect3DTexture9> texture;
   };
   std::vector<CornerMask> masks_;  // the radii in use, a few at most
@@ -64,6 +67,11 @@ std::uint32_t CornerRadius(const TileStyle& style, const RECT& tile);
 // pixel's coverage taken as its centre's distance inside the edge plus 1/2,
 // clamped to 0..1.
 std::uint8_t CornerMaskAlpha(std::uint32_t radius, std::uint32_t i, std::uint32_t j);
+// The alpha of a border's arc: 255 times the part of the pixel inside the
+// circle of radius r but outside the one of radius r - ring (both around
+// (r, r)).
+std::uint8_t CornerRingAlpha(std::uint32_t radius, std::uint32_t ring,
+                             std::uint32_t i, std::uint32_t j);
 
 // Sets (or with null `bgra` removes) the overlay `id` in the list, kept in
 // ascending ids: the pixels are copied, rows `stride` bytes apart, into

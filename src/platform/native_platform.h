@@ -123,6 +123,7 @@ enum D3DSAMPLERSTATETYPE : std::uint32_t {
 // Texture stage operations and arguments.
 constexpr DWORD D3DTOP_DISABLE = 1;
 constexpr DWORD D3DTOP_SELECTARG1 = 2;
+constexpr DWORD D3DTOP_MODULATE = 4;
 constexpr DWORD D3DTA_DIFFUSE = 0;
 constexpr DWORD D3DTA_CURRENT = 1;
 constexpr DWORD D3DTA_TEXTURE = 2;

@@ -298,6 +298,14 @@ TEST_P(CDecorationsTest, RoundedCornersPutBackWhatLayBelowOutsideTheCircle) {
   EXPECT_FLOAT_EQ(corners[1]->vertices[0], 396 - 0.5f);
   EXPECT_FLOAT_EQ(corners[1]->vertices[6], 1.0f);   // mirrored
   EXPECT_FLOAT_EQ(corners[3]->vertices[7], 1.0f);
+  // The border's arc, in its colour through the ring's mask.
+  std::size_t arcs = 0;
+  for (const fake::Draw& draw : fake::Draws()) {
+    arcs += draw.fvf == static_cast<DWORD>(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1)
+                ? 1
+                : 0;
+  }
+  EXPECT_EQ(arcs, 4u);
   EXPECT_EQ(fake::RenderState(D3DRS_ALPHABLENDENABLE), static_cast<DWORD>(FALSE));
   EXPECT_EQ(fake::TextureStageState(1, D3DTSS_COLOROP), D3DTOP_DISABLE);
   // A radius larger than half the tile is half of its shorter side.
@@ -331,6 +339,18 @@ TEST(CornerMask, IsTheCoverageOutsideTheQuarterCircle) {
     graded += alpha > 0 && alpha < 255 ? 1 : 0;
   }
   EXPECT_GT(graded, 0) << "anti-aliased along the arc";
+  // A border's arc: 2 pixels wide along the circle, nothing outside it or
+  // well inside, and with the outside mask it makes up the whole pixel at
+  // most.
+  using quillon::av::CornerRingAlpha;
+  EXPECT_EQ(CornerRingAlpha(24, 2, 0, 0), 0);
+  EXPECT_GE(CornerRingAlpha(24, 2, 23, 0), 250);
+  EXPECT_EQ(CornerRingAlpha(24, 2, 20, 8), 0);
+  for (std::uint32_t i = 0; i < 24; ++i) {
+    for (std::uint32_t j = 0; j < 24; ++j) {
+      EXPECT_LE(CornerRingAlpha(24, 2, i, j) + CornerMaskAlpha(24, i, j), 256);
+    }
+  }
 }
 
 TEST_F(CViewTest, TheDecorationCallsCheckTheirArguments) {
