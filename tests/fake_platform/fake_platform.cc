@@ -190,17 +190,21 @@ constexpr std::size_t kBlockGuard = 64;
 
 class FakeSurface final : public IDirect3DSurface9, public FakeObject {
  public:
-  FakeSurface(std::uint32_t width, std::uint32_t height, bool back_buffer)
+  // A surface of an RGB format holds 4 bytes a pixel and no chroma planes;
+  // any other format is laid out as YV12.
+  FakeSurface(std::uint32_t width, std::uint32_t height, bool back_buffer,
+              D3DFORMAT format = D3DFMT_UNKNOWN)
       : FakeObject(back_buffer ? "backbuffer" : "surface"),
         width_(width),
         height_(height),
-        back_buffer_(back_buffer) {
+        back_buffer_(back_buffer),
+        rgb_(format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8) {
     if (!back_buffer) {
-      pitch_ = ((static_cast<std::size_t>(width) + 3) / 4) * 4 +
-               S().pitch_padding;
+      const std::size_t row_bytes = static_cast<std::size_t>(width) * (rgb_ ? 4 : 1);
+      pitch_ = ((row_bytes + 3) / 4) * 4 + S().pitch_padding;
       pitch_ += pitch_ % 2;
       const std::size_t rows = height;
-      const std::size_t chroma_rows = (rows + 1) / 2;
+      const std::size_t chroma_rows = rgb_ ? 0 : (rows + 1) / 2;
       block_size_ = pitch_ * rows + 2 * (pitch_ / 2) * chroma_rows;
       storage_.assign(block_size_ + 2 * kBlockGuard, kGuardByte);
     }
@@ -232,6 +236,23 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
   }
   SurfaceInfo info() const { return {width_, height_, pitch_, back_buffer_}; }
   const std::uint8_t* bits() const { return storage_.data() + kBlockGuard; }
+  bool rgb() const { return rgb_; }
+
+  // What GetRenderTargetData copies into an RGB surface: ReadBackPixel of
+  // each pixel, row after row.
+  void FillWithReadBackPattern() {
+    if (!rgb_ || width_ == 0) return;
+    // One row of the pattern is a window into one run of it.
+    std::vector<std::uint8_t> run((static_cast<std::size_t>(width_) + 3 * height_) * 4);
+    for (std::size_t i = 0; i < run.size() / 4; ++i) {
+      const std::uint32_t pixel = ReadBackPixel(static_cast<std::uint32_t>(i), 0);
+      std::memcpy(run.data() + 4 * i, &pixel, 4);
+    }
+    for (std::size_t r = 0; r < height_; ++r) {
+      std::memcpy(storage_.data() + kBlockGuard + r * pitch_, run.data() + 12 * r,
+                  static_cast<std::size_t>(width_) * 4);
+    }
+  }
 
   bool GuardsIntact() const {
     if (back_buffer_) return true;
@@ -240,12 +261,23 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
     std::vector<std::pair<std::size_t, std::size_t>> used;
     const std::size_t w = width_;
     const std::size_t h = height_;
+    if (rgb_) {
+      for (std::size_t r = 0; r < h; ++r) used.emplace_back(r * pitch_, 4 * w);
+      return RunsGuarded(used);
+    }
     for (std::size_t r = 0; r < h; ++r) used.emplace_back(r * pitch_, w);
     const std::size_t v_start = pitch_ * h;
     const std::size_t u_start = v_start + (pitch_ * h) / 4;
     for (std::size_t r = 0; r < h / 2; ++r) used.emplace_back(v_start + (r * pitch_) / 2, w / 2);
     for (std::size_t r = 0; r < h / 2; ++r) used.emplace_back(u_start + (r * pitch_) / 2, w / 2);
     if (!std::is_sorted(used.begin(), used.end())) std::sort(used.begin(), used.end());
+    return RunsGuarded(used);
+  }
+
+ private:
+  // Whether every byte of storage_ outside these runs (offsets into the
+  // block, in increasing order) holds the guard pattern.
+  bool RunsGuarded(const std::vector<std::pair<std::size_t, std::size_t>>& used) const {
     const auto guard_only = [&](std::size_t begin, std::size_t end) {
       return std::all_of(storage_.begin() + static_cast<std::ptrdiff_t>(begin),
                          storage_.begin() + static_cast<std::ptrdiff_t>(end),
@@ -261,10 +293,10 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
     return guard_only(std::min(checked, storage_.size()), storage_.size());
   }
 
- private:
   std::uint32_t width_;
   std::uint32_t height_;
   bool back_buffer_;
+  bool rgb_;
   std::size_t pitch_ = 0;
   std::size_t block_size_ = 0;
   std::vector<std::uint8_t> storage_;
@@ -541,7 +573,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
       if (!S().quiet) Log(line);
       return result;
     }
-    FakeSurface* made = new FakeSurface(width, height, false);
+    FakeSurface* made = new FakeSurface(width, height, false, format);
     if (!S().quiet) Log(line + " -> " + made->name());
     *surface = made;
     return D3D_OK;
@@ -761,6 +793,7 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
     if (!from.back_buffer || from.width != to.width || from.height != to.height) {
       return D3DERR_INVALIDCALL;
     }
+    AsFake(destination)->FillWithReadBackPattern();
     return D3D_OK;
   }
 
@@ -1121,6 +1154,11 @@ bool AllGuardsIntact() {
 }
 
 void SetPitchPadding(std::size_t extra) { S().pitch_padding = extra; }
+
+std::uint32_t ReadBackPixel(std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t i = x + 3 * y;
+  return (i & 0xFFFFu) | (((i >> 16) ^ 0x5Au) & 0xFFu) << 16 | 0x80000000u;
+}
 
 TextureInfo InfoOf(IDirect3DTexture9* texture) {
   if (texture == nullptr) return TextureInfo{0, 0, 0, D3DFMT_UNKNOWN, 0, D3DPOOL_DEFAULT};

@@ -122,8 +122,13 @@ bool SurfaceHolds(IDirect3DSurface9* surface, const std::uint8_t* bytes,
 bool AllGuardsIntact();
 constexpr std::uint8_t kGuardByte = 0xA5;
 // Pitch of new surfaces and textures: the row's bytes rounded up to 4, plus
-// this (default 32).
+// this (default 32). An offscreen surface of X8R8G8B8 or A8R8G8B8 holds 4
+// bytes a pixel (B, G, R, A); any other is laid out as YV12.
 void SetPitchPadding(std::size_t extra);
+// The fake draws no pixels into a back buffer: GetRenderTargetData writes
+// into an RGB surface this value (B, G, R, A from the low byte) for the
+// pixel (x, y), a function of x + 3y.
+std::uint32_t ReadBackPixel(std::uint32_t x, std::uint32_t y);
 
 // --- Textures ----------------------------------------------------------------
 // CreateTexture makes one level (it refuses other level counts), of L8 (1
