@@ -297,6 +297,15 @@ def virtual_screen(w, h):
                                 (1, 1), (-5, 7)].index((w, h))])
 
 
+def back_buffer_limit(w, h):
+    return bytes([SETTING, 11, [(0, 0), (1920, 1080), (640, 480), (100, 4096)].index((w, h))])
+
+
+def message_loop(held=False, lose_before_loop=False, lose_young=False, run=False):
+    return bytes([SETTING, 12, int(held) | int(lose_before_loop) << 1 |
+                  int(lose_young) << 2 | int(run) << 3])
+
+
 def convertible(x8r8g8b8=True, a8r8g8b8=False, r5g6b5=False):
     return bytes([SETTING, 3, int(x8r8g8b8) | int(a8r8g8b8) << 1 | int(r5g6b5) << 2])
 
@@ -461,7 +470,12 @@ SEEDS = {
     max_texture(4096, 4096) + virtual_screen(0, 0) + release() +
     draw_picture(B, 60, 40, nv12=True) + advance(40) + snapshot(("less", 0), 40) +
     resize_window(0, 2**31 - 1, 300) + remove(key("cam", 1), refresh=True) +
-    snapshot(5, 5) + max_texture(0, 0) + release() + remove(key("cam", 1), refresh=True),
+    snapshot(5, 5) + max_texture(0, 0) + release() + remove(key("cam", 1), refresh=True) +
+    max_texture(4096, 4096) + back_buffer_limit(1920, 1080) + resize_window(0, 2500, 300) +
+    release() + remove(key("cam", 1), refresh=True) + advance(40) +
+    draw_picture(A, 32, 18, turn=1) + message_loop(held=True, lose_before_loop=True) +
+    queue_cooperative("DEVICENOTRESET") + draw_picture(A, 32, 18) + advance(40) +
+    draw_picture(A, 32, 18) + poll() + message_loop(run=True) + advance(40) + poll(),
     # Pictures past the streaming threshold (in the _large build), each turn.
     "c_large": C_VIEW + attach(0) + set_subview(A, FIT, x=0, y=0, w=640, h=480) +
     b"".join(draw_picture_large(A, 2400 + 2 * r, turn=r, nv12=r % 2 == 1) + advance(40)

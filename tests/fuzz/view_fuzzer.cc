@@ -1247,7 +1247,7 @@ class Session {
   }
 
   void Setting(Input& in) {
-    switch (in.Byte() % 11) {
+    switch (in.Byte() % 13) {
       case 0: {
         const std::size_t padding = in.Byte() % 65;
         fake::SetPitchPadding(padding);
@@ -1341,12 +1341,33 @@ class Session {
         TRACE("largest texture %u x %u", width, height);
         break;
       }
-      default: {
+      case 10: {
         static const int kScreens[][2] = {{1920, 1080}, {0, 0}, {640, 480},
                                           {3840, 1080}, {1, 1}, {-5, 7}};
         const std::uint8_t pick = in.Byte() % 6;
         fake::SetVirtualScreen(kScreens[pick][0], kScreens[pick][1]);
         TRACE("virtual screen %d x %d", kScreens[pick][0], kScreens[pick][1]);
+        break;
+      }
+      case 11: {
+        // CreateDevice refuses back buffers past this (0 x 0: no limit).
+        static const UINT kLimits[][2] = {{0, 0}, {1920, 1080}, {640, 480}, {100, 4096}};
+        const std::uint8_t pick = in.Byte() % 4;
+        fake::SetBackBufferLimit(kLimits[pick][0], kLimits[pick][1]);
+        TRACE("back buffer limit %u x %u", kLimits[pick][0], kLimits[pick][1]);
+        break;
+      }
+      default: {
+        // Presents as Wine loses them: until the message loop has run since
+        // the device was made, or while the device is young.
+        const std::uint8_t pick = in.Byte();
+        fake::HoldMessageLoop((pick & 1) != 0);
+        fake::LosePresentsBeforeMessageLoop((pick & 2) != 0);
+        fake::LosePresentsOfDevicesYoungerThan((pick & 4) != 0 ? 150 : 0);
+        if ((pick & 8) != 0) fake::RunMessageLoop();
+        TRACE("message loop %s, presents lost%s%s%s", (pick & 1) != 0 ? "held" : "running",
+              (pick & 2) != 0 ? " before the loop ran" : "",
+              (pick & 4) != 0 ? " on young devices" : "", (pick & 8) != 0 ? ", loop ran" : "");
         break;
       }
     }
@@ -1674,8 +1695,8 @@ class Session {
   }
 
   // Liveness: the faults stop and the platform can draw (a live window, a
-  // convertible display format, a device that can draw with shaders where
-  // only they were asked for, a sane clock). After the longest retry delay
+  // convertible display format, back buffers of any size, a device that can
+  // draw with shaders where only they were asked for, a sane clock). After the longest retry delay
   // has passed on the fake's clock, a refresh brings back every kept
   // picture; then one picture per sub-view and a refresh show those.
   void CheckLiveness() {
@@ -1683,6 +1704,7 @@ class Session {
     fake::RestartScript();
     fake::SetDisplayFormat(D3DFMT_X8R8G8B8);
     fake::SetConvertibleFormats({D3DFMT_X8R8G8B8});
+    fake::SetBackBufferLimit(0, 0);
     // A device alive keeps the adapter it was made on; a new one gets a
     // sane adapter, one that draws with shaders where only they were asked
     // for.
