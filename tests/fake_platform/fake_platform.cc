@@ -365,6 +365,12 @@ class FakeTexture final : public IDirect3DTexture9, public FakeObject {
     locked_ = true;
     locked->Pitch = static_cast<INT>(pitch_);
     locked->pBits = storage_.data() + kBlockGuard + offset;
+    // DISCARD hands back undefined contents: what the texture held is gone.
+    if ((flags & D3DLOCK_DISCARD) != 0) {
+      for (std::size_t r = 0; r < height_; ++r) {
+        std::memset(storage_.data() + kBlockGuard + r * pitch_, kGuardByte, row_bytes_);
+      }
+    }
     return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) override {
