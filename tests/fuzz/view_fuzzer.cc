@@ -395,25 +395,34 @@ Form FormOf(const Subview& entry, const Picture& picture) {
   return entry.KeptTurned() ? Form::kTurned : Form::kNeither;
 }
 
+// The first of `size` bytes where two pictures differ (for a finding's
+// message), or `size`.
+std::size_t FirstDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t size) {
+  std::size_t i = 0;
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
+
 // Whether `texture` holds the plane's rows (texels of 1 or 2 bytes, as
-// made for the plane) and nothing else than its format and size say.
-bool TextureHoldsPlane(IDirect3DTexture9* texture, const std::uint8_t* rows,
-                       const PlaneShape& plane, bool two_bytes) {
+// made for the plane): -1 when it does, else the first row that differs
+// (0 too for a texture of another format or size).
+long TextureMismatch(IDirect3DTexture9* texture, const std::uint8_t* rows,
+                     const PlaneShape& plane, bool two_bytes) {
   const fake::TextureInfo info = fake::InfoOf(texture);
   const std::size_t texel = two_bytes ? 2 : 1;
   if (info.format != (two_bytes ? D3DFMT_A8L8 : D3DFMT_L8) ||
       static_cast<std::size_t>(info.width) * texel != plane.row_bytes ||
       info.height != plane.rows) {
-    return false;
+    return 0;
   }
   const std::uint8_t* bits = fake::BitsOf(texture);
   for (std::size_t r = 0; r < plane.rows; ++r) {
     if (std::memcmp(bits + r * info.pitch, rows + r * plane.row_bytes,
                     plane.row_bytes) != 0) {
-      return false;
+      return static_cast<long>(r);
     }
   }
-  return true;
+  return -1;
 }
 
 // Stride padding of a plane: none most often, odd small amounts, whole
@@ -1565,9 +1574,10 @@ class Session {
         }
       }
       if (newest && check_contents) {
-        CHECK(TextureHoldsPlane(texture, entry.frame_bytes.data() + shapes[k].offset,
-                                shapes[k], two_bytes),
-              "entry %zu's texture %d does not hold its newest picture", i, k);
+        const long row = TextureMismatch(
+            texture, entry.frame_bytes.data() + shapes[k].offset, shapes[k], two_bytes);
+        CHECK(row < 0, "entry %zu's texture %d does not hold its newest picture (row %ld)",
+              i, k, row);
       }
     }
   }
@@ -1605,7 +1615,10 @@ class Session {
     if (check_contents && form == Form::kAsSent) {
       CHECK(std::memcmp(entry.frame_bytes.data(), picture.bytes.data(),
                         picture.bytes.size()) == 0,
-            "entry %zu's kept copy is not its newest picture", i);
+            "entry %zu's kept copy is not its newest picture (byte %zu of %zu)", i,
+            FirstDifference(entry.frame_bytes.data(), picture.bytes.data(),
+                            picture.bytes.size()),
+            picture.bytes.size());
     }
   }
 
@@ -1662,7 +1675,9 @@ class Session {
       const std::vector<std::uint8_t>& kept =
           form == Form::kAsSent ? picture.bytes : turned;
       CHECK(std::memcmp(entry.frame_bytes.data(), kept.data(), kept.size()) == 0,
-            "%s: entry %zu's kept copy is not its newest picture", when, i);
+            "%s: entry %zu's kept copy is not its newest picture %s (byte %zu of %zu)", when,
+            i, form == Form::kAsSent ? "as sent" : "turned",
+            FirstDifference(entry.frame_bytes.data(), kept.data(), kept.size()), kept.size());
       if (path == D3DVideoRootView::kPathShader) {
         // No texture holds a picture larger than the device's largest.
         if (entry.kept_width() > adapter_.max_texture_width ||
@@ -1678,9 +1693,10 @@ class Session {
         const int count =
             PlaneShapes(entry.kept_nv12, entry.kept_width(), entry.kept_height(), shapes);
         for (int k = 0; k < count; ++k) {
-          CHECK(TextureHoldsPlane(entry.planes[k].Get(), kept.data() + shapes[k].offset,
-                                  shapes[k], entry.kept_nv12 && k == 1),
-                "%s: entry %zu's texture %d does not hold its newest picture", when, i, k);
+          const long row = TextureMismatch(entry.planes[k].Get(), kept.data() + shapes[k].offset,
+                                           shapes[k], entry.kept_nv12 && k == 1);
+          CHECK(row < 0, "%s: entry %zu's texture %d does not hold its newest picture (row %ld)",
+                when, i, k, row);
         }
       } else {
         CHECK(entry.KeptTurned(), "%s: entry %zu's picture is not turned for its surface",
