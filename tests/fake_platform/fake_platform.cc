@@ -328,7 +328,8 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
     const HRESULT result = Scripted("LockRect");
     if (FAILED(result)) return result;
     if (locked_ || back_buffer_) return D3DERR_INVALIDCALL;
-    std::uint8_t* bits = storage_.data() + kBlockGuard;
+    // An RGB surface has no block of its own (its pixels are its image).
+    std::uint8_t* bits = image_ != nullptr ? nullptr : storage_.data() + kBlockGuard;
     if (image_ != nullptr) {
       // An RGB surface locks at the rectangle's first pixel.
       bits = image_->Bits();
@@ -464,6 +465,12 @@ class FakeTexture final : public IDirect3DTexture9, public FakeObject {
       }
       offset = static_cast<std::size_t>(rect->top) * pitch_ +
                static_cast<std::size_t>(rect->left) * BytesPerTexel(format_);
+    }
+    // DISCARD hands back undefined contents: a texture half written shows.
+    if ((flags & D3DLOCK_DISCARD) != 0) {
+      std::fill(storage_.begin() + kBlockGuard,
+                storage_.begin() + static_cast<std::ptrdiff_t>(kBlockGuard + pitch_ * height_),
+                kGuardByte);
     }
     locked_ = true;
     locked->Pitch = static_cast<INT>(pitch_);

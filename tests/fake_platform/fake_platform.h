@@ -151,7 +151,9 @@ void SetPitchPadding(std::size_t extra);
 // above SetMaxTextureSize and, by the TextureCaps set, sizes that are not
 // powers of two (POW2 without NONPOW2CONDITIONAL) or not square
 // (SQUAREONLY). A texture of D3DPOOL_DEFAULT locks only if made with
-// D3DUSAGE_DYNAMIC; only level 0 locks, once at a time.
+// D3DUSAGE_DYNAMIC; only level 0 locks, once at a time. A D3DLOCK_DISCARD
+// lock hands back undefined contents: the fake writes the guard byte over
+// every texel first.
 struct TextureInfo {
   std::uint32_t width;
   std::uint32_t height;
