@@ -247,6 +247,10 @@ class D3DVideoRootView final : public AVVideoRootView {
   std::unique_ptr<Decorations> decorations_;
   std::int32_t path_choice_ = kPathAuto;
   bool shader_device_ = false;
+  // A picture came that the shader path's textures cannot hold: with the
+  // choice left to the view, its devices draw with surfaces from then on
+  // (until the host chooses a path again or releases everything).
+  bool beyond_textures_ = false;
   D3DFORMAT back_buffer_format_ = D3DFMT_UNKNOWN;
 };
 

@@ -42,6 +42,9 @@ class DrawPath {
   virtual bool DeviceMade(IDirect3DDevice9* device) = 0;
   // Before the device goes: what the path made on it goes first.
   virtual void DeviceGone() = 0;
+  // Whether a picture of this size as sent fits the textures of the
+  // adapter last asked about.
+  virtual bool Fits(std::uint32_t width, std::uint32_t height) const = 0;
 
   // What taking a picture came to.
   enum class Taken {
