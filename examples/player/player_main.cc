@@ -619,10 +619,9 @@ class Decorations {
   }
 
   std::string SummaryText() const {
-    return "decorations: " + std::to_string(speaker_turns_) +
-           " speaker turns, cameras turned off " +
-           std::to_string(cameras_turned_off_) + " times, calls failed: " +
-           std::to_string(failures_) + "\n";
+    return "decorations: speaker turns " + std::to_string(speaker_turns_) +
+           ", cameras turned off " + std::to_string(cameras_turned_off_) +
+           ", calls failed " + std::to_string(failures_) + "\n";
   }
 
  private:
