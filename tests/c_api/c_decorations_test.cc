@@ -330,7 +330,9 @@ TEST(CornerMask, IsTheCoverageOutsideTheQuarterCircle) {
   for (std::uint32_t i = 0; i < 8; ++i) {
     for (std::uint32_t j = 0; j < 8; ++j) {
       EXPECT_EQ(CornerMaskAlpha(8, i, j), CornerMaskAlpha(8, j, i));
-      if (i > 0) EXPECT_LE(CornerMaskAlpha(8, i, j), CornerMaskAlpha(8, i - 1, j));
+      if (i > 0) {
+        EXPECT_LE(CornerMaskAlpha(8, i, j), CornerMaskAlpha(8, i - 1, j));
+      }
     }
   }
   int graded = 0;
