@@ -153,6 +153,65 @@ Range RangeOf(const Options& options, int stream) {
   return PerStream(options.ranges, stream, Range::kLimited);
 }
 
+std::string DefaultName(int stream) {
+  static const char* const kNames[] = {
+      "Ana",  "Bruno", "Chen", "Dalia", "Emeka", "Farah", "Gus",  "Hana",
+      "Ivo",  "Jun",   "Kiri", "Lena",  "Milo",  "Noor",  "Otto", "Priya"};
+  constexpr int kCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
+  return kNames[((stream % kCount) + kCount) % kCount];
+}
+
+std::string NameOf(const Options& options, int stream) {
+  if (stream >= 0 && static_cast<std::size_t>(stream) < options.names.size()) {
+    return options.names[static_cast<std::size_t>(stream)];
+  }
+  return DefaultName(stream);
+}
+
+bool MutedOf(const Options& options, int stream) {
+  return std::find(options.muted.begin(), options.muted.end(), stream + 1) !=
+         options.muted.end();
+}
+
+bool CameraOffOf(const Options& options, int stream) {
+  return std::find(options.camera_off.begin(), options.camera_off.end(),
+                   stream + 1) != options.camera_off.end();
+}
+
+bool CameraOnAt(double seconds) {
+  // Shifted so that the first off spell starts at 1 s: on while the phase
+  // is in [0, 3).
+  return seconds < 1.0 || std::fmod(seconds + 2.0, 6.0) < 3.0;
+}
+
+int SpeakerAt(double seconds, int candidates) {
+  if (candidates <= 0) return -1;
+  const double turn = std::floor((std::max(seconds, 0.0) + 1.0) / kSpeakerSeconds);
+  return static_cast<int>(std::fmod(turn, static_cast<double>(candidates)));
+}
+
+Rect PictureRect(RenderMode mode, int area_width, int area_height,
+                 int picture_width, int picture_height) {
+  Rect rect{0, 0, std::max(area_width, 0), std::max(area_height, 0)};
+  if (mode != RenderMode::Fit || picture_width <= 0 || picture_height <= 0 ||
+      rect.width == 0 || rect.height == 0) {
+    return rect;
+  }
+  // The side that fits is the area's; the other keeps the aspect ratio.
+  const long long across = static_cast<long long>(rect.height) * picture_width;
+  const long long down = static_cast<long long>(rect.width) * picture_height;
+  if (across < down) {
+    const int width = static_cast<int>(across / picture_height);
+    rect.x = (rect.width - width) / 2;
+    rect.width = width;
+  } else {
+    const int height = static_cast<int>(down / picture_width);
+    rect.y = (rect.height - height) / 2;
+    rect.height = height;
+  }
+  return rect;
+}
+
 const char* DrawPathName(DrawPath path) {
   switch (path) {
     case DrawPath::kAuto:
@@ -269,7 +328,8 @@ std::string UsageText() {
       "                        view, or a full view with two insets side by\n"
       "                        side and a portrait one (default grid; full\n"
       "                        takes one stream, showcase four, or six with a\n"
-      "                        third inset and a self-view at the top left)\n"
+      "                        third inset and a self-view at the top left,\n"
+      "                        or seven with a tile beside the self-view)\n"
       "  --layout gallery      a call's gallery: equal 16:9 tiles, as large\n"
       "                        as fit, rows centred, the last a self-view\n"
       "  --api cpp|c           draw through vurozizi3r.dll's C++ interface, or\n"
@@ -316,7 +376,21 @@ std::string UsageText() {
       "                        the second is FILE-2.bmp and so on (default\n"
       "                        vurozizi3r-snapshot.bmp)\n"
       "  --snapshot-at S[,S...]  take a snapshot S seconds into the run\n"
-      "                        (ascending); the S key takes one at any time\n"
+      "                        (ascending); the S key takes one at any time\n"      "  --decorations on|off  what a call client draws over its tiles (every\n"
+      "                        sub-view but a full view): a name label, a mute\n"
+      "                        icon on the muted ones, the active speaker's\n"
+      "                        border (the next unmuted tile every 2 s),\n"
+      "                        rounded corners, and a placeholder with the\n"
+      "                        name's initial while a camera is off (default\n"
+      "                        on in the gallery, off in the other layouts)\n"
+      "  --names A,B,...       the labels, from stream 1 (default Ana, Bruno,\n"
+      "                        Chen, ...)\n"
+      "  --muted N,...|none    streams showing the mute icon (default\n"
+      "                        2,5,8,11,14)\n"
+      "  --camera-off N,...|none  streams whose camera goes off 1 s into the\n"
+      "                        run, then on and off every 3 s: their picture\n"
+      "                        is cleared (vz_clear_picture) and the\n"
+      "                        placeholder shows (default 3)\n"
       "\n"
       "It prints a progress line each second and, at the end, the frames\n"
       "taken, frames per second, the number of sub-views and the refresh\n"
@@ -333,6 +407,11 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
   bool seconds_given = false;
   // The first option given that only the C interface has, for --api cpp.
   std::string c_only_option;
+  // --decorations as given (-1: not given), and the first option given that
+  // only decorations use.
+  int decorations_given = -1;
+  std::string decorated_by;
+  std::vector<int>* stream_list_given[2] = {nullptr, nullptr};
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::string value;
@@ -363,7 +442,8 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
     static const char* const kKnown[] = {
         "--size", "--layout", "--streams", "--rotate", "--mode",
         "--background", "--seconds", "--fps", "--pattern", "--api",
-        "--path", "--matrix", "--range", "--snapshot", "--snapshot-at"};
+        "--path", "--matrix", "--range", "--snapshot", "--snapshot-at",
+        "--decorations", "--names", "--muted", "--camera-off"};
     if (std::find_if(std::begin(kKnown), std::end(kKnown),
                      [&](const char* known) { return name == known; }) ==
         std::end(kKnown)) {
@@ -377,10 +457,15 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
       }
       value = args[++i];
     }
+    const bool decorating = name == "--decorations" || name == "--names" ||
+                            name == "--muted" || name == "--camera-off";
     if (c_only_option.empty() &&
         (name == "--path" || name == "--matrix" || name == "--range" ||
-         name == "--snapshot" || name == "--snapshot-at")) {
+         name == "--snapshot" || name == "--snapshot-at" || decorating)) {
       c_only_option = name;
+    }
+    if (decorating && name != "--decorations" && decorated_by.empty()) {
+      decorated_by = name;
     }
     std::string bad = "bad value '";
     bad += value;
@@ -510,6 +595,36 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
         }
         parsed.snapshot_times.push_back(at);
       }
+    } else if (name == "--decorations") {
+      if (value != "on" && value != "off") {
+        *error = bad + "expected on or off";
+        return false;
+      }
+      decorations_given = value == "on" ? 1 : 0;
+    } else if (name == "--names") {
+      parsed.names = SplitList(value);
+      if (std::find(parsed.names.begin(), parsed.names.end(), "") !=
+          parsed.names.end()) {
+        *error = bad + "expected a comma list of names, none empty";
+        return false;
+      }
+    } else if (name == "--muted" || name == "--camera-off") {
+      std::vector<int>& list =
+          name == "--muted" ? parsed.muted : parsed.camera_off;
+      list.clear();
+      if (value != "none") {
+        for (const std::string& item : SplitList(value)) {
+          long number = 0;
+          if (!ParseInteger(item, 1, kMaxStreams, &number)) {
+            *error = bad + "expected stream numbers from 1 to " +
+                     std::to_string(kMaxStreams) +
+                     " in a comma list, or none";
+            return false;
+          }
+          list.push_back(static_cast<int>(number));
+        }
+      }
+      stream_list_given[name == "--muted" ? 0 : 1] = &list;
     } else if (name == "--background") {
       if (!ParseColor(value, &parsed.background)) {
         *error = bad + "expected a hex colour such as 0xFF202020";
@@ -557,11 +672,24 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
   }
   if (parsed.layout == Layout::kShowcase &&
       parsed.streams != kShowcaseStreams &&
-      parsed.streams != kShowcaseCallStreams) {
+      parsed.streams != kShowcaseCallStreams &&
+      parsed.streams != kShowcaseDecoratedStreams) {
     *error = "--layout showcase shows " + std::to_string(kShowcaseStreams) +
-             " or " + std::to_string(kShowcaseCallStreams) + " streams; got " +
+             ", " + std::to_string(kShowcaseCallStreams) + " or " +
+             std::to_string(kShowcaseDecoratedStreams) + " streams; got " +
              std::to_string(parsed.streams);
     return false;
+  }
+  for (const std::vector<int>* list : stream_list_given) {
+    if (list == nullptr) continue;
+    for (int number : *list) {
+      if (number > parsed.streams) {
+        *error = std::string(list == &parsed.muted ? "--muted" : "--camera-off") +
+                 " names stream " + std::to_string(number) + " of " +
+                 std::to_string(parsed.streams);
+        return false;
+      }
+    }
   }
   if (parsed.api != Api::kC) {
     const bool cover = std::find(parsed.modes.begin(), parsed.modes.end(),
@@ -577,9 +705,18 @@ bool ParseArguments(const std::vector<std::string>& args, Options* options,
     if (!c_only_option.empty()) {
       *error = c_only_option +
                " needs --api c (vurozizi3r.dll draws through its YV12 "
-               "surfaces only and has no snapshot)";
+               "surfaces only and has no snapshot, overlays or tile styles)";
       return false;
     }
+  }
+  parsed.decorations =
+      decorations_given >= 0
+          ? decorations_given == 1
+          : parsed.api == Api::kC && parsed.layout == Layout::kGallery;
+  if (!parsed.decorations && !decorated_by.empty()) {
+    *error = decorated_by + " needs the decorations (--decorations on; on "
+                            "by default in the gallery)";
+    return false;
   }
   const long from_stdin =
       std::count(parsed.files.begin(), parsed.files.end(), kStandardInput);
@@ -810,8 +947,8 @@ std::vector<SubviewLayout> ComputeLayouts(Layout layout, int streams,
   if (layout == Layout::kShowcase) {
     // Two (with six streams three) 16:9 insets of three tenths of the
     // window's width at the bottom left, a 9:16 one of three fifths of its
-    // height at the top right, and a 16:9 self-view of a fifth of its width
-    // at the top left.
+    // height at the top right, a 16:9 self-view of a fifth of its width at
+    // the top left and (seven streams) a tile of its size beside it.
     const int inset_width = width * 3 / 10;
     const int inset_height = inset_width * 9 / 16;
     const int y = height - kMargin - inset_height;
@@ -824,7 +961,9 @@ std::vector<SubviewLayout> ComputeLayouts(Layout layout, int streams,
         make(3, width - kMargin - phone_width, kMargin, phone_width,
              phone_height),
         make(4, 3 * kMargin + 2 * inset_width, y, inset_width, inset_height),
-        make(5, kMargin, kMargin, self_width, self_width * 9 / 16)};
+        make(5, kMargin, kMargin, self_width, self_width * 9 / 16),
+        make(6, 2 * kMargin + self_width, kMargin, self_width,
+             self_width * 9 / 16)};
     constexpr int kPlaced = 1 + static_cast<int>(sizeof insets / sizeof insets[0]);
     for (int i = 1; i < streams && i < kPlaced; ++i) {
       layouts.push_back(insets[i - 1]);

@@ -25,10 +25,12 @@ enum class Layout { kGrid, kPictureInPicture, kFull, kShowcase, kGallery };
 // counts and vz_poll).
 enum class Api { kCpp, kC };
 
-// Streams the showcase layout places: four, or six with the C interface's
-// cover tile and mirrored self-view.
+// Streams the showcase layout places: four, six with the C interface's
+// cover tile and mirrored self-view, or seven with a tile beside the
+// self-view (the demo's participant whose camera is off).
 constexpr int kShowcaseStreams = 4;
 constexpr int kShowcaseCallStreams = 6;
+constexpr int kShowcaseDecoratedStreams = 7;
 
 // The C interface's render mode 3 and rotation bit (vurozizi3r_c.h's
 // VZ_RENDER_COVER and VZ_MIRROR); vurozizi3r.dll never draws mode 3.
@@ -72,6 +74,17 @@ struct Options {
   // at which to take them, ascending; the S key takes one at any time.
   std::string snapshot_file = kDefaultSnapshotFile;
   std::vector<double> snapshot_times;
+  // What a call client draws over its tiles (C interface only): a name
+  // label on each tile, a mute icon on the muted ones, the active speaker's
+  // border, rounded corners and a placeholder while a camera is off. On by
+  // default in the gallery through the C interface, off otherwise.
+  bool decorations = false;
+  // The labels, one per stream from stream 1; streams past the list keep
+  // DefaultName's. The muted streams and those whose camera goes off, by
+  // number from 1 (see MutedOf, CameraOffOf).
+  std::vector<std::string> names;
+  std::vector<int> muted{2, 5, 8, 11, 14};
+  std::vector<int> camera_off{3};
   std::uint32_t background = 0xFF202020;  // ARGB
   // 0 runs until the window is closed (or standard input ends); the default
   // is 10, or 0 when a stream reads standard input.
@@ -90,6 +103,46 @@ std::uint32_t RotationOf(const Options& options, int stream);
 quillon::av::RenderMode ModeOf(const Options& options, int stream);
 Matrix MatrixOf(const Options& options, int stream);
 Range RangeOf(const Options& options, int stream);
+
+// Decorations (Options::decorations): the label of stream `stream` (from 0),
+// whether it shows the mute icon, and whether its camera goes off on the
+// schedule of CameraOnAt.
+std::string NameOf(const Options& options, int stream);
+bool MutedOf(const Options& options, int stream);
+bool CameraOffOf(const Options& options, int stream);
+
+// A stream's label when --names gives none: a first name of a built-in
+// list of 16 ("Ana", "Bruno", ...).
+std::string DefaultName(int stream);
+
+// Whether a camera that goes off (CameraOffOf) is on `seconds` into the
+// run: on for the first second, then off for 3 s and on for 3 s in turn
+// (off from 1 s, on again from 4 s, off from 7 s, ...).
+bool CameraOnAt(double seconds);
+
+// The active speaker `seconds` into the run among `candidates` tiles: the
+// first until 1 s, then the next every 2 s, round; -1 without candidates.
+// Returns an index into the candidates.
+int SpeakerAt(double seconds, int candidates);
+
+// Period of the speaker's turns, in seconds.
+constexpr double kSpeakerSeconds = 2.0;
+
+// A rectangle in pixels, from the top-left of whatever contains it.
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Where a picture of picture_width x picture_height (as shown: after its
+// rotation) lies in an area of area_width x area_height, from the area's
+// top-left: Fit keeps its aspect ratio, centred (the library's own rounding
+// may differ by a pixel); Fill and cover fill the area. A picture of no size
+// fills it too.
+Rect PictureRect(quillon::av::RenderMode mode, int area_width, int area_height,
+                 int picture_width, int picture_height);
 
 // The names the command line takes and the player prints: "auto",
 // "shader", "surface"; "auto", "601", "709"; "limited", "full".
@@ -182,7 +235,8 @@ class Y4mReader {
 // bottom left (for one picture shown Fit and Fill), stream 3 a 9:16 portrait
 // inset at the top right (a phone's picture); with six streams, stream 4 a
 // third 16:9 inset beside the first two (for the same picture in cover) and
-// stream 5 a small 16:9 self-view at the top left. Z orders follow the stream
+// stream 5 a small 16:9 self-view at the top left; with seven, stream 6 a
+// tile as large as the self-view beside it. Z orders follow the stream
 // index.
 std::vector<quillon::av::SubviewLayout> ComputeLayouts(
     Layout layout, int streams, quillon::av::RenderMode mode,

@@ -2,7 +2,10 @@
 // one window through vurozizi3r.dll (or, with --api c, vurozizi3r_c.dll),
 // and reports what it fed and, through the C interface, what was shown and
 // the path it was drawn with; through the C interface it also chooses that
-// path and each picture's matrix and range, and writes snapshots of the view.
+// path and each picture's matrix and range, writes snapshots of the view, and
+// draws what a call client draws over its tiles (names, a mute icon, the
+// active speaker's border, rounded corners, a placeholder for a camera that
+// is off).
 //
 // The window's messages are pumped all the time: the wait between frames is
 // a loop of PeekMessage and 1 ms sleeps, as a video host's must be (a window
@@ -11,6 +14,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "player_core.h"
+#include "tile_art.h"
 #include "vurozizi3r/vurozizi3r.h"
 #include "vurozizi3r/vurozizi3r_c.h"
 
@@ -270,6 +275,7 @@ class CView final : public View {
     path_result_ = vz_set_draw_path(view_, static_cast<std::int32_t>(path));
   }
   bool made() const { return view_ != nullptr; }
+  vz_view* handle() const { return view_; }
   // vz_set_draw_path's answer (VZ_OK for the three values the player takes).
   vz_result path_result() const { return path_result_; }
   bool SetColor(const std::string& identifier, player::Matrix matrix,
@@ -413,6 +419,354 @@ class CView final : public View {
   std::uint64_t polls_ = 0;
 };
 
+// Text in white on black through GDI, read back as coverage: characters
+// `pixel_height` pixels high, at most `max_width` wide (longer text ends in
+// an ellipsis). Grey anti-aliasing, so the three colour bytes agree; their
+// largest is taken. Empty when GDI fails or nothing fits.
+player::Mask RenderText(const std::wstring& text, int pixel_height,
+                        int max_width, bool bold) {
+  player::Mask mask;
+  if (text.empty() || pixel_height <= 0 || max_width <= 0) return mask;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return mask;
+  // Tahoma is on every Windows and in Wine's own fonts.
+  HFONT font = CreateFontW(-pixel_height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
+                           FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                           VARIABLE_PITCH | FF_SWISS, L"Tahoma");
+  HGDIOBJ old_font = font != nullptr ? SelectObject(dc, font) : nullptr;
+  const int length = static_cast<int>(text.size());
+  RECT bounds{0, 0, max_width, 0};
+  DrawTextW(dc, text.c_str(), length, &bounds,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  const int width = std::min<int>(bounds.right, max_width);
+  const int height = bounds.bottom;
+  if (width > 0 && height > 0) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap =
+        CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap != nullptr && bits != nullptr) {
+      HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+      auto* pixels = static_cast<std::uint8_t*>(bits);
+      std::fill(pixels, pixels + 4 * static_cast<std::size_t>(width) * height, 0);
+      SetTextColor(dc, RGB(255, 255, 255));
+      SetBkMode(dc, TRANSPARENT);
+      RECT box{0, 0, width, height};
+      DrawTextW(dc, text.c_str(), length, &box,
+                DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+      GdiFlush();
+      mask.width = width;
+      mask.height = height;
+      mask.values.resize(static_cast<std::size_t>(width) * height);
+      for (std::size_t i = 0; i < mask.values.size(); ++i) {
+        mask.values[i] = std::max({pixels[4 * i], pixels[4 * i + 1],
+                                   pixels[4 * i + 2]});
+      }
+      SelectObject(dc, old_bitmap);
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+  }
+  if (old_font != nullptr) SelectObject(dc, old_font);
+  if (font != nullptr) DeleteObject(font);
+  DeleteDC(dc);
+  return mask;
+}
+
+// The command line's text (the ANSI code page's) as UTF-16.
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(),
+                                         static_cast<int>(text.size()),
+                                         nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+  if (length > 0) {
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                        &wide[0], length);
+  }
+  return wide;
+}
+
+// What a call client draws over its video, through the C interface's 1.3
+// calls, for every sub-view but a full view (a tile): its name on a label
+// (overlay 1) at the bottom left of its picture, a mute icon beside it on a
+// muted tile (overlay 2), rounded corners and a placeholder colour (the
+// tile style), and the active speaker's border, moved to the next unmuted
+// tile every 2 s. A stream whose camera goes off (--camera-off) has its
+// picture cleared (vz_clear_picture), so the placeholder shows, with the
+// name's initial on a disc at its centre (overlay 0); a full view gets only
+// that. Changes show with the next frame's pass, or at once when no stream
+// sends frames.
+class Decorations {
+ public:
+  static constexpr std::uint32_t kAvatarOverlay = 0;
+  static constexpr std::uint32_t kLabelOverlay = 1;
+  static constexpr std::uint32_t kMuteOverlay = 2;
+  static constexpr std::uint32_t kCornerRadius = 12;
+  static constexpr std::uint32_t kPlaceholderArgb = 0xFF3C4048;
+  static constexpr std::uint32_t kSpeakerArgb = 0xFF3DDC84;
+  static constexpr std::uint32_t kSpeakerBorderWidth = 4;
+  static constexpr int kMargin = 8;       // label from the picture's edges
+  static constexpr int kTextPixels = 15;  // the label's characters
+
+  Decorations(vz_view* view, const player::Options& options,
+              const std::vector<Stream>& streams)
+      : view_(view) {
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+      const int stream = static_cast<int>(i);
+      Tile tile;
+      tile.identifier = streams[i].identifier;
+      tile.name = Widen(player::NameOf(options, stream));
+      tile.muted = player::MutedOf(options, stream);
+      tile.camera_goes_off = player::CameraOffOf(options, stream);
+      tile.mode = player::ModeOf(options, stream);
+      // The picture as shown: a quarter turn swaps its sides.
+      const std::uint32_t turn =
+          player::RotationOf(options, stream) & ~player::kRotationMirror;
+      const bool quarter = turn == 1 || turn == 3;
+      tile.picture_width = quarter ? streams[i].height : streams[i].width;
+      tile.picture_height = quarter ? streams[i].width : streams[i].height;
+      tile.avatar_color = player::AvatarColor(stream);
+      tiles_.push_back(tile);
+    }
+    mute_icon_ = player::MuteIcon(LabelHeight());
+  }
+
+  bool CameraOn(std::size_t stream) const { return tiles_[stream].camera_on; }
+
+  // Places everything for the sub-views' new layouts; with `refresh` a pass
+  // follows at once.
+  void Arrange(const std::vector<SubviewLayout>& layouts, bool refresh) {
+    for (std::size_t i = 0; i < tiles_.size() && i < layouts.size(); ++i) {
+      Tile& tile = tiles_[i];
+      tile.area_width = static_cast<int>(
+          layouts[i].full_view ? client_width_ : layouts[i].width);
+      tile.area_height = static_cast<int>(
+          layouts[i].full_view ? client_height_ : layouts[i].height);
+      tile.is_tile = !layouts[i].full_view && tile.area_width > 0 &&
+                     tile.area_height > 0;
+      SetStyle(i, false);
+      PlaceOverlays(i);
+    }
+    // Tiles that may speak: the unmuted ones, in stream order.
+    candidates_.clear();
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+      if (tiles_[i].is_tile && !tiles_[i].muted) candidates_.push_back(i);
+    }
+    arranged_ = true;
+    if (refresh) Check("vz_refresh", vz_refresh(view_));
+  }
+
+  // The client area, for full views (before Arrange).
+  void SetClientSize(int width, int height) {
+    client_width_ = width;
+    client_height_ = height;
+  }
+
+  // Turns the speaker and the cameras as their schedules say, `now` seconds
+  // into the run. `refresh`: no stream sends frames now, so a change is
+  // shown by a pass of its own.
+  void Update(double now, bool refresh) {
+    if (!arranged_) return;
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+      Tile& tile = tiles_[i];
+      if (!tile.camera_goes_off) continue;
+      const bool on = player::CameraOnAt(now);
+      if (on == tile.camera_on) continue;
+      tile.camera_on = on;
+      if (!on) {
+        ++cameras_turned_off_;
+        Check("vz_clear_picture",
+              vz_clear_picture(view_, tile.identifier.data(), Length(tile),
+                               kSourceType, 0));
+      }
+      PlaceOverlays(i);  // the avatar, and the label on the area or picture
+      changed_ = true;
+    }
+    const int turn = player::SpeakerAt(now, static_cast<int>(candidates_.size()));
+    const std::size_t speaker =
+        turn < 0 ? kNone : candidates_[static_cast<std::size_t>(turn)];
+    if (speaker != speaker_) {
+      const std::size_t before = speaker_;
+      speaker_ = speaker;
+      if (before != kNone) SetStyle(before, false);
+      if (speaker != kNone) SetStyle(speaker, false);
+      ++speaker_turns_;
+      changed_ = true;
+    }
+    if (changed_ && refresh) Check("vz_refresh", vz_refresh(view_));
+    changed_ = false;
+  }
+
+  std::string Describe() const {
+    int muted = 0;
+    std::string cameras;
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+      if (tiles_[i].muted) ++muted;
+      if (tiles_[i].camera_goes_off) {
+        cameras += (cameras.empty() ? "" : ",") + std::to_string(i + 1);
+      }
+    }
+    return "names, " + std::to_string(muted) + " muted, the speaker's border "
+           "every 2 s, corners of " + std::to_string(kCornerRadius) +
+           ", camera off: " + (cameras.empty() ? "none" : "stream " + cameras);
+  }
+
+  std::string SummaryText() const {
+    return "decorations: speaker turns " + std::to_string(speaker_turns_) +
+           ", cameras turned off " + std::to_string(cameras_turned_off_) +
+           ", calls failed " + std::to_string(failures_) + "\n";
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  struct Tile {
+    std::string identifier;
+    std::wstring name;
+    bool muted = false;
+    bool camera_goes_off = false;
+    bool camera_on = true;
+    bool is_tile = false;
+    quillon::av::RenderMode mode = quillon::av::RenderMode::Fit;
+    int picture_width = 0;
+    int picture_height = 0;
+    int area_width = 0;
+    int area_height = 0;
+    std::uint32_t avatar_color = 0;
+    // Kept between placements: remade only when the room for them changes.
+    player::BgraImage label;
+    int label_room = -1;
+    player::BgraImage avatar;
+  };
+
+  static std::uint32_t Length(const Tile& tile) {
+    return static_cast<std::uint32_t>(tile.identifier.size());
+  }
+
+  static int LabelHeight() {
+    // The text's line height and the plate's padding: measured once.
+    static const int height =
+        std::max(16, RenderText(L"Ag", kTextPixels, 100, true).height +
+                         2 * player::kLabelPaddingY);
+    return height;
+  }
+
+  void SetStyle(std::size_t i, bool refresh) {
+    const Tile& tile = tiles_[i];
+    vz_tile_style style{};
+    style.struct_size = sizeof style;
+    style.placeholder_argb = kPlaceholderArgb;
+    if (tile.is_tile) {
+      style.corner_radius = kCornerRadius;
+      if (i == speaker_) {
+        style.border_argb = kSpeakerArgb;
+        style.border_width = kSpeakerBorderWidth;
+      }
+    }
+    Check("vz_set_subview_style",
+          vz_set_subview_style(view_, tile.identifier.data(), Length(tile),
+                               kSourceType, &style, refresh ? 1 : 0));
+  }
+
+  void SetOverlay(const Tile& tile, std::uint32_t id,
+                  const player::BgraImage* image, int x, int y) {
+    const bool shown = image != nullptr && !image->pixels.empty();
+    Check("vz_set_overlay",
+          vz_set_overlay(view_, tile.identifier.data(), Length(tile),
+                         kSourceType, id, shown ? image->pixels.data() : nullptr,
+                         shown ? image->stride() : 0,
+                         shown ? static_cast<std::uint32_t>(image->width) : 0,
+                         shown ? static_cast<std::uint32_t>(image->height) : 0,
+                         x, y, 0));
+  }
+
+  // The overlays of sub-view i where its area and picture now are.
+  void PlaceOverlays(std::size_t i) {
+    Tile& tile = tiles_[i];
+    // Where the picture is drawn; with the camera off there is none and the
+    // placeholder fills the area.
+    const player::Rect picture =
+        tile.camera_on
+            ? player::PictureRect(tile.mode, tile.area_width, tile.area_height,
+                                  tile.picture_width, tile.picture_height)
+            : player::Rect{0, 0, tile.area_width, tile.area_height};
+    if (!tile.camera_on && tile.area_width > 0 && tile.area_height > 0) {
+      const int diameter = std::clamp(
+          std::min(tile.area_width, tile.area_height) * 9 / 20 / 2 * 2, 24, 160);
+      if (tile.avatar.width != diameter) {
+        const std::wstring initial = tile.name.substr(0, 1);
+        tile.avatar = player::Avatar(
+            diameter, tile.avatar_color,
+            RenderText(initial, diameter / 2, diameter, true));
+      }
+      SetOverlay(tile, kAvatarOverlay, &tile.avatar,
+                 (tile.area_width - diameter) / 2,
+                 (tile.area_height - diameter) / 2);
+    } else {
+      SetOverlay(tile, kAvatarOverlay, nullptr, 0, 0);
+    }
+    if (!tile.is_tile) {
+      SetOverlay(tile, kLabelOverlay, nullptr, 0, 0);
+      SetOverlay(tile, kMuteOverlay, nullptr, 0, 0);
+      return;
+    }
+    // The label's text gets what the picture's width leaves, less the
+    // margins, the plate's padding and the icon.
+    const int icon = tile.muted ? mute_icon_.width + 4 : 0;
+    const int room = picture.width - 2 * kMargin - 2 * player::kLabelPaddingX - icon;
+    if (room != tile.label_room) {
+      tile.label_room = room;
+      tile.label = room >= 16 ? player::NameLabel(RenderText(
+                                    tile.name, kTextPixels, room, true))
+                              : player::BgraImage{};
+    }
+    const int x = picture.x + kMargin;
+    const int y = picture.y + picture.height - kMargin - LabelHeight();
+    SetOverlay(tile, kLabelOverlay, &tile.label, x,
+               y + (LabelHeight() - tile.label.height) / 2);
+    if (tile.muted && !tile.label.pixels.empty()) {
+      SetOverlay(tile, kMuteOverlay, &mute_icon_, x + tile.label.width + 4, y);
+    } else {
+      SetOverlay(tile, kMuteOverlay, nullptr, 0, 0);
+    }
+  }
+
+  // Reports the first failure of each call on standard error. No device is
+  // no failure: the change is kept and shown once one draws.
+  void Check(const char* call, vz_result result) {
+    if (result == VZ_OK || result == VZ_ERROR_NO_DEVICE) return;
+    ++failures_;
+    const std::string name = call;
+    if (std::find(reported_.begin(), reported_.end(), name) != reported_.end()) {
+      return;
+    }
+    reported_.push_back(name);
+    std::fprintf(stderr, "vurozizi3r-player: %s: %s\n", call,
+                 vz_result_text(result));
+  }
+
+  vz_view* view_;
+  std::vector<Tile> tiles_;
+  player::BgraImage mute_icon_;
+  int client_width_ = 0;
+  int client_height_ = 0;
+  bool arranged_ = false;
+  bool changed_ = false;
+  std::vector<std::size_t> candidates_;
+  std::size_t speaker_ = kNone;
+  std::uint64_t speaker_turns_ = 0;
+  std::uint64_t cameras_turned_off_ = 0;
+  std::uint64_t failures_ = 0;
+  std::vector<std::string> reported_;
+};
+
 // What the window procedure tells the main loop.
 struct WindowState {
   int client_width = 0;
@@ -532,9 +886,11 @@ const char* LayoutName(player::Layout layout) {
   return "?";
 }
 
-// Sets every stream's sub-view for the current client area; the last call
-// refreshes when `refresh` is true. Counts one refresh pass per refresh.
-void ApplyLayouts(View* view, const player::Options& options,
+// Sets every stream's sub-view for the current client area, and places the
+// decorations (when there are) for it; the last call refreshes when
+// `refresh` is true. Counts one refresh pass per refresh.
+void ApplyLayouts(View* view, Decorations* decorations,
+                  const player::Options& options,
                   const std::vector<Stream>& streams, const WindowState& state,
                   bool refresh, std::int64_t* refresh_passes) {
   std::vector<SubviewLayout> layouts = player::ComputeLayouts(
@@ -543,7 +899,12 @@ void ApplyLayouts(View* view, const player::Options& options,
   for (std::size_t i = 0; i < layouts.size(); ++i) {
     const bool last = i + 1 == layouts.size();
     layouts[i].render_mode = player::ModeOf(options, static_cast<int>(i));
-    view->SetSubview(streams[i].identifier, layouts[i], refresh && last);
+    view->SetSubview(streams[i].identifier, layouts[i],
+                     refresh && last && decorations == nullptr);
+  }
+  if (decorations != nullptr) {
+    decorations->SetClientSize(state.client_width, state.client_height);
+    decorations->Arrange(layouts, refresh);
   }
   if (refresh) ++*refresh_passes;
 }
@@ -607,6 +968,7 @@ int Run(const player::Options& options) {
   state.resizes = 0;
 
   std::unique_ptr<View> view;
+  std::unique_ptr<Decorations> decorations;
   if (options.api == player::Api::kC) {
     std::unique_ptr<CView> c_view(
         new CView(window, options.background, options.path));
@@ -617,6 +979,9 @@ int Run(const player::Options& options) {
       DestroyWindow(window);
       return 1;
     }
+    if (options.decorations) {
+      decorations.reset(new Decorations(c_view->handle(), options, streams));
+    }
     view = std::move(c_view);
   } else {
     view.reset(new CppView(window, options.background));
@@ -626,7 +991,7 @@ int Run(const player::Options& options) {
   std::int64_t refresh_passes = 0;
   ShowWindow(window, SW_SHOWNORMAL);
   PumpMessages();
-  ApplyLayouts(view.get(), options, streams, state, true, &refresh_passes);
+  ApplyLayouts(view.get(), decorations.get(), options, streams, state, true, &refresh_passes);
   state.repaint = false;
   // Each sub-view keeps its matrix and range from now on (the first frames
   // come after this).
@@ -652,7 +1017,10 @@ int Run(const player::Options& options) {
                 ", matrix " +
                 PerStreamText(options, player::MatrixOf, player::MatrixName) +
                 ", range " +
-                PerStreamText(options, player::RangeOf, player::RangeName)
+                PerStreamText(options, player::RangeOf, player::RangeName) +
+                (decorations != nullptr
+                     ? ", decorations on (" + decorations->Describe() + ")"
+                     : std::string())
           : std::string();
   std::printf("vurozizi3r-player: %s, %d stream%s, layout %s, mode %s, "
               "rotation %s%s, %dx%d client, %.3g fps per stream, %s\n",
@@ -721,14 +1089,26 @@ int Run(const player::Options& options) {
     elapsed = clock.Seconds();
     if (options.seconds > 0 && elapsed >= options.seconds) break;
 
+    if (decorations != nullptr) {
+      // With no stream sending, a turn of the speaker or a camera needs a
+      // pass of its own.
+      bool sending = false;
+      for (std::size_t i = 0; i < streams.size(); ++i) {
+        sending = sending || (!streams[i].ended && decorations->CameraOn(i));
+      }
+      decorations->Update(elapsed, !sending);
+    }
     if (state.relayout) {
       state.relayout = false;
-      ApplyLayouts(view.get(), options, streams, state, false, &refresh_passes);
+      ApplyLayouts(view.get(), decorations.get(), options, streams, state, false, &refresh_passes);
     }
     if (pacer.Due(elapsed)) {
       int streams_ended = 0;
       for (std::size_t i = 0; i < streams.size(); ++i) {
         Stream& stream = streams[i];
+        // A camera that is off sends nothing; its stream resumes where it
+        // was once it is on again.
+        if (decorations != nullptr && !decorations->CameraOn(i)) continue;
         std::string error;
         const Next next = NextFrame(&stream, static_cast<int>(i), &error);
         if (next == Next::kError) {
@@ -755,7 +1135,7 @@ int Run(const player::Options& options) {
     } else if (state.repaint) {
       // Exposed or resized between frames: show every last picture again.
       state.repaint = false;
-      ApplyLayouts(view.get(), options, streams, state, true, &refresh_passes);
+      ApplyLayouts(view.get(), decorations.get(), options, streams, state, true, &refresh_passes);
     } else if (view->PollDue(clock.Seconds())) {
       view->Poll(clock.Seconds());
     }
@@ -797,7 +1177,9 @@ int Run(const player::Options& options) {
   timeEndPeriod(1);
 
   const int subviews = view->SubviewCount();
-  const std::string counts = view->SummaryText(identifiers);
+  const std::string counts =
+      view->SummaryText(identifiers) +
+      (decorations != nullptr ? decorations->SummaryText() : std::string());
   view->Destroy();
   if (window_open) DestroyWindow(window);
   PumpMessages();

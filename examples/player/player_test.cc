@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "player_core.h"
+#include "tile_art.h"
 
 namespace {
 
@@ -212,6 +213,43 @@ TEST(PlayerArguments, AcceptedCommandLines) {
          EXPECT_EQ(o.files, (std::vector<std::string>{"-odd-name.y4m"}));
        }},
       {"--streams 16", [](const Options& o) { EXPECT_EQ(o.streams, 16); }},
+      // Decorations: on by default in the gallery through the C interface.
+      {"--api c --layout gallery",
+       [](const Options& o) {
+         EXPECT_TRUE(o.decorations);
+         EXPECT_EQ(player::NameOf(o, 0), "Ana");
+         EXPECT_EQ(player::NameOf(o, 15), "Priya");
+         EXPECT_FALSE(player::MutedOf(o, 0));
+         EXPECT_TRUE(player::MutedOf(o, 1));  // streams 2, 5, 8, ...
+         EXPECT_TRUE(player::MutedOf(o, 4));
+         EXPECT_FALSE(player::MutedOf(o, 2));
+         EXPECT_TRUE(player::CameraOffOf(o, 2));  // stream 3
+         EXPECT_FALSE(player::CameraOffOf(o, 3));
+       }},
+      {"--layout gallery",
+       [](const Options& o) { EXPECT_FALSE(o.decorations); }},
+      {"--api c --layout grid",
+       [](const Options& o) { EXPECT_FALSE(o.decorations); }},
+      {"--api c --layout gallery --decorations off",
+       [](const Options& o) { EXPECT_FALSE(o.decorations); }},
+      {"--api c --decorations on --names Ann,Bo --muted none --camera-off 1,4",
+       [](const Options& o) {
+         EXPECT_TRUE(o.decorations);
+         EXPECT_EQ(player::NameOf(o, 0), "Ann");
+         EXPECT_EQ(player::NameOf(o, 1), "Bo");
+         EXPECT_EQ(player::NameOf(o, 2), "Chen");  // past the list
+         for (int i = 0; i < 4; ++i) EXPECT_FALSE(player::MutedOf(o, i)) << i;
+         EXPECT_TRUE(player::CameraOffOf(o, 0));
+         EXPECT_FALSE(player::CameraOffOf(o, 2));
+         EXPECT_TRUE(player::CameraOffOf(o, 3));
+       }},
+      {"--api c --layout=showcase --streams 7 --decorations=on --muted 2,5",
+       [](const Options& o) {
+         EXPECT_EQ(o.streams, 7);
+         EXPECT_TRUE(o.decorations);
+         EXPECT_TRUE(player::MutedOf(o, 4));
+         EXPECT_FALSE(player::MutedOf(o, 7));
+       }},
       {"--rotate 1 --help --streams 0",
        [](const Options& o) { EXPECT_TRUE(o.help); }},
       {"-h", [](const Options& o) { EXPECT_TRUE(o.help); }},
@@ -238,9 +276,10 @@ TEST(PlayerArguments, RejectedCommandLinesNameTheProblem) {
       {"--size 20000x480", "for --size"},
       {"--size", "--size needs a value"},
       {"--layout diagonal", "grid, pip, full, showcase or gallery"},
-      {"--layout showcase --streams 3", "showcase shows 4 or 6 streams; got 3"},
-      {"--layout showcase --streams 5", "showcase shows 4 or 6 streams; got 5"},
-      {"--layout showcase a.y4m", "showcase shows 4 or 6 streams; got 1"},
+      {"--layout showcase --streams 3", "showcase shows 4, 6 or 7 streams; got 3"},
+      {"--layout showcase --streams 5", "showcase shows 4, 6 or 7 streams; got 5"},
+      {"--layout showcase --streams 8", "showcase shows 4, 6 or 7 streams; got 8"},
+      {"--layout showcase a.y4m", "showcase shows 4, 6 or 7 streams; got 1"},
       {"--api java", "expected cpp or c"},
       {"--mode cover", "--mode cover needs --api c"},
       {"--api cpp --mode fit,cover", "--mode cover needs --api c"},
@@ -266,6 +305,23 @@ TEST(PlayerArguments, RejectedCommandLinesNameTheProblem) {
       {"--api c --snapshot-at 2s", "for --snapshot-at"},
       {"--api c --snapshot-at 10", "--snapshot-at 10 is not within the run's 10"},
       {"--api c --seconds 3 --snapshot-at 1,4", "--snapshot-at 4 is not within"},
+      // Decorations: the C interface's, and their own options only with them.
+      {"--decorations on", "--decorations needs --api c"},
+      {"--layout gallery --names A", "--names needs --api c"},
+      {"--api c --decorations yes", "expected on or off"},
+      {"--api c --decorations on --names Ann,,Bo", "none empty"},
+      {"--api c --names Ann", "--names needs the decorations"},
+      {"--api c --layout gallery --decorations off --muted 1",
+       "--muted needs the decorations"},
+      {"--api c --camera-off none", "--camera-off needs the decorations"},
+      {"--api c --layout gallery --muted 0", "stream numbers from 1 to 16"},
+      {"--api c --layout gallery --muted 2,x", "'2,x' for --muted"},
+      {"--api c --layout gallery --muted 17", "stream numbers from 1 to 16"},
+      {"--api c --layout gallery --camera-off none,2", "for --camera-off"},
+      {"--api c --layout gallery --streams 4 --camera-off 5",
+       "--camera-off names stream 5 of 4"},
+      {"--api c --layout gallery --muted 9 a.y4m b.y4m",
+       "--muted names stream 9 of 2"},
       {"--api c --rotate 4m", "0, 1, 2 or 3, each with an m"},
       {"--api c --rotate m", "for --rotate"},
       {"--api c --rotate 1mm", "for --rotate"},
@@ -344,6 +400,7 @@ TEST(PlayerArguments, UsageNamesEveryOption) {
         "--background", "--seconds", "--fps", "--pattern", "--help",
         "--path auto|shader|surface", "--matrix auto|601|709",
         "--range limited|full", "--snapshot FILE", "--snapshot-at",
+        "--decorations on|off", "--names", "--muted", "--camera-off",
         "C interface only", "S key"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
@@ -937,13 +994,28 @@ TEST(PlayerLayout, ShowcaseFullViewTwoInsetsSideBySideAndAPortraitOne) {
     EXPECT_EQ(entry.height, more[i - 4].height);
     EXPECT_EQ(entry.z_order, static_cast<std::uint32_t>(i));
   }
+  // Seven: the six places and a tile like the self-view beside it.
+  const std::vector<SubviewLayout> seven = player::ComputeLayouts(
+      Layout::kShowcase, 7, RenderMode::Fill, 1280, 720);
+  ASSERT_EQ(seven.size(), 7u);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(seven[static_cast<std::size_t>(i)].x,
+              six[static_cast<std::size_t>(i)].x);
+  }
+  EXPECT_EQ(seven[6].x, 288);
+  EXPECT_EQ(seven[6].y, 16);
+  EXPECT_EQ(seven[6].width, 256u);
+  EXPECT_EQ(seven[6].height, 144u);
+  EXPECT_EQ(seven[6].z_order, 6u);
   // At other sizes too the insets stay apart and inside the window.
   struct Other {
     int width, height, streams;
   };
   for (const Other& size : {Other{640, 480, 4}, Other{1920, 1080, 4},
                             Other{800, 800, 4}, Other{640, 480, 6},
-                            Other{1920, 1080, 6}, Other{800, 800, 6}}) {
+                            Other{1920, 1080, 6}, Other{800, 800, 6},
+                            Other{640, 480, 7}, Other{1920, 1080, 7},
+                            Other{800, 800, 7}}) {
     SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
                  ", " + std::to_string(size.streams) + " streams");
     const std::vector<SubviewLayout> other = player::ComputeLayouts(
@@ -1102,6 +1174,213 @@ TEST(PlayerPacing, SendsOneFramePerPeriodAndSkipsMissedOnes) {
   for (int ms = 0; ms < 10000; ++ms) sent += steady.Due(ms / 1000.0) ? 1 : 0;
   EXPECT_EQ(sent, 300);
   EXPECT_EQ(steady.skipped(), 0);
+}
+
+// --- decorations --------------------------------------------------------------
+
+TEST(PlayerDecorations, CameraAndSpeakerSchedules) {
+  struct CameraCase {
+    double seconds;
+    bool on;
+  };
+  // On for the first second, then off for 3 s and on for 3 s in turn.
+  for (const CameraCase& c :
+       {CameraCase{0.0, true}, CameraCase{0.99, true}, CameraCase{1.0, false},
+        CameraCase{2.5, false}, CameraCase{3.99, false}, CameraCase{4.0, true},
+        CameraCase{6.99, true}, CameraCase{7.0, false}, CameraCase{10.0, true},
+        CameraCase{13.5, false}}) {
+    EXPECT_EQ(player::CameraOnAt(c.seconds), c.on) << c.seconds << " s";
+  }
+  struct SpeakerCase {
+    double seconds;
+    int candidates;
+    int speaker;
+  };
+  // The first until 1 s, then the next every 2 s, round.
+  for (const SpeakerCase& c :
+       {SpeakerCase{0.0, 3, 0}, SpeakerCase{0.99, 3, 0}, SpeakerCase{1.0, 3, 1},
+        SpeakerCase{2.99, 3, 1}, SpeakerCase{3.0, 3, 2}, SpeakerCase{5.0, 3, 0},
+        SpeakerCase{7.5, 3, 1}, SpeakerCase{100.0, 1, 0},
+        SpeakerCase{-1.0, 2, 0}, SpeakerCase{4.0, 0, -1}}) {
+    EXPECT_EQ(player::SpeakerAt(c.seconds, c.candidates), c.speaker)
+        << c.seconds << " s, " << c.candidates << " candidates";
+  }
+}
+
+TEST(PlayerDecorations, PictureRectIsFitsOrTheWholeArea) {
+  struct Case {
+    RenderMode mode;
+    int area_width, area_height, picture_width, picture_height;
+    player::Rect want;
+  };
+  const Case cases[] = {
+      // Fit: bars left and right, or above and below, centred.
+      {RenderMode::Fit, 384, 216, 640, 480, {48, 0, 288, 216}},
+      {RenderMode::Fit, 384, 216, 360, 640, {131, 0, 121, 216}},
+      {RenderMode::Fit, 256, 256, 640, 360, {0, 56, 256, 144}},
+      {RenderMode::Fit, 416, 234, 1280, 720, {0, 0, 416, 234}},
+      // Fill, cover, no picture and no area: the whole area.
+      {RenderMode::Fill, 384, 216, 640, 480, {0, 0, 384, 216}},
+      {player::kRenderCover, 384, 216, 640, 480, {0, 0, 384, 216}},
+      {RenderMode::Fit, 384, 216, 0, 0, {0, 0, 384, 216}},
+      {RenderMode::Fit, 0, 216, 640, 480, {0, 0, 0, 216}},
+  };
+  for (const Case& c : cases) {
+    const player::Rect got = player::PictureRect(
+        c.mode, c.area_width, c.area_height, c.picture_width, c.picture_height);
+    SCOPED_TRACE(std::to_string(c.picture_width) + "x" +
+                 std::to_string(c.picture_height) + " in " +
+                 std::to_string(c.area_width) + "x" +
+                 std::to_string(c.area_height));
+    EXPECT_EQ(got.x, c.want.x);
+    EXPECT_EQ(got.y, c.want.y);
+    EXPECT_EQ(got.width, c.want.width);
+    EXPECT_EQ(got.height, c.want.height);
+  }
+}
+
+// B, G, R, A of pixel (x, y).
+std::vector<int> PixelOf(const player::BgraImage& image, int x, int y) {
+  const std::uint8_t* p =
+      image.pixels.data() + 4 * (static_cast<std::size_t>(y) * image.width + x);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+// Every colour byte at most its alpha: what premultiplied pixels must be.
+void ExpectPremultiplied(const player::BgraImage& image) {
+  ASSERT_EQ(image.pixels.size(),
+            4 * static_cast<std::size_t>(image.width) * image.height);
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+    const int alpha = image.pixels[i + 3];
+    for (int c = 0; c < 3; ++c) {
+      if (image.pixels[i + c] > alpha) {
+        FAIL() << "pixel " << i / 4 % image.width << ","
+               << i / 4 / image.width << " byte " << c << ": "
+               << int{image.pixels[i + c]} << " above alpha " << alpha;
+      }
+    }
+  }
+}
+
+TEST(PlayerTileArt, PremultiplyAndDrawOver) {
+  struct Case {
+    std::uint32_t argb;
+    int coverage;
+    std::vector<int> want;  // B, G, R, A
+  };
+  const Case cases[] = {
+      {0xFFFFFFFF, 255, {255, 255, 255, 255}},
+      {0x80FFFFFF, 255, {128, 128, 128, 128}},
+      {0xFF102030, 255, {0x30, 0x20, 0x10, 255}},
+      {0x99000000, 255, {0, 0, 0, 153}},
+      {0xFFFF0000, 128, {0, 0, 128, 128}},   // coverage scales alpha too
+      {0x80FF8040, 128, {16, 32, 64, 64}},
+      {0x00FFFFFF, 255, {0, 0, 0, 0}},
+      {0xFFFFFFFF, 0, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const player::Premultiplied p = player::Premultiply(c.argb, c.coverage);
+    EXPECT_EQ((std::vector<int>{p.b, p.g, p.r, p.a}), c.want)
+        << std::hex << c.argb << " at " << std::dec << c.coverage;
+  }
+  // 50 % white over opaque red, and over nothing.
+  std::uint8_t red[4] = {0, 0, 255, 255};
+  player::DrawOver(red, player::Premultiply(0x80FFFFFF));
+  EXPECT_EQ((std::vector<int>{red[0], red[1], red[2], red[3]}),
+            (std::vector<int>{128, 128, 255, 255}));
+  std::uint8_t clear[4] = {0, 0, 0, 0};
+  player::DrawOver(clear, player::Premultiply(0x80FFFFFF));
+  EXPECT_EQ((std::vector<int>{clear[0], clear[1], clear[2], clear[3]}),
+            (std::vector<int>{128, 128, 128, 128}));
+}
+
+TEST(PlayerTileArt, LabelIsTheTextOnARoundedTranslucentPlate) {
+  // Text of 20 x 10: a column of full coverage at x 3, half at x 4.
+  player::Mask text;
+  text.width = 20;
+  text.height = 10;
+  text.values.assign(200, 0);
+  for (int y = 0; y < 10; ++y) {
+    text.values[static_cast<std::size_t>(y) * 20 + 3] = 255;
+    text.values[static_cast<std::size_t>(y) * 20 + 4] = 128;
+  }
+  const player::BgraImage label = player::NameLabel(text);
+  ASSERT_EQ(label.width, 20 + 2 * player::kLabelPaddingX);
+  ASSERT_EQ(label.height, 10 + 2 * player::kLabelPaddingY);
+  ExpectPremultiplied(label);
+  const int x0 = player::kLabelPaddingX;
+  const int y0 = player::kLabelPaddingY;
+  EXPECT_EQ(PixelOf(label, 0, 0), (std::vector<int>{0, 0, 0, 0}));  // corner
+  EXPECT_EQ(PixelOf(label, label.width - 1, label.height - 1),
+            (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(PixelOf(label, label.width / 2, 0),
+            (std::vector<int>{0, 0, 0, 153}));  // the plate's straight edge
+  EXPECT_EQ(PixelOf(label, x0, y0), (std::vector<int>{0, 0, 0, 153}));
+  EXPECT_EQ(PixelOf(label, x0 + 3, y0 + 5),
+            (std::vector<int>{255, 255, 255, 255}));
+  // Half white over the plate: 128 + 153 * 127 / 255.
+  EXPECT_EQ(PixelOf(label, x0 + 4, y0 + 5),
+            (std::vector<int>{128, 128, 128, 204}));
+  // The corner's edge is anti-aliased: some pixel there is partly covered.
+  bool partial = false;
+  for (int y = 0; y < player::kLabelCornerRadius; ++y) {
+    for (int x = 0; x < player::kLabelCornerRadius; ++x) {
+      const int alpha = PixelOf(label, x, y)[3];
+      partial = partial || (alpha > 0 && alpha < 153);
+    }
+  }
+  EXPECT_TRUE(partial);
+  EXPECT_TRUE(player::NameLabel(player::Mask{}).pixels.empty());
+}
+
+TEST(PlayerTileArt, MuteIconIsAStruckMicrophoneOnARedDisc) {
+  for (int size : {16, 24, 48}) {
+    SCOPED_TRACE(size);
+    const player::BgraImage icon = player::MuteIcon(size);
+    ASSERT_EQ(icon.width, size);
+    ASSERT_EQ(icon.height, size);
+    ExpectPremultiplied(icon);
+    EXPECT_EQ(PixelOf(icon, 0, 0), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(PixelOf(icon, size - 1, 0), (std::vector<int>{0, 0, 0, 0}));
+    if (size == 16) continue;  // too coarse for the points below
+    // Pixel (x, y) of the 24-pixel icon, and its like at 48.
+    const auto at = [&](int x, int y) {
+      return PixelOf(icon, x * size / 24, y * size / 24);
+    };
+    const std::vector<int> red = at(12, 21);  // the disc below the foot
+    EXPECT_EQ(red[3], 240);
+    EXPECT_GT(red[2], 150);
+    EXPECT_LT(red[1], 60);
+    EXPECT_EQ(at(15, 15), (std::vector<int>{255, 255, 255, 255}));  // stroke
+    EXPECT_EQ(at(12, 5), (std::vector<int>{255, 255, 255, 255}));   // capsule
+  }
+  // Either side of the stroke the capsule is cut away: red shows there.
+  const player::BgraImage large = player::MuteIcon(48);
+  EXPECT_LT(PixelOf(large, 24, 19)[1], 60);
+  EXPECT_LT(PixelOf(large, 19, 24)[1], 60);
+  EXPECT_TRUE(player::MuteIcon(7).pixels.empty());
+}
+
+TEST(PlayerTileArt, AvatarIsTheLetterOnADisc) {
+  player::Mask letter;
+  letter.width = 4;
+  letter.height = 6;
+  letter.values.assign(24, 255);
+  const player::BgraImage avatar = player::Avatar(40, 0xFF5C6BC0, letter);
+  ASSERT_EQ(avatar.width, 40);
+  ASSERT_EQ(avatar.height, 40);
+  ExpectPremultiplied(avatar);
+  EXPECT_EQ(PixelOf(avatar, 0, 0), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(PixelOf(avatar, 20, 5), (std::vector<int>{0xC0, 0x6B, 0x5C, 255}));
+  EXPECT_EQ(PixelOf(avatar, 18, 17), (std::vector<int>{255, 255, 255, 255}));
+  EXPECT_EQ(PixelOf(avatar, 21, 22), (std::vector<int>{255, 255, 255, 255}));
+  EXPECT_EQ(PixelOf(avatar, 22, 20), (std::vector<int>{0xC0, 0x6B, 0x5C, 255}));
+  // Its rim is anti-aliased.
+  const int rim = PixelOf(avatar, 20, 0)[3];
+  EXPECT_GT(rim, 0);
+  EXPECT_LT(rim, 255);
+  EXPECT_NE(player::AvatarColor(0), player::AvatarColor(1));
+  EXPECT_EQ(player::AvatarColor(0), player::AvatarColor(8));
 }
 
 }  // namespace

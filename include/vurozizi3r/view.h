@@ -57,9 +57,11 @@
 // unusable. The library throws nothing of its own; std::bad_alloc and
 // std::length_error from its containers pass through to the host (in a
 // 32-bit process DrawFrame throws std::length_error for a data_size of
-// 2 GiB or more). In a 32-bit process they reach the host's catch only when
-// the host links the MinGW runtime DLLs the DLL links (libstdc++-6,
-// libgcc_s_dw2-1, libwinpthread-1; the CMake package's target does so): a
+// 2 GiB - 64 or more: the kept copy starts on a 64-byte line, and the room to
+// move it there counts against the largest buffer, 2 GiB - 1). In a 32-bit
+// process they reach the host's catch only when the host links the MinGW
+// runtime DLLs the DLL links (libstdc++-6, libgcc_s_dw2-1, libwinpthread-1;
+// the CMake package's target does so): a
 // 32-bit host with a runtime of its own (-static) cannot catch them and the
 // process ends ("terminate called after throwing"). After such an
 // exception SetSubview has changed nothing; any other operation leaves a

@@ -632,10 +632,12 @@ typedef struct vz_tile_style {
   uint32_t border_width;     /* pixels inside the edge of the rectangle the
                                 picture is drawn in (Fit's, else the area;
                                 the area while there is no picture); 0: none */
-  uint32_t corner_radius;    /* the picture, its border and its overlays
-                                clipped to a rectangle with corners of this
-                                radius, anti-aliased; 0: square. Not drawn
-                                yet: kept, and the corners stay square */
+  uint32_t corner_radius;    /* the picture (or placeholder), its border
+                                and its overlays clipped to that rectangle
+                                with corners of this radius (at most half
+                                of either side), anti-aliased over what lies
+                                below; 0: square. A corner reaching past the
+                                client area stays square */
   uint32_t placeholder_argb; /* fills the area while the sub-view has no
                                 picture (before its first frame, after
                                 vz_clear_picture); alpha 0: the background

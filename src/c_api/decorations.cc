@@ -1,6 +1,7 @@
 #include "c_api/decorations.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -17,6 +18,10 @@ struct ColourVertex {
 
 struct TextureVertex {
   float x, y, z, rhw, u, v;
+};
+
+struct TwoTextureVertex {
+  float x, y, z, rhw, u0, v0, u1, v1;
 };
 
 bool Opaque(std::uint32_t argb) { return (argb >> 24) == 0xFF; }
@@ -90,14 +95,14 @@ bool EnsureUploaded(IDirect3DDevice9* device, Overlay& overlay) {
 // premultiplied over what lies below, clipped to the client area.
 void DrawOverlays(IDirect3DDevice9* device, std::vector<Overlay>& overlays,
                   std::int64_t origin_x, std::int64_t origin_y,
-                  const RECT& client, const BufferExtent& back_buffer) {
+                  const RECT& bounds, const BufferExtent& back_buffer) {
   bool state_set = false;
   for (Overlay& overlay : overlays) {
     const std::int64_t left = origin_x + overlay.x;
     const std::int64_t top = origin_y + overlay.y;
     RECT visible{};
     if (!ClipToTarget(left, top, left + overlay.width, top + overlay.height,
-                      client, back_buffer, &visible) ||
+                      bounds, back_buffer, &visible) ||
         !EnsureUploaded(device, overlay)) {
       continue;
     }
@@ -245,7 +250,15 @@ void OverlayDecorations::Over(IDirect3DDevice9* device, Subview& entry,
     FillRects(device, rects, count, style.border_argb);
   }
   if (!entry.overlays.empty()) {
-    DrawOverlays(device, entry.overlays, area.left, area.top, client,
+    // A rounded tile clips its overlays to itself; a square one lets them
+    // reach past it, within the client area.
+    RECT bounds = client;
+    if (picture != nullptr && CornerRadius(style, *picture) != 0 &&
+        !ClipToTarget(picture->left, picture->top, picture->right,
+                      picture->bottom, client, back_buffer, &bounds)) {
+      return;
+    }
+    DrawOverlays(device, entry.overlays, area.left, area.top, bounds,
                  back_buffer);
   }
 }
@@ -263,6 +276,228 @@ void OverlayDecorations::DeviceGone() {
     overlay.texture.Reset();
     overlay.uploaded = false;
   }
+  corners_.Reset();
+  corners_size_ = 0;
+  masks_.clear();
+  saved_radius_ = 0;
+}
+
+std::uint32_t CornerRadius(const TileStyle& style, const RECT& tile) {
+  const std::int64_t width = std::int64_t{tile.right} - tile.left;
+  const std::int64_t height = std::int64_t{tile.bottom} - tile.top;
+  if (width <= 0 || height <= 0) return 0;
+  return static_cast<std::uint32_t>(std::min<std::int64_t>(
+      {style.corner_radius, width / 2, height / 2}));
+}
+
+namespace {
+
+// The part of pixel (i, j) inside the circle of radius `circle` around
+// (centre, centre): its centre's distance inside the edge plus 1/2,
+// clamped to 0..1.
+double Coverage(double centre, double circle, std::uint32_t i, std::uint32_t j) {
+  const double dx = centre - (i + 0.5);
+  const double dy = centre - (j + 0.5);
+  const double inside = circle - std::sqrt(dx * dx + dy * dy) + 0.5;
+  return std::min(1.0, std::max(0.0, inside));
+}
+
+std::uint8_t Alpha(double part) {
+  return static_cast<std::uint8_t>(std::lround(255.0 * std::max(0.0, part)));
+}
+
+}  // namespace
+
+std::uint8_t CornerMaskAlpha(std::uint32_t radius, std::uint32_t i,
+                             std::uint32_t j) {
+  return Alpha(1.0 - Coverage(radius, radius, i, j));
+}
+
+std::uint8_t CornerRingAlpha(std::uint32_t radius, std::uint32_t ring,
+                             std::uint32_t i, std::uint32_t j) {
+  const double inner =
+      ring >= radius ? 0.0 : Coverage(radius, static_cast<double>(radius - ring), i, j);
+  return Alpha(Coverage(radius, radius, i, j) - inner);
+}
+
+IDirect3DTexture9* OverlayDecorations::Mask(IDirect3DDevice9* device,
+                                            std::uint32_t radius,
+                                            std::uint32_t ring) {
+  for (const CornerMask& mask : masks_) {
+    if (mask.radius == radius && mask.ring == ring) return mask.texture.Get();
+  }
+  ComRef<IDirect3DTexture9> texture;
+  if (FAILED(device->CreateTexture(radius, radius, 1, D3DUSAGE_DYNAMIC,
+                                   D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                   texture.GetAddressOf(), nullptr)) ||
+      !texture) {
+    return nullptr;
+  }
+  D3DLOCKED_RECT locked{};
+  if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD))) {
+    return nullptr;
+  }
+  if (locked.pBits == nullptr || locked.Pitch < static_cast<INT>(radius * 4)) {
+    texture->UnlockRect(0);
+    return nullptr;
+  }
+  for (std::uint32_t j = 0; j < radius; ++j) {
+    std::uint8_t* row = static_cast<std::uint8_t*>(locked.pBits) +
+                        static_cast<std::ptrdiff_t>(j) * locked.Pitch;
+    for (std::uint32_t i = 0; i < radius; ++i) {
+      std::uint8_t* texel = row + std::size_t{i} * 4;
+      texel[0] = texel[1] = texel[2] = 0;
+      texel[3] = ring == 0 ? CornerMaskAlpha(radius, i, j)
+                           : CornerRingAlpha(radius, ring, i, j);
+    }
+  }
+  texture->UnlockRect(0);
+  // A few radii are in use at a time; a host that keeps changing them
+  // makes the oldest again.
+  constexpr std::size_t kMasksKept = 8;
+  if (masks_.size() >= kMasksKept) masks_.erase(masks_.begin());
+  masks_.push_back(CornerMask{radius, ring, std::move(texture)});
+  return masks_.back().texture.Get();
+}
+
+void OverlayDecorations::Before(IDirect3DDevice9* device,
+                                IDirect3DSurface9* back_buffer,
+                                const Subview& entry, const RECT& tile,
+                                const RECT& client,
+                                const BufferExtent& extent) {
+  saved_radius_ = 0;
+  const std::uint32_t r = CornerRadius(entry.style, tile);
+  if (r == 0) return;
+  if (!corners_ || corners_size_ < 2 * r) {
+    corners_.Reset();
+    corners_size_ = 0;
+    if (FAILED(device->CreateTexture(2 * r, 2 * r, 1, D3DUSAGE_RENDERTARGET,
+                                     D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                     corners_.GetAddressOf(), nullptr)) ||
+        !corners_) {
+      corners_.Reset();
+      return;
+    }
+    corners_size_ = 2 * r;
+  }
+  ComRef<IDirect3DSurface9> level;
+  if (FAILED(corners_->GetSurfaceLevel(0, level.GetAddressOf())) || !level) {
+    return;
+  }
+  for (int k = 0; k < 4; ++k) {
+    const LONG x = (k % 2 == 0) ? tile.left : static_cast<LONG>(tile.right - r);
+    const LONG y = (k / 2 == 0) ? tile.top : static_cast<LONG>(tile.bottom - r);
+    const RECT corner{x, y, static_cast<LONG>(x + r), static_cast<LONG>(y + r)};
+    RECT visible{};
+    // A corner partly off the target keeps its square shape.
+    saved_[k] = ClipToTarget(corner.left, corner.top, corner.right,
+                             corner.bottom, client, extent, &visible) &&
+                visible.left == corner.left && visible.top == corner.top &&
+                visible.right == corner.right && visible.bottom == corner.bottom;
+    if (!saved_[k]) continue;
+    const LONG cx = static_cast<LONG>((k % 2) * r);
+    const LONG cy = static_cast<LONG>((k / 2) * r);
+    const RECT kept{cx, cy, static_cast<LONG>(cx + r), static_cast<LONG>(cy + r)};
+    saved_[k] = SUCCEEDED(device->StretchRect(back_buffer, &corner, level.Get(),
+                                              &kept, D3DTEXF_POINT));
+  }
+  saved_radius_ = r;
+}
+
+void OverlayDecorations::After(IDirect3DDevice9* device, const Subview& entry,
+                               const RECT& tile, const RECT& client,
+                               const BufferExtent& extent) {
+  static_cast<void>(client);
+  static_cast<void>(extent);
+  const std::uint32_t r = saved_radius_;
+  saved_radius_ = 0;
+  if (r == 0 || !corners_) return;
+  IDirect3DTexture9* mask = Mask(device, r, 0);
+  if (mask == nullptr) return;
+  device->SetPixelShader(nullptr);
+  device->SetTexture(0, corners_.Get());
+  device->SetTexture(1, mask);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+  device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  // Texel centres on pixel centres: the filter reads one texel each, and
+  // the pictures' filter stays as it is.
+  for (DWORD stage = 0; stage < 2; ++stage) {
+    device->SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  }
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX2);
+  const float size = static_cast<float>(corners_size_);
+  const float side = static_cast<float>(r);
+  for (int k = 0; k < 4; ++k) {
+    if (!saved_[k]) continue;
+    const float x = static_cast<float>((k % 2 == 0) ? tile.left : tile.right - static_cast<LONG>(r));
+    const float y = static_cast<float>((k / 2 == 0) ? tile.top : tile.bottom - static_cast<LONG>(r));
+    const int column = k % 2;
+    const int row = k / 2;
+    const float u = static_cast<float>(column) * side / size;
+    const float v = static_cast<float>(row) * side / size;
+    const float du = side / size;
+    // The mask is the top-left corner's: mirrored for the right and bottom.
+    const float m0 = k % 2 == 0 ? 0.0f : 1.0f, m1 = 1.0f - m0;
+    const float n0 = k / 2 == 0 ? 0.0f : 1.0f, n1 = 1.0f - n0;
+    const TwoTextureVertex quad[4] = {
+        {x - 0.5f, y - 0.5f, 0, 1, u, v, m0, n0},
+        {x + side - 0.5f, y - 0.5f, 0, 1, u + du, v, m1, n0},
+        {x - 0.5f, y + side - 0.5f, 0, 1, u, v + du, m0, n1},
+        {x + side - 0.5f, y + side - 0.5f, 0, 1, u + du, v + du, m1, n1}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TwoTextureVertex));
+  }
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  device->SetTexture(1, nullptr);
+  // The border follows the arc: its colour through the ring's mask.
+  const TileStyle& style = entry.style;
+  IDirect3DTexture9* ring =
+      style.border_width != 0 && (style.border_argb >> 24) != 0
+          ? Mask(device, r, style.border_width)
+          : nullptr;
+  if (ring != nullptr) {
+    device->SetTexture(0, ring);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    struct RingVertex {
+      float x, y, z, rhw;
+      D3DCOLOR colour;
+      float u, v;
+    };
+    const D3DCOLOR colour = style.border_argb;
+    for (int k = 0; k < 4; ++k) {
+      if (!saved_[k]) continue;
+      const float x = static_cast<float>((k % 2 == 0) ? tile.left : tile.right - static_cast<LONG>(r));
+      const float y = static_cast<float>((k / 2 == 0) ? tile.top : tile.bottom - static_cast<LONG>(r));
+      const float m0 = k % 2 == 0 ? 0.0f : 1.0f, m1 = 1.0f - m0;
+      const float n0 = k / 2 == 0 ? 0.0f : 1.0f, n1 = 1.0f - n0;
+      const RingVertex quad[4] = {
+          {x - 0.5f, y - 0.5f, 0, 1, colour, m0, n0},
+          {x + side - 0.5f, y - 0.5f, 0, 1, colour, m1, n0},
+          {x - 0.5f, y + side - 0.5f, 0, 1, colour, m0, n1},
+          {x + side - 0.5f, y + side - 0.5f, 0, 1, colour, m1, n1}};
+      device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RingVertex));
+    }
+  }
+  device->SetTexture(0, nullptr);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
 
 }  // namespace av

@@ -103,6 +103,8 @@ class ShaderPath final : public DrawPath {
         (caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) == 0) {
       return false;
     }
+    largest_width_ = caps.MaxTextureWidth;
+    largest_height_ = caps.MaxTextureHeight;
     for (const D3DFORMAT format : {D3DFMT_L8, D3DFMT_A8L8}) {
       if (FAILED(d3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL,
                                         mode.Format, D3DUSAGE_DYNAMIC,
@@ -127,10 +129,18 @@ class ShaderPath final : public DrawPath {
     nv12_.Reset();
   }
 
+  bool Fits(std::uint32_t width, std::uint32_t height) const override {
+    // A device that names no largest texture is taken at its word.
+    return (largest_width_ == 0 || width <= largest_width_) &&
+           (largest_height_ == 0 || height <= largest_height_);
+  }
+
   Taken Take(IDirect3DDevice9* device, const SourcePicture& picture,
              Subview& entry) override {
     const auto w = static_cast<std::size_t>(picture.width);
     const auto h = static_cast<std::size_t>(picture.height);
+    entry.sent_width = static_cast<std::uint32_t>(w);
+    entry.sent_height = static_cast<std::uint32_t>(h);
     entry.kept_nv12 = picture.nv12;
     entry.kept_turn = picture.turn;
     entry.kept_mirror = picture.mirror;
@@ -305,7 +315,7 @@ class ShaderPath final : public DrawPath {
     const Vertex quad[4] = {vertex(x0, y0, s0, t0), vertex(x1, y0, s1, t0),
                             vertex(x0, y1, s0, t1), vertex(x1, y1, s1, t1)};
     const ShaderConstants constants = YuvToRgbConstants(
-        ResolveMatrix(entry.matrix, entry.kept_width(), entry.kept_height()),
+        ResolveMatrix(entry.matrix, entry.sent_width, entry.sent_height),
         entry.range);
     // Overlays and borders between sub-views set a vertex format of their
     // own.
@@ -360,6 +370,9 @@ class ShaderPath final : public DrawPath {
 
   ComRef<IDirect3DPixelShader9> i420_;
   ComRef<IDirect3DPixelShader9> nv12_;
+  // The largest texture of the adapter last asked about.
+  std::uint32_t largest_width_ = 0;
+  std::uint32_t largest_height_ = 0;
   // The surface path's packed I420, and the scratch of ToSurfaceForm.
   LineAlignedBytes packed_;
 };

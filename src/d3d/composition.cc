@@ -47,27 +47,38 @@ bool D3DVideoRootView::NeedsLargerBackBuffer(const RECT& client) {
          growth_allowed();
 }
 
-bool D3DVideoRootView::DrawSubview(Subview& entry, const RECT& client,
-                                   IDirect3DSurface9* back_buffer,
-                                   RECT* drawn_in) {
+D3DVideoRootView::Placement D3DVideoRootView::Place(const Subview& entry,
+                                                    const RECT& client) const {
+  Placement place{};
   // An area drawn as cover takes Fill's rectangle and a cropped source.
-  const bool cover = extensions_ && static_cast<std::int32_t>(
-                                        entry.layout.render_mode) ==
-                                        kRenderModeCover;
+  place.cover = extensions_ && static_cast<std::int32_t>(
+                                   entry.layout.render_mode) == kRenderModeCover;
   // The part of the picture shown: the C interface's crop, clipped to the
   // picture (a crop wholly outside it shows the whole picture), or all.
-  RECT shown{0, 0, static_cast<LONG>(entry.surface_width),
-             static_cast<LONG>(entry.surface_height)};
-  const bool cropped = HasCrop(entry.crop) && entry.surface_width != 0 &&
-                       entry.surface_height != 0 &&
-                       ClipCrop(entry.crop, entry.surface_width,
-                                entry.surface_height, &shown);
+  place.shown = RECT{0, 0, static_cast<LONG>(entry.surface_width),
+                     static_cast<LONG>(entry.surface_height)};
+  place.cropped = HasCrop(entry.crop) && entry.surface_width != 0 &&
+                  entry.surface_height != 0 &&
+                  ClipCrop(entry.crop, entry.surface_width, entry.surface_height,
+                           &place.shown);
+  place.destination =
+      place.cover
+          ? ComputeAreaRect(entry, client)
+          : ComputeDestinationRect(
+                entry, client,
+                static_cast<std::uint32_t>(place.shown.right - place.shown.left),
+                static_cast<std::uint32_t>(place.shown.bottom - place.shown.top));
+  return place;
+}
+
+bool D3DVideoRootView::DrawSubview(Subview& entry, const Placement& place,
+                                   IDirect3DSurface9* back_buffer) {
+  const bool cover = place.cover;
+  const bool cropped = place.cropped;
+  const RECT& shown = place.shown;
+  const RECT& destination = place.destination;
   const auto shown_width = static_cast<std::uint32_t>(shown.right - shown.left);
   const auto shown_height = static_cast<std::uint32_t>(shown.bottom - shown.top);
-  const RECT destination =
-      cover ? ComputeAreaRect(entry, client)
-            : ComputeDestinationRect(entry, client, shown_width, shown_height);
-  *drawn_in = destination;
   // The source: the shown part, or for cover its middle at the area's
   // aspect. The area's sides in 64 bits: a rectangle from -2^31 to
   // 2^31 - 1 is 2^32 - 1 wide, past what a LONG holds.
@@ -155,18 +166,6 @@ void D3DVideoRootView::ComposeOnReadyDevice(std::uint64_t now_ms) {
   ComposeScene(now_ms, false);
 }
 
-void D3DVideoRootView::Decorate(Subview& entry, const RECT& client,
-                                const RECT& drawn_in) {
-  const RECT area = ComputeAreaRect(entry, client);
-  const bool has_picture =
-      entry.stats.frames_taken != 0 && entry.surface_width != 0;
-  if (!has_picture) {
-    decorations_->Placeholder(device_.Get(), entry, area, client, back_buffer_);
-  }
-  decorations_->Over(device_.Get(), entry, area,
-                     has_picture ? &drawn_in : &area, client, back_buffer_);
-}
-
 D3DVideoRootView::Scene D3DVideoRootView::DrawScene(bool may_remake,
                                                     RECT* client) {
   if (FAILED(device_->Clear(0, nullptr, D3DCLEAR_TARGET, background_color_,
@@ -184,12 +183,32 @@ D3DVideoRootView::Scene D3DVideoRootView::DrawScene(bool may_remake,
       if (!remake) {
         if (shader_device_) shader_->BeginPass(device_.Get());
         for (Subview& entry : subviews_.entries()) {
-          RECT drawn_in{};
-          entry.drawn_frame =
-              DrawSubview(entry, *client, back_buffer.Get(), &drawn_in)
-                  ? entry.surface_frame
-                  : 0;
-          if (decorations_ != nullptr) Decorate(entry, *client, drawn_in);
+          const Placement place = Place(entry, *client);
+          if (decorations_ == nullptr) {
+            entry.drawn_frame = DrawSubview(entry, place, back_buffer.Get())
+                                    ? entry.surface_frame
+                                    : 0;
+            continue;
+          }
+          // The tile: its picture (or placeholder), border and overlays,
+          // between what the decorations keep of what lies below and put
+          // back (rounded corners).
+          const RECT area = ComputeAreaRect(entry, *client);
+          const bool has_picture =
+              entry.stats.frames_taken != 0 && entry.surface_width != 0;
+          const RECT& tile = has_picture ? place.destination : area;
+          decorations_->Before(device_.Get(), back_buffer.Get(), entry, tile,
+                               *client, back_buffer_);
+          entry.drawn_frame = DrawSubview(entry, place, back_buffer.Get())
+                                  ? entry.surface_frame
+                                  : 0;
+          if (!has_picture) {
+            decorations_->Placeholder(device_.Get(), entry, area, *client,
+                                      back_buffer_);
+          }
+          decorations_->Over(device_.Get(), entry, area, &tile, *client,
+                             back_buffer_);
+          decorations_->After(device_.Get(), entry, tile, *client, back_buffer_);
         }
         if (decorations_ != nullptr) {
           decorations_->ViewOverlays(device_.Get(), *client, back_buffer_);

@@ -32,6 +32,7 @@ bool D3DVideoRootView::AttachWindow(HWND new_window) {
 
 void D3DVideoRootView::ReleaseResources() {
   ReleaseDeviceObjects();
+  beyond_textures_ = false;
   // The next drawing operation starts from scratch, whatever the wait.
   try_now_ = true;
   ProcessDeviceTries().StartOver();
@@ -50,6 +51,7 @@ void D3DVideoRootView::InstallShaderPath(std::unique_ptr<DrawPath> path) {
 void D3DVideoRootView::SetDrawPath(std::int32_t path) {
   if (path == path_choice_) return;
   path_choice_ = path;
+  beyond_textures_ = false;
   // The host changed the conditions: the next drawing operation makes a
   // device for the new choice at once.
   if (device_ || d3d_) {

@@ -165,12 +165,19 @@ class D3DVideoRootView final : public AVVideoRootView {
   void ComposeAndPresent();
   void ComposeAndPresent(std::uint64_t now_ms);
   void ComposeOnReadyDevice(std::uint64_t now_ms);
+  // Where a sub-view's picture goes: the rectangle it is drawn in (Fill's
+  // area, Fit's rectangle of the shown part's shape, cover's area), and the
+  // part of the picture shown (the crop, or all of it).
+  struct Placement {
+    RECT destination;
+    RECT shown;
+    bool cover;
+    bool cropped;
+  };
+  Placement Place(const Subview& entry, const RECT& client) const;
   // Draws one sub-view into the back buffer; true when a picture was drawn.
-  // Into `drawn_in` the rectangle its picture takes (Fit's, or the area).
-  bool DrawSubview(Subview& entry, const RECT& client,
-                   IDirect3DSurface9* back_buffer, RECT* drawn_in);
-  // The C interface's placeholder, border and overlays of one sub-view.
-  void Decorate(Subview& entry, const RECT& client, const RECT& drawn_in);
+  bool DrawSubview(Subview& entry, const Placement& place,
+                   IDirect3DSurface9* back_buffer);
   // Whether the client area needs a larger back buffer than the device has,
   // the device can make one and the growth back-off allows a try.
   bool NeedsLargerBackBuffer(const RECT& client);
@@ -240,6 +247,10 @@ class D3DVideoRootView final : public AVVideoRootView {
   std::unique_ptr<Decorations> decorations_;
   std::int32_t path_choice_ = kPathAuto;
   bool shader_device_ = false;
+  // A picture came that the shader path's textures cannot hold: with the
+  // choice left to the view, its devices draw with surfaces from then on
+  // (until the host chooses a path again or releases everything).
+  bool beyond_textures_ = false;
   D3DFORMAT back_buffer_format_ = D3DFMT_UNKNOWN;
 };
 

@@ -144,7 +144,8 @@ D3DVideoRootView::Creation D3DVideoRootView::CreateObjectAndDevice(
 
 bool D3DVideoRootView::ChoosePath(const D3DDISPLAYMODE& mode,
                                   const D3DCAPS9& caps) {
-  shader_device_ = shader_->Supports(d3d_.Get(), mode, caps);
+  shader_device_ = shader_->Supports(d3d_.Get(), mode, caps) &&
+                   !(path_choice_ == kPathAuto && beyond_textures_);
   if (shader_device_) return true;
   if (path_choice_ == kPathShader) return false;
   return SUCCEEDED(d3d_->CheckDeviceFormatConversion(

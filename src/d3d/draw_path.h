@@ -42,6 +42,9 @@ class DrawPath {
   virtual bool DeviceMade(IDirect3DDevice9* device) = 0;
   // Before the device goes: what the path made on it goes first.
   virtual void DeviceGone() = 0;
+  // Whether a picture of this size as sent fits the textures of the
+  // adapter last asked about.
+  virtual bool Fits(std::uint32_t width, std::uint32_t height) const = 0;
 
   // What taking a picture came to.
   enum class Taken {
@@ -88,6 +91,17 @@ class Decorations {
  public:
   virtual ~Decorations() = default;
 
+  // Before a sub-view's tile is drawn in `tile` (its picture's rectangle,
+  // or its area without a picture): what lies below that its rounded
+  // corners must show is kept.
+  virtual void Before(IDirect3DDevice9* device, IDirect3DSurface9* back_buffer,
+                      const Subview& entry, const RECT& tile,
+                      const RECT& client, const BufferExtent& extent) = 0;
+  // After the tile: what was kept is put back outside its rounded corners,
+  // anti-aliased.
+  virtual void After(IDirect3DDevice9* device, const Subview& entry,
+                     const RECT& tile, const RECT& client,
+                     const BufferExtent& extent) = 0;
   // The sub-view has no picture: its placeholder fills `area`.
   virtual void Placeholder(IDirect3DDevice9* device, const Subview& entry,
                            const RECT& area, const RECT& client,

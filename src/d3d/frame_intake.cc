@@ -84,6 +84,19 @@ void D3DVideoRootView::DrawPicture(const std::string& identifier,
     if (entry->frame_bytes.size() != bytes) entry->frame_bytes.resize(bytes);
     const DrawPath::Taken taken =
         shader_->Take(ready ? device_.Get() : nullptr, picture, *entry);
+    if (ready && taken == DrawPath::Taken::kKept) {
+      // The device could not make textures for it: nothing drawn. A
+      // picture larger than the device's textures goes to the surface path
+      // when the host left the choice to the view.
+      could_draw_ = false;
+      if (path_choice_ == kPathAuto &&
+          !shader_->Fits(static_cast<std::uint32_t>(picture.width),
+                         static_cast<std::uint32_t>(picture.height))) {
+        beyond_textures_ = true;
+        ReleaseDeviceObjects();
+        try_now_ = true;
+      }
+    }
     TakeFrame(*entry);
     if (taken == DrawPath::Taken::kUploaded) {
       entry->surface_frame = entry->stats.frames_taken;
@@ -121,6 +134,8 @@ bool D3DVideoRootView::KeepFrame(const VideoFrame& frame, Subview& entry,
     return false;
   }
   // The surface path keeps pictures turned.
+  entry.sent_width = static_cast<std::uint32_t>(frame.width);
+  entry.sent_height = static_cast<std::uint32_t>(frame.height);
   entry.kept_nv12 = false;
   entry.kept_turn = 0;
   entry.kept_mirror = false;

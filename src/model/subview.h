@@ -38,6 +38,10 @@ struct Subview {
   bool kept_nv12 = false;
   std::uint32_t kept_turn = 0;
   bool kept_mirror = false;
+  // The last picture's size as sent, before its turn (the automatic
+  // matrix's rule reads it).
+  std::uint32_t sent_width = 0;
+  std::uint32_t sent_height = 0;
   // The colour the shader path converts with.
   YuvMatrix matrix = YuvMatrix::kAuto;
   YuvRange range = YuvRange::kLimited;

@@ -68,6 +68,8 @@ constexpr HRESULT D3DERR_DRIVERINTERNALERROR = static_cast<HRESULT>(0x88760827u)
 #define D3DLOCK_DISCARD 0x00002000L
 #define D3DLOCK_READONLY 0x00000010L
 #define D3DUSAGE_DYNAMIC 0x00000200L
+#define D3DUSAGE_RENDERTARGET 0x00000001L
+#define D3DFVF_TEX2 0x200
 #define D3DFVF_XYZRHW 0x004
 #define D3DFVF_DIFFUSE 0x040
 #define D3DFVF_TEX1 0x100
@@ -121,7 +123,9 @@ enum D3DSAMPLERSTATETYPE : std::uint32_t {
 // Texture stage operations and arguments.
 constexpr DWORD D3DTOP_DISABLE = 1;
 constexpr DWORD D3DTOP_SELECTARG1 = 2;
+constexpr DWORD D3DTOP_MODULATE = 4;
 constexpr DWORD D3DTA_DIFFUSE = 0;
+constexpr DWORD D3DTA_CURRENT = 1;
 constexpr DWORD D3DTA_TEXTURE = 2;
 
 enum D3DTEXTUREADDRESS : std::uint32_t {
@@ -259,6 +263,8 @@ struct IDirect3DTexture9 : IDirect3DBaseTexture9 {
                                              const RECT* rect,
                                              DWORD flags) = 0;
   virtual HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetSurfaceLevel(
+      UINT level, IDirect3DSurface9** surface) = 0;
 
  protected:
   ~IDirect3DTexture9() = default;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "c_api/decorations.h"
 #include "c_test_support.h"
 
 namespace {
@@ -264,6 +265,91 @@ TEST_P(CDecorationsTest, ACropShowsItsPartAndFitTakesItsShape) {
   if (!GetParam()) {
     EXPECT_NE(fake::CallsOf("StretchRect")[0].find("surface#"), std::string::npos);
     EXPECT_NE(fake::CallsOf("StretchRect")[0].find(",null,backbuffer"), std::string::npos);
+  }
+}
+
+TEST_P(CDecorationsTest, RoundedCornersPutBackWhatLayBelowOutsideTheCircle) {
+  const vz_tile_style style{sizeof(vz_tile_style), 0xFFFF0000u, 2, 24, 0};
+  ASSERT_EQ(vz_set_subview_style(view, kCam, 3, 1, &style, 0), VZ_OK);
+  fake::ClearJournal();
+  Frame();
+  // The four corner squares of the tile (100, 50)-(420, 290) kept before
+  // it is drawn...
+  const std::vector<std::string> stretches = fake::CallsOf("StretchRect");
+  std::vector<std::string> kept;
+  for (const std::string& line : stretches) {
+    if (line.rfind("StretchRect(backbuffer", 0) == 0) kept.push_back(line);
+  }
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_NE(kept[0].find("{100,50,124,74}"), std::string::npos) << kept[0];
+  EXPECT_NE(kept[1].find("{396,50,420,74}"), std::string::npos) << kept[1];
+  EXPECT_NE(kept[2].find("{100,266,124,290}"), std::string::npos) << kept[2];
+  EXPECT_NE(kept[3].find("{396,266,420,290}"), std::string::npos) << kept[3];
+  // ... and put back after it through the mask, mirrored per corner.
+  std::vector<const fake::Draw*> corners;
+  for (const fake::Draw& draw : fake::Draws()) {
+    if (draw.fvf == static_cast<DWORD>(D3DFVF_XYZRHW | D3DFVF_TEX2)) {
+      corners.push_back(&draw);
+    }
+  }
+  ASSERT_EQ(corners.size(), 4u);
+  EXPECT_FLOAT_EQ(corners[0]->vertices[0], 100 - 0.5f);
+  EXPECT_FLOAT_EQ(corners[0]->vertices[6], 0.0f);   // mask u at the left
+  EXPECT_FLOAT_EQ(corners[1]->vertices[0], 396 - 0.5f);
+  EXPECT_FLOAT_EQ(corners[1]->vertices[6], 1.0f);   // mirrored
+  EXPECT_FLOAT_EQ(corners[3]->vertices[7], 1.0f);
+  // The border's arc, in its colour through the ring's mask.
+  std::size_t arcs = 0;
+  for (const fake::Draw& draw : fake::Draws()) {
+    arcs += draw.fvf == static_cast<DWORD>(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1)
+                ? 1
+                : 0;
+  }
+  EXPECT_EQ(arcs, 4u);
+  EXPECT_EQ(fake::RenderState(D3DRS_ALPHABLENDENABLE), static_cast<DWORD>(FALSE));
+  EXPECT_EQ(fake::TextureStageState(1, D3DTSS_COLOROP), D3DTOP_DISABLE);
+  // A radius larger than half the tile is half of its shorter side.
+  const vz_tile_style huge{sizeof(vz_tile_style), 0, 0, 1000, 0};
+  ASSERT_EQ(vz_set_subview_style(view, kCam, 3, 1, &huge, 0), VZ_OK);
+  fake::ClearJournal();
+  ASSERT_EQ(vz_refresh(view), VZ_OK);
+  bool half = false;
+  for (const std::string& line : fake::CallsOf("StretchRect")) {
+    half = half || line.find("{100,50,220,170}") != std::string::npos;
+  }
+  EXPECT_TRUE(half);
+}
+
+TEST(CornerMask, IsTheCoverageOutsideTheQuarterCircle) {
+  using quillon::av::CornerMaskAlpha;
+  // Radius 8: the outer corner pixel lies wholly outside, the inner ones
+  // wholly inside, the diagonal is symmetric and the edge is graded.
+  EXPECT_EQ(CornerMaskAlpha(8, 0, 0), 255);
+  EXPECT_EQ(CornerMaskAlpha(8, 7, 7), 0);
+  EXPECT_LE(CornerMaskAlpha(8, 7, 0), 8) << "the edge's own pixels, nearly inside";
+  for (std::uint32_t i = 0; i < 8; ++i) {
+    for (std::uint32_t j = 0; j < 8; ++j) {
+      EXPECT_EQ(CornerMaskAlpha(8, i, j), CornerMaskAlpha(8, j, i));
+      if (i > 0) EXPECT_LE(CornerMaskAlpha(8, i, j), CornerMaskAlpha(8, i - 1, j));
+    }
+  }
+  int graded = 0;
+  for (std::uint32_t i = 0; i < 24; ++i) {
+    const int alpha = CornerMaskAlpha(24, i, 24 - 1 - i);
+    graded += alpha > 0 && alpha < 255 ? 1 : 0;
+  }
+  EXPECT_GT(graded, 0) << "anti-aliased along the arc";
+  // A border's arc: 2 pixels wide along the circle, nothing outside it or
+  // well inside, and with the outside mask it makes up the whole pixel at
+  // most.
+  using quillon::av::CornerRingAlpha;
+  EXPECT_EQ(CornerRingAlpha(24, 2, 0, 0), 0);
+  EXPECT_GE(CornerRingAlpha(24, 2, 23, 0), 250);
+  EXPECT_EQ(CornerRingAlpha(24, 2, 20, 8), 0);
+  for (std::uint32_t i = 0; i < 24; ++i) {
+    for (std::uint32_t j = 0; j < 24; ++j) {
+      EXPECT_LE(CornerRingAlpha(24, 2, i, j) + CornerMaskAlpha(24, i, j), 256);
+    }
   }
 }
 

@@ -619,3 +619,49 @@ TEST_F(CShaderPathTest, ASnapshotReadsWhatThePassDrewWithoutPresenting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CShaderPathTest, APictureLargerThanTheTexturesGoesToTheSurfacePathInAuto) {
+  fake::SetMaxTextureSize(64, 64);
+  AddCam();
+  StridedFrame small = MakeI420(64, 48, 0);
+  ASSERT_EQ(vz_draw_frame(view, kCam, 3, 1, &small.frame), VZ_OK);
+  ASSERT_EQ(DrawPath(view), VZ_PATH_SHADER);
+  // Past the device's largest texture: nothing drawn now, and the next
+  // call draws it with surfaces.
+  StridedFrame large = MakeI420(128, 64, 0, VZ_ROTATE_90);
+  fake::SetMilliseconds(11000);
+  EXPECT_EQ(vz_draw_frame(view, kCam, 3, 1, &large.frame), VZ_ERROR_NO_DEVICE);
+  fake::ClearJournal();
+  EXPECT_EQ(vz_refresh(view), VZ_OK);
+  EXPECT_EQ(DrawPath(view), VZ_PATH_SURFACE);
+  EXPECT_EQ(fake::CountOf("StretchRect"), 1u);
+  EXPECT_EQ(Registry().entries()[0].surface_width, 64u);
+  EXPECT_EQ(Registry().entries()[0].surface_height, 128u);
+  // Asked for the shader path only, such a picture is not drawn: the calls
+  // say so.
+  ASSERT_EQ(vz_set_draw_path(view, VZ_PATH_SHADER), VZ_OK);
+  fake::SetMilliseconds(12000);
+  EXPECT_EQ(vz_draw_frame(view, kCam, 3, 1, &large.frame), VZ_ERROR_NO_DEVICE);
+  EXPECT_EQ(DrawPath(view), VZ_PATH_SHADER);
+}
+
+TEST_F(CShaderPathTest, TheAutomaticMatrixFollowsThePictureAsSentAfterARoundTrip) {
+  // 1024 x 576 as sent is BT.601; turned it is 576 x 1024, which the rule
+  // would call BT.709.
+  AddCam();
+  StridedFrame frame = MakeI420(1024, 576, 0, VZ_ROTATE_90);
+  ASSERT_EQ(vz_draw_frame(view, kCam, 3, 1, &frame.frame), VZ_OK);
+  ASSERT_EQ(vz_set_draw_path(view, VZ_PATH_SURFACE), VZ_OK);
+  ASSERT_EQ(vz_refresh(view), VZ_OK);
+  ASSERT_EQ(vz_set_draw_path(view, VZ_PATH_SHADER), VZ_OK);
+  fake::ClearJournal();
+  ASSERT_EQ(vz_refresh(view), VZ_OK);
+  ASSERT_EQ(fake::Draws().size(), 1u);
+  const quillon::av::ShaderConstants bt601 = quillon::av::YuvToRgbConstants(
+      quillon::av::YuvMatrix::kBt601, quillon::av::YuvRange::kLimited);
+  EXPECT_FLOAT_EQ(fake::Draws()[0].constants[4 * 2 + 1], bt601.c[2][1]);
+}
+
+}  // namespace

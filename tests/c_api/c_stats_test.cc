@@ -313,7 +313,7 @@ vz_stats V(std::uint32_t taken, std::uint32_t dropped, std::uint32_t replaced,
            std::uint32_t busy, std::uint32_t last_present) {
   return vz_stats{0,      taken,           dropped, replaced, passes,
                   presents_failed, devices, device_failures, busy,
-                  last_present};
+                  last_present,    0};
 }
 vz_subview_stats S(std::uint32_t taken, std::uint32_t shown,
                    std::uint32_t replaced, std::uint32_t last_shown) {

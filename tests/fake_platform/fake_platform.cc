@@ -49,7 +49,7 @@ struct State {
   DWORD max_texture_height = 16384;
   DWORD pixel_shader_version = 0;
   DWORD texture_caps = 0;
-  std::vector<D3DFORMAT> texture_formats = {D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8R8G8B8};
+  std::vector<D3DFORMAT> texture_formats = {D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
   std::vector<Draw> draws;
   bool create_device_without_window = false;
   UINT back_buffer_limit_width = 0;
@@ -328,7 +328,8 @@ class FakeSurface final : public IDirect3DSurface9, public FakeObject {
     const HRESULT result = Scripted("LockRect");
     if (FAILED(result)) return result;
     if (locked_ || back_buffer_) return D3DERR_INVALIDCALL;
-    std::uint8_t* bits = storage_.data() + kBlockGuard;
+    // An RGB surface has no block of its own (its pixels are its image).
+    std::uint8_t* bits = image_ != nullptr ? nullptr : storage_.data() + kBlockGuard;
     if (image_ != nullptr) {
       // An RGB surface locks at the rectangle's first pixel.
       bits = image_->Bits();
@@ -465,6 +466,12 @@ class FakeTexture final : public IDirect3DTexture9, public FakeObject {
       offset = static_cast<std::size_t>(rect->top) * pitch_ +
                static_cast<std::size_t>(rect->left) * BytesPerTexel(format_);
     }
+    // DISCARD hands back undefined contents: a texture half written shows.
+    if ((flags & D3DLOCK_DISCARD) != 0) {
+      std::fill(storage_.begin() + kBlockGuard,
+                storage_.begin() + static_cast<std::ptrdiff_t>(kBlockGuard + pitch_ * height_),
+                kGuardByte);
+    }
     locked_ = true;
     locked->Pitch = static_cast<INT>(pitch_);
     locked->pBits = storage_.data() + kBlockGuard + offset;
@@ -477,6 +484,10 @@ class FakeTexture final : public IDirect3DTexture9, public FakeObject {
     locked_ = false;
     return result;
   }
+  // The level's surface: an RGB surface of the texture's size, made on first
+  // use and held by the texture (its pixels are not the texture's texels).
+  HRESULT STDMETHODCALLTYPE GetSurfaceLevel(UINT level,
+                                            IDirect3DSurface9** surface) override;
 
   const void* interface_pointer() const override {
     return static_cast<const IDirect3DTexture9*>(this);
@@ -532,7 +543,28 @@ class FakeTexture final : public IDirect3DTexture9, public FakeObject {
   std::size_t pitch_ = 0;
   std::vector<std::uint8_t> storage_;
   bool locked_ = false;
+  FakeSurface* level_ = nullptr;  // the texture's own reference
+
+ public:
+  ~FakeTexture() override {
+    if (level_ != nullptr) level_->Release();
+  }
 };
+
+HRESULT STDMETHODCALLTYPE FakeTexture::GetSurfaceLevel(UINT level,
+                                                       IDirect3DSurface9** surface) {
+  const PlatformScope scope;
+  if (!S().quiet) Log("GetSurfaceLevel(" + name() + "," + std::to_string(level) + ")");
+  const HRESULT result = Scripted("GetSurfaceLevel");
+  if (FAILED(result) || level != 0 || surface == nullptr) {
+    if (surface != nullptr) *surface = nullptr;
+    return FAILED(result) ? result : D3DERR_INVALIDCALL;
+  }
+  if (level_ == nullptr) level_ = new FakeSurface(width_, height_, format_, pool_);
+  level_->AddRef();
+  *surface = level_;
+  return D3D_OK;
+}
 
 FakeTexture* AsFake(IDirect3DBaseTexture9* texture) {
   // Every base texture the fake hands out is one of its 2D textures.
@@ -1654,7 +1686,7 @@ void SetTextureFormats(std::vector<D3DFORMAT> formats) {
 
 void EnableShaderDevice() {
   SetPixelShaderVersion(D3DPS_VERSION(2, 0));
-  SetTextureFormats({D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8R8G8B8});
+  SetTextureFormats({D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8});
 }
 
 void SetCreateDeviceWithoutWindow(bool allowed) {

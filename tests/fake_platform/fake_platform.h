@@ -151,7 +151,9 @@ void SetPitchPadding(std::size_t extra);
 // above SetMaxTextureSize and, by the TextureCaps set, sizes that are not
 // powers of two (POW2 without NONPOW2CONDITIONAL) or not square
 // (SQUAREONLY). A texture of D3DPOOL_DEFAULT locks only if made with
-// D3DUSAGE_DYNAMIC; only level 0 locks, once at a time.
+// D3DUSAGE_DYNAMIC; only level 0 locks, once at a time. A D3DLOCK_DISCARD
+// lock hands back undefined contents: the fake writes the guard byte over
+// every texel first.
 struct TextureInfo {
   std::uint32_t width;
   std::uint32_t height;
@@ -262,7 +264,7 @@ void SetPixelShaderVersion(DWORD version);
 void SetTextureCaps(DWORD texture_caps);
 // The formats that CheckDeviceFormat accepts for textures (with usage 0 or
 // D3DUSAGE_DYNAMIC, on the HAL device) and CreateTexture makes; default L8
-// A8L8 and A8R8G8B8 (every device has the last).
+// A8L8, A8R8G8B8 and X8R8G8B8 (every device has the last two).
 void SetTextureFormats(std::vector<D3DFORMAT> formats);
 // A device as Wine answers for it: pixel shader 2.0, L8 and A8L8 textures.
 void EnableShaderDevice();

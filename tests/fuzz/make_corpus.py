@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Writes the view fuzzer's seed corpus: a handful of call sequences, in the
 input encoding of view_fuzzer.cc, that reach the main paths (frames of every
-rotation, refreshes, bad frames, platform faults, windows, the clock).
+rotation, refreshes, bad frames, platform faults, windows, the clock) of the
+C++ interface's view, and of the C interface's (pictures in planes through
+the shader path and the surface path, the path changed, snapshots, polls,
+faults of the shader path's calls).
 
     tests/fuzz/make_corpus.py [OUTPUT_DIR]   (default: tests/fuzz/corpus)
 """
@@ -9,9 +12,13 @@ import os
 import struct
 import sys
 
-# Opcodes (the opcode byte modulo 16).
+# Opcodes (the opcode byte modulo 21). On the C interface's view DRAW
+# carries a picture in planes (draw_picture), on the C++ interface's a frame.
 SET, REMOVE, REMOVE_ALL, HAS, GET_AT, COUNT, BACKGROUND, ATTACH, DRAW = range(9)
 RELEASE, CLOCK, FAULT, WINDOW, SETTING, RECREATE, MANY = range(10, 17)
+DRAW_PATH, COLOR, SNAPSHOT, POLL = range(17, 21)
+# An input starting with this byte makes its first view the C interface's.
+C_VIEW = bytes([0xFF])
 
 IDENTIFIERS = ["a", "b", "cam", "A", "a<NUL>b", ""]  # the fuzzer's pool
 METHODS = ["Direct3DCreate9", "GetAdapterDisplayMode",
@@ -19,7 +26,11 @@ METHODS = ["Direct3DCreate9", "GetAdapterDisplayMode",
            "TestCooperativeLevel", "Clear", "BeginScene", "EndScene",
            "GetBackBuffer", "CreateOffscreenPlainSurface", "StretchRect",
            "Present", "LockRect", "UnlockRect", "IsWindow", "GetClientRect",
-           "QueryPerformanceFrequency", "QueryPerformanceCounter"]
+           "QueryPerformanceFrequency", "QueryPerformanceCounter",
+           "CheckDeviceFormat", "CreateTexture", "CreatePixelShader",
+           "DrawPrimitiveUP", "GetRenderTargetData", "SetPixelShader",
+           "SetPixelShaderConstantF", "SetTexture", "SetSamplerState",
+           "SetRenderState", "SetFVF", "GetSystemMetrics"]
 RESULTS = ["E_FAIL", "DEVICELOST", "DEVICENOTRESET", "INVALIDCALL",
            "WASSTILLDRAWING", "NOTAVAILABLE", "E_OUTOFMEMORY",
            "OUTOFVIDEOMEMORY", "D3D_OK"]
@@ -119,6 +130,81 @@ def draw_raw(k, w, h, data_size, rotation=0):
             struct.pack("<iiI", w, h, data_size) + frame_tail(rotation, 0, 0, 1))
 
 
+def padding(extra):
+    """A stride's padding past its row's bytes in the fuzzer's encoding."""
+    if extra == 0:
+        return bytes([0])
+    if extra < 64:
+        return bytes([0x80 | extra])
+    if extra % 64 == 0 and extra // 64 < 16:
+        return bytes([0xC0 | extra // 64])
+    assert extra <= 4096
+    return bytes([0xF0]) + struct.pack("<H", extra)
+
+
+def draw_picture(k, w, h, nv12=False, turn=0, mirror=False, pads=(0, 0, 0),
+                 packed=False, fill=7, poison_third=False, third_stride=0):
+    """The C interface's view: a picture in planes, w and h even, 2 to 80
+    (or up to 512 when larger), each stride its row's bytes plus pads[i], or
+    all planes back to back in one buffer (packed)."""
+    assert w % 2 == 0 and h % 2 == 0 and 2 <= w <= 512 and 2 <= h <= 512
+    out = bytes([DRAW]) + k + bytes([int(nv12) | (6 if packed else 0)])
+    if w <= 80 and h <= 80:
+        out += bytes([0, w // 2 - 1, h // 2 - 1])
+    else:
+        out += bytes([2]) + struct.pack("<HH", w // 2 - 1, h // 2 - 1)
+    if not packed:
+        out += b"".join(padding(p) for p in pads[:2 if nv12 else 3])
+    out += bytes([turn | (4 if mirror else 0), fill])
+    if nv12:
+        out += bytes([int(poison_third)]) + num(third_stride)
+    return out
+
+
+def draw_picture_large(k, w, turn=0, nv12=False):
+    """In the _large build a picture just past 8 MiB (w even, 32 to 4094); in
+    the other, one of up to 512 x 512."""
+    shape = next(s for s in range(0xC0, 0x100) if s % 3 == 2)
+    return (bytes([DRAW]) + k + bytes([int(nv12), shape]) +
+            struct.pack("<HH", w // 2 - 16, 0) + bytes([0] * (2 if nv12 else 3)) +
+            bytes([turn, 3]) + (bytes([0, 0]) if nv12 else b""))
+
+
+def draw_path(path):
+    """0 auto, 1 shader, 2 surface."""
+    return bytes([DRAW_PATH, path])
+
+
+def color(k, matrix, rng):
+    return bytes([COLOR]) + k + bytes([matrix, rng])
+
+
+def snapshot(w="client", h="client", extra=0):
+    """Sides: a number 1 to 64, "client" (the client area's), ("less", n) (n
+    below it, 0 to 7), or ("num", value); the stride 4 x w + extra."""
+    def side(value):
+        if value == "client":
+            return bytes([0x40]), b""
+        if isinstance(value, tuple) and value[0] == "less":
+            return bytes([0x80 | value[1]]), b""
+        if isinstance(value, tuple):
+            return bytes([0xC0]), num(value[1])
+        assert 1 <= value <= 64
+        return bytes([value - 1]), b""
+    (pw, nw), (ph, nh) = side(w), side(h)
+    if extra == 0:
+        ps, ns = bytes([0]), b""
+    elif extra < 64:
+        ps, ns = bytes([0x80 | extra]), b""
+    else:
+        ps, ns = bytes([0xF0]), num(extra)
+    return bytes([SNAPSHOT]) + pw + ph + ps + nw + nh + ns
+
+
+def poll():
+    return bytes([POLL])
+
+
 def many(entries):
     """SetSubview without refresh for each (key number 0-19, z_order 0-3): key
     number k is identifier k % 5 of the pool with source type k // 5."""
@@ -184,8 +270,48 @@ def extensions():
     return bytes([SETTING, 5])
 
 
-def recreate():
-    return bytes([RECREATE])
+def shader_version(major, minor):
+    """One of ps 0, 1.4, 2.0, 3.0."""
+    return bytes([SETTING, 6, [(0, 0), (1, 4), (2, 0), (3, 0)].index((major, minor))])
+
+
+def texture_formats(l8=True, a8l8=True, x8r8g8b8=False, a8r8g8b8=False):
+    return bytes([SETTING, 7, int(l8) | int(a8l8) << 1 | int(x8r8g8b8) << 2 |
+                  int(a8r8g8b8) << 3])
+
+
+def texture_caps(pow2=False, nonpow2conditional=False, squareonly=False):
+    return bytes([SETTING, 8, int(pow2) | int(nonpow2conditional) << 1 |
+                  int(squareonly) << 2])
+
+
+MAX_TEXTURE_SIZES = [4096, 2048, 640, 64, 16, 2, 1, 0]
+
+
+def max_texture(w, h):
+    return bytes([SETTING, 9, MAX_TEXTURE_SIZES.index(w), MAX_TEXTURE_SIZES.index(h)])
+
+
+def virtual_screen(w, h):
+    return bytes([SETTING, 10, [(1920, 1080), (0, 0), (640, 480), (3840, 1080),
+                                (1, 1), (-5, 7)].index((w, h))])
+
+
+def back_buffer_limit(w, h):
+    return bytes([SETTING, 11, [(0, 0), (1920, 1080), (640, 480), (100, 4096)].index((w, h))])
+
+
+def message_loop(held=False, lose_before_loop=False, lose_young=False, run=False):
+    return bytes([SETTING, 12, int(held) | int(lose_before_loop) << 1 |
+                  int(lose_young) << 2 | int(run) << 3])
+
+
+def convertible(x8r8g8b8=True, a8r8g8b8=False, r5g6b5=False):
+    return bytes([SETTING, 3, int(x8r8g8b8) | int(a8r8g8b8) << 1 | int(r5g6b5) << 2])
+
+
+def recreate(c_view=False):
+    return bytes([RECREATE, int(c_view)])
 
 
 A, B, CAM = key("a"), key("b"), key("cam")
@@ -271,6 +397,89 @@ SEEDS = {
     set_subview(CAM, COVER, x=10, y=-2**31, w=200, h=2**32 - 1, z=3) +
     b"".join(draw(k, 32, 18, rotation=0x100 + r) + advance(40)
              for r in range(4) for k in (A, B, CAM)),
+
+    # The C interface's view through the shader path: I420 and NV12 pictures
+    # of every turn, mirrored or not, at padded and packed strides; colours;
+    # snapshots of a corner, of the whole client area and padded; polls.
+    "c_pictures": C_VIEW + attach(0) +
+    set_subview(A, FIT, full=True, refresh=True) +
+    set_subview(B, FILL, x=10, y=10, w=160, h=120, z=5) +
+    set_subview(CAM, COVER, x=400, y=300, w=200, h=150, z=7) +
+    b"".join(draw_picture(k, 32, 18, nv12=(r + i) % 2 == 1, turn=r, mirror=m,
+                          pads=(i * 3, 64 * i, 1), packed=(r == 3 and i == 0))
+             + advance(40)
+             for m in (False, True) for r in range(4)
+             for i, k in enumerate((A, B, CAM))) +
+    color(A, 2, 1) + color(B, 1, 0) + color(key("A"), 0, 0) +
+    draw_picture(A, 320, 180, nv12=True, turn=1, pads=(17, 3), poison_third=True,
+                 third_stride=-7) + poll() + advance(40) + poll() +
+    snapshot(16, 8) + snapshot("client", "client") + snapshot(("less", 3), 5, extra=12),
+    # The path asked for, changed under kept pictures; a device that can
+    # draw with shaders, then not (ps 1.4, powers of two only, no A8L8),
+    # with or without the YV12 conversion.
+    "c_paths": C_VIEW + attach(0) + set_subview(A, FIT, full=True) +
+    set_subview(B, FILL, w=100, h=100, z=1) +
+    draw_picture(A, 40, 30, nv12=True, turn=1, mirror=True) +
+    draw_picture(B, 16, 16, turn=2) + advance(40) + draw_path(2) +
+    draw_picture(A, 40, 30, turn=3) + advance(40) + remove(CAM, refresh=True) +
+    draw_path(1) + remove(CAM, refresh=True) + snapshot(32, 32) +
+    draw_path(0) + shader_version(1, 4) + release() +
+    draw_picture(B, 24, 8, nv12=True, turn=3) + advance(40) +
+    remove(CAM, refresh=True) + shader_version(2, 0) + texture_caps(pow2=True) +
+    release() + remove(CAM, refresh=True) +
+    texture_caps(pow2=True, nonpow2conditional=True) + texture_formats(a8l8=False) +
+    release() + remove(CAM, refresh=True) + texture_formats() + convertible(False) +
+    draw_path(2) + remove(CAM, refresh=True) + draw_path(1) +
+    draw_picture(A, 12, 12, mirror=True) + advance(40) + poll() + draw_path(0) +
+    recreate(c_view=True) + attach(0) + set_subview(A, FILL, w=64, h=64) +
+    draw_picture(A, 8, 8, nv12=True),
+    # The shader path's calls refused: textures not made or not locked,
+    # shaders not made, draws and read-backs refused, the format check
+    # failed; the device to be reset; any failable call.
+    "c_faults": C_VIEW + attach(0) + set_subview(A, FIT, full=True) +
+    set_subview(B, FILL, w=50, h=50, z=2) + draw_picture(A, 16, 16) +
+    advance(40) + fail_call("CreateTexture") + draw_picture(A, 18, 16) +
+    advance(40) + fail_call("CreateTexture", later=1) +
+    draw_picture(B, 20, 20, nv12=True) + advance(40) +
+    fail_call("LockRect", "WASSTILLDRAWING") + draw_picture(A, 18, 16, turn=1) +
+    fail_call("LockRect", later=1) + draw_picture(A, 18, 16, turn=2) +
+    advance(40) + draw_picture(B, 20, 20, nv12=True, turn=3) +
+    fail_call("DrawPrimitiveUP") + advance(40) + remove(CAM, refresh=True) +
+    fail_call("GetRenderTargetData") + snapshot(8, 8) +
+    fail_call("CreateOffscreenPlainSurface") + snapshot(8, 8) +
+    fail_call("LockRect") + snapshot(8, 8) +
+    fail_call("SetTexture") + remove(CAM, refresh=True) +
+    fail_call("SetPixelShader") + remove(CAM, refresh=True) +
+    queue_cooperative("DEVICENOTRESET") + draw_picture(A, 16, 16) +
+    release() + fail_call("CreatePixelShader") + remove(CAM, refresh=True) +
+    release() + fail_call("CreatePixelShader", later=1) + remove(CAM, refresh=True) +
+    release() + fail_call("CheckDeviceFormat", later=1) + remove(CAM, refresh=True) +
+    advance(40) + fail_failable(5) + draw_picture(A, 16, 16, nv12=True) +
+    advance(40) + fail_failable(9) + remove(CAM, refresh=True),
+    # Cover tiles as wide and as tall as a RECT spans on the shader path, a
+    # back buffer smaller than the client area (a small largest texture, no
+    # desktop size), snapshots reaching past it, a client area past 2^31.
+    "c_cover": C_VIEW + attach(0) + max_texture(64, 640) +
+    set_subview(A, COVER, x=10, y=20, w=320, h=180, z=1) +
+    set_subview(B, COVER, x=-2**31, y=10, w=2**32 - 1, h=200, z=2) +
+    set_subview(CAM, COVER, x=10, y=-2**31, w=200, h=2**32 - 1, z=3) +
+    b"".join(draw_picture(k, 32, 18, turn=r, mirror=r % 2 == 1) + advance(40)
+             for r in range(4) for k in (A, B, CAM)) +
+    snapshot("client", "client", extra=4) + max_texture(16, 16) +
+    draw_picture(A, 20, 20) + advance(40) + snapshot(64, 17) +
+    max_texture(4096, 4096) + virtual_screen(0, 0) + release() +
+    draw_picture(B, 60, 40, nv12=True) + advance(40) + snapshot(("less", 0), 40) +
+    resize_window(0, 2**31 - 1, 300) + remove(key("cam", 1), refresh=True) +
+    snapshot(5, 5) + max_texture(0, 0) + release() + remove(key("cam", 1), refresh=True) +
+    max_texture(4096, 4096) + back_buffer_limit(1920, 1080) + resize_window(0, 2500, 300) +
+    release() + remove(key("cam", 1), refresh=True) + advance(40) +
+    draw_picture(A, 32, 18, turn=1) + message_loop(held=True, lose_before_loop=True) +
+    queue_cooperative("DEVICENOTRESET") + draw_picture(A, 32, 18) + advance(40) +
+    draw_picture(A, 32, 18) + poll() + message_loop(run=True) + advance(40) + poll(),
+    # Pictures past the streaming threshold (in the _large build), each turn.
+    "c_large": C_VIEW + attach(0) + set_subview(A, FIT, x=0, y=0, w=640, h=480) +
+    b"".join(draw_picture_large(A, 2400 + 2 * r, turn=r, nv12=r % 2 == 1) + advance(40)
+             for r in range(4)),
 }
 
 
