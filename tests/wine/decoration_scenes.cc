@@ -26,10 +26,14 @@
 //    the pictures back after a new frame.
 //  - deco-crops: a picture of four quadrants in every rotation code, plain
 //    and mirrored, cropped to one quadrant that fills its tile; crops of
-//    other aspects in Fit tiles, turned and not.
+//    other aspects in Fit tiles, turned and not; the whole picture beside
+//    them, for its own edges.
 //  - deco-corners: corners of radius 0, 8 and 24: the background in the
-//    corner, the picture inside the arc, an anti-aliased edge, a border and
-//    an overlay clipped alike.
+//    corner, every pixel of each corner's square against the part of it the
+//    arc covers, an icon clipped with its tile, a border that follows the
+//    arc.
+//  - deco-corner-border: a rounded tile's border along the arc by coverage,
+//    and an icon over the border inside the arc as along the straight edge.
 #include <windows.h>
 
 #include <algorithm>
@@ -350,6 +354,20 @@ class Judge {
     s_.Expect(x, y, seen, std::string(path_.name) + "/" + group + "/" + label + " as in the snapshot");
   }
 
+  // Keeps a point's difference in its group; answers it.
+  int Record(const std::string& group, const std::string& label, int x, int y, Rgb seen,
+             Rgb expected) {
+    const int deviation = Deviation(seen, expected);
+    Group& g = GroupNamed(group);
+    ++g.points;
+    if (deviation > g.largest) {
+      g.largest = deviation;
+      g.worst = label + " at (" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                Describe(seen) + " for " + Describe(expected);
+    }
+    return deviation;
+  }
+
   // The screen: the points named since the last one, checked by the harness.
   void Screen(const std::string& checkpoint) {
     s_.Checkpoint((std::string(path_.name) + "-" + checkpoint).c_str());
@@ -376,18 +394,6 @@ class Judge {
     int largest = 0;
     std::string worst;
   };
-  int Record(const std::string& group, const std::string& label, int x, int y, Rgb seen,
-             Rgb expected) {
-    const int deviation = Deviation(seen, expected);
-    Group& g = GroupNamed(group);
-    ++g.points;
-    if (deviation > g.largest) {
-      g.largest = deviation;
-      g.worst = label + " at (" + std::to_string(x) + ", " + std::to_string(y) + ") " +
-                Describe(seen) + " for " + Describe(expected);
-    }
-    return deviation;
-  }
   Group& GroupNamed(const std::string& group) {
     for (Group& g : groups_) {
       if (g.name == group) return g;
@@ -1140,6 +1146,76 @@ double OutsideArc(int r, int dx, int dy) {
   return std::sqrt(cx * cx + cy * cy) - r;
 }
 
+// The part of the pixel (dx, dy) from a top-left corner inside a circle of
+// radius `circle` about (r, r), or beside the corner's square: 8 x 8
+// samples.
+double PartInside(int r, double circle, int dx, int dy) {
+  int in = 0;
+  for (int i = 0; i < 8; ++i) {
+    for (int k = 0; k < 8; ++k) {
+      const double x = dx + (i + 0.5) / 8, y = dy + (k + 0.5) / 8;
+      const double cx = r - x, cy = r - y;
+      if (cx <= 0 || cy <= 0 || cx * cx + cy * cy <= circle * circle) ++in;
+    }
+  }
+  return in / 64.0;
+}
+
+// Every pixel of a rounded corner's square, r x r from the corner pixel
+// (x0, y0) inwards (sx, sy: +1 or -1), against the background, `edge`
+// (what lies inside the arc: the picture, an icon, or a border of
+// `border_width` in the ring inside it) and `deeper` (inside the ring),
+// each weighted by the part of the pixel it covers. Through the snapshot
+// only; the largest difference is kept per group.
+void CheckCornerSquare(Judge& j, int x0, int y0, int sx, int sy, int r, Rgb background, Rgb edge,
+                       Rgb deeper, int border_width, int tolerance, const std::string& group,
+                       const std::string& key) {
+  int worst = 0, off = 0;
+  Rgb worst_seen{}, worst_expected{};
+  POINT worst_at{};
+  for (int dy = 0; dy < r; ++dy) {
+    for (int dx = 0; dx < r; ++dx) {
+      const double outer = PartInside(r, r, dx, dy);
+      const double inner = border_width > 0 ? PartInside(r, r - border_width, dx, dy) : outer;
+      const auto mix = [&](int b, int e, int d) {
+        return RoundedChannel(b * (1 - outer) + e * (outer - inner) + d * inner);
+      };
+      const Rgb expected{mix(background.r, edge.r, deeper.r), mix(background.g, edge.g, deeper.g),
+                         mix(background.b, edge.b, deeper.b)};
+      const int x = x0 + sx * dx, y = y0 + sy * dy;
+      const Rgb seen = j.shot().At(x, y);
+      const int deviation = Deviation(seen, expected);
+      if (deviation > tolerance) ++off;
+      if (deviation > worst) {
+        worst = deviation;
+        worst_seen = seen;
+        worst_expected = expected;
+        worst_at = POINT{x, y};
+      }
+    }
+  }
+  j.Record(group, key, static_cast<int>(worst_at.x), static_cast<int>(worst_at.y), worst_seen, worst_expected);
+  if (off != 0) {
+    j.scene().Fail(j.name(group + ": " + key + ": ") + std::to_string(off) + " of " + std::to_string(r * r) +
+                   " pixels off by more than " + std::to_string(tolerance) + ", the most at (" +
+                   std::to_string(worst_at.x) + ", " + std::to_string(worst_at.y) + "): " +
+                   Describe(worst_seen) + " for " + Describe(worst_expected));
+  }
+}
+
+// A corner pixel against the part of it each colour covers: room for
+// another measure of a pixel's part (the distance of its centre from the
+// arc, say) than the 8 x 8 samples here.
+constexpr int kCornerTolerance = 12;
+
+// The first pixel on a corner's diagonal whose centre lies `inside` pixels
+// inside the arc (negative: outside).
+int DiagonalAt(int r, double inside) {
+  int k = 0;
+  while (k < r && OutsideArc(r, k, k) > -inside) ++k;
+  return k;
+}
+
 void PlayCorners(Scene& s) {
   InBothPaths(s, [&](Judge& j) {
     vz_view* view = j.view();
@@ -1147,6 +1223,8 @@ void PlayCorners(Scene& s) {
     constexpr std::uint32_t kBorder = 0xFFFFC800u;
     constexpr int kBorderWidth = 3;
     const Rgb icon{0, 200, 0};
+    // The first row plain, with an opaque icon over the top-left corner;
+    // the second row with a border.
     std::vector<Tile> tiles;
     for (int row = 0; row < 2; ++row) {
       for (int i = 0; i < 3; ++i) {
@@ -1157,89 +1235,133 @@ void PlayCorners(Scene& s) {
     const Picture picture = Solid(160, 120, kMidRed);
     std::uint32_t z = 0;
     for (std::size_t i = 0; i < tiles.size(); ++i) {
-      Place(s, view, tiles[i], ++z);
       const bool bordered = i >= 3;
+      Place(s, view, tiles[i], ++z);
       Style(s, view, tiles[i], bordered ? kBorder : 0, bordered ? kBorderWidth : 0, 0, 0,
             static_cast<std::uint32_t>(radii[i % 3]));
-      // An opaque icon over the bordered tiles' top-left corner.
-      if (bordered) SetOverlay(s, view, &tiles[i], 1, SolidOverlay(40, 40, icon, 255), 0, 0);
+      if (!bordered) SetOverlay(s, view, &tiles[i], 1, SolidOverlay(40, 40, icon, 255), 0, 0);
       Draw(s, view, tiles[i], picture);
     }
     RefreshSeen(s, view);
     if (!j.Shoot("the corners")) return;
     const Rgb bg = ShownAs(kBackground);
     const Rgb pr = PictureColour(j.path(), kMidRed, 160, 120);
+    const Rgb border = RgbOf(kBorder);
     const int pt = PictureTolerance(j.path());
     for (std::size_t i = 0; i < tiles.size(); ++i) {
       const Tile& t = tiles[i];
       const int r = radii[i % 3];
       const bool bordered = i >= 3;
       const RECT& a = t.area;
-      // The four corners: mirrored offsets from each.
       struct Corner {
         const char* name;
-        int x0, y0, sx, sy;
+        int x0, y0, sx, sy;  // the corner pixel, and the way inwards
       };
       const Corner corners[4] = {{"top-left", a.left, a.top, 1, 1},
                                  {"top-right", a.right - 1, a.top, -1, 1},
                                  {"bottom-left", a.left, a.bottom - 1, 1, -1},
                                  {"bottom-right", a.right - 1, a.bottom - 1, -1, -1}};
       for (const Corner& c : corners) {
-        const bool iconed = bordered && c.sx == 1 && c.sy == 1;
-        // What lies inside, near the corner: the icon, the border, the picture.
-        const Rgb near_edge = iconed ? icon : bordered ? RgbOf(kBorder) : pr;
+        const bool iconed = !bordered && c.sx == 1 && c.sy == 1;
+        // What lies just inside the tile's edge there.
+        const Rgb edge = iconed ? icon : bordered ? border : pr;
+        const int edge_tolerance = iconed || bordered ? 0 : pt;
         const std::string key = t.key + " " + c.name;
+        const auto at = [&](int k, int along) { return POINT{c.x0 + c.sx * k, c.y0 + c.sy * along}; };
         if (r == 0) {
-          j.Point(c.x0, c.y0, near_edge, iconed || bordered ? 0 : pt, "square corner", key + "/corner pixel");
+          const POINT p = at(0, 0);
+          j.Point(p.x, p.y, edge, edge_tolerance, "square corner", key + "/corner pixel");
           continue;
         }
-        // The corner pixel and the last pixel on the diagonal wholly outside
-        // the arc (its centre 1.5 outside) show the background; the first
-        // wholly inside (1.5 inside), what lies there.
-        int outside = 0, inside = 0;
-        while (OutsideArc(r, outside + 1, outside + 1) > 1.5) ++outside;
-        while (OutsideArc(r, inside, inside) > -1.5) ++inside;
+        // Wholly outside the arc (the pixel's centre 1.5 outside): the
+        // background, whatever the tile drew there.
         j.Point(c.x0, c.y0, bg, kBlendTolerance, "background in a rounded corner", key + "/corner pixel");
+        const int outside = DiagonalAt(r, -1.5) - 1;
         if (outside > 0) {
-          j.Point(c.x0 + c.sx * outside, c.y0 + c.sy * outside, bg, kBlendTolerance,
-                  "background in a rounded corner", key + "/diagonal, outside the arc");
+          const POINT p = at(outside, outside);
+          j.Point(p.x, p.y, bg, kBlendTolerance, "background in a rounded corner", key + "/diagonal, outside");
         }
-        const Rgb at_inside = iconed ? icon : (bordered && inside < kBorderWidth) ? RgbOf(kBorder) : pr;
-        if (!bordered || iconed || inside < kBorderWidth) {
-          j.Point(c.x0 + c.sx * inside, c.y0 + c.sy * inside, at_inside, iconed || bordered ? kBlendTolerance : pt,
-                  "inside a rounded corner", key + "/diagonal, inside the arc");
+        // Wholly inside (1.5 inside): the icon, the border's ring, the picture.
+        const int inside = DiagonalAt(r, 1.5);
+        const POINT in = at(inside, inside);
+        j.Point(in.x, in.y, edge, edge_tolerance, "inside a rounded corner", key + "/diagonal, inside");
+        if (bordered) {
+          // The border follows the arc: inside its inner edge, the picture.
+          const int deeper = DiagonalAt(r, kBorderWidth + 1.5);
+          const POINT p = at(deeper, deeper);
+          j.Point(p.x, p.y, pr, pt, "inside a rounded corner", key + "/diagonal, inside the border");
         }
-        // Along the edges the straight part is untouched.
-        j.Point(c.x0 + c.sx * r, c.y0 + c.sy * (bordered ? 1 : 0), near_edge, iconed || bordered ? 0 : pt,
-                "a rounded corner's straight edge", key + "/where the arc ends");
-        // Anti-aliased: some pixel of the corner's square lies between the
-        // background and what is inside, none outside their range.
-        if (!bordered && j.shot().width > 0) {
-          int between = 0, astray = 0;
-          for (int dy = 0; dy < r; ++dy) {
-            for (int dx = 0; dx < r; ++dx) {
-              const Rgb seen = j.shot().At(c.x0 + c.sx * dx, c.y0 + c.sy * dy);
-              const int channels[3][3] = {{seen.r, bg.r, pr.r}, {seen.g, bg.g, pr.g}, {seen.b, bg.b, pr.b}};
-              bool mixed = true;
-              for (const auto& ch : channels) {
-                const int lo = std::min(ch[1], ch[2]), hi = std::max(ch[1], ch[2]);
-                if (ch[0] < lo - kBlendTolerance || ch[0] > hi + kBlendTolerance) ++astray;
-                if (hi - lo > 40 && (ch[0] < lo + 10 || ch[0] > hi - 10)) mixed = false;
-              }
-              if (mixed) ++between;
-            }
-          }
-          if (between == 0) s.Fail(j.name(key + ": no pixel of the arc is anti-aliased"));
-          if (astray != 0) {
-            s.Fail(j.name(key + ": ") + std::to_string(astray) +
-                   " channels of the corner outside the background's and the picture's range");
-          }
+        // Where the arc meets the straight edge, the edge as it is.
+        const POINT straight = at(r, 0);
+        j.Point(straight.x, straight.y, edge, edge_tolerance, "a rounded corner's straight edge",
+                key + "/where the arc ends");
+        if (bordered) {
+          const POINT p = at(r, kBorderWidth);
+          j.Point(p.x, p.y, pr, pt, "a rounded corner's straight edge", key + "/inside the border");
+        }
+        // (A bordered corner's square: deco-corner-border.)
+        if (!bordered) {
+          CheckCornerSquare(j, c.x0, c.y0, c.sx, c.sy, r, bg, edge, edge, 0, kCornerTolerance,
+                            "a corner's square, by coverage", key);
         }
       }
-      j.Point(t.centre().x, a.top, bordered ? RgbOf(kBorder) : pr, bordered ? 0 : pt,
+      j.Point(t.centre().x, a.top, bordered ? border : pr, bordered ? 0 : pt,
               "a rounded corner's straight edge", t.key + " top middle");
     }
     j.Screen("corners");
+  });
+}
+
+// A rounded tile's border: along its arc, the anti-aliased pixels weighted
+// by the part of each pixel the background, the ring and the picture
+// cover, as the plain corners of deco-corners are; and an overlay over the
+// corner lies above the border inside the arc as it does along the
+// straight edge.
+void PlayCornerBorder(Scene& s) {
+  InBothPaths(s, [&](Judge& j) {
+    vz_view* view = j.view();
+    constexpr std::uint32_t kBorder = 0xFFFFC800u;
+    constexpr int kBorderWidth = 3;
+    const Rgb icon{0, 200, 0};
+    const int radii[3] = {0, 24, 8};
+    std::vector<Tile> tiles;
+    for (int i = 0; i < 3; ++i) {
+      tiles.push_back(MakeTile("radius-" + std::to_string(radii[i]), 20 + 210 * i, 20, 180, 140));
+      Place(s, view, tiles[i], static_cast<std::uint32_t>(i + 1));
+      Style(s, view, tiles[i], kBorder, kBorderWidth, 0, 0, static_cast<std::uint32_t>(radii[i]));
+      // An icon over the top-left corner of the first two.
+      if (i < 2) SetOverlay(s, view, &tiles[i], 1, SolidOverlay(40, 40, icon, 255), 0, 0);
+      Draw(s, view, tiles[i], Solid(160, 120, kMidRed));
+    }
+    RefreshSeen(s, view);
+    if (!j.Shoot("the borders")) return;
+    const Rgb bg = ShownAs(kBackground);
+    const Rgb pr = j.shot().At(tiles[0].centre().x, tiles[0].centre().y);
+    for (int i = 0; i < 2; ++i) {
+      const RECT& a = tiles[i].area;
+      const int in = DiagonalAt(std::max(radii[i], 1), 1.5);
+      j.Point(a.left + 30, a.top + 1, icon, 0, "icon over the border", tiles[i].key + "/straight edge");
+      j.Point(a.left + 1, a.top + 30, icon, 0, "icon over the border", tiles[i].key + "/straight side");
+      j.Point(a.left + in, a.top + in, icon, 0, "icon over the border", tiles[i].key + "/corner, inside the arc");
+    }
+    for (int i = 1; i < 3; ++i) {
+      const RECT& a = tiles[i].area;
+      const int r = radii[i];
+      const struct {
+        const char* name;
+        int x0, y0, sx, sy;
+      } corners[4] = {{"top-left", a.left, a.top, 1, 1},
+                      {"top-right", a.right - 1, a.top, -1, 1},
+                      {"bottom-left", a.left, a.bottom - 1, 1, -1},
+                      {"bottom-right", a.right - 1, a.bottom - 1, -1, -1}};
+      for (const auto& c : corners) {
+        if (i == 1 && c.sx == 1 && c.sy == 1) continue;  // the icon's
+        CheckCornerSquare(j, c.x0, c.y0, c.sx, c.sy, r, bg, RgbOf(kBorder), pr, kBorderWidth,
+                          kCornerTolerance, "a bordered corner's square, by coverage",
+                          tiles[i].key + " " + c.name);
+      }
+    }
+    j.Screen("borders");
   });
 }
 
@@ -1254,6 +1376,7 @@ const SceneEntry kScenes[] = {
     {"deco-placeholder", PlayPlaceholder, 0, 0},
     {"deco-crops", PlayCrops, 0, kCropsHeight},
     {"deco-corners", PlayCorners, 0, 0},
+    {"deco-corner-border", PlayCornerBorder, 0, 0},
 };
 
 }  // namespace
