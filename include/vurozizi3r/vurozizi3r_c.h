@@ -661,8 +661,10 @@ VZ_API vz_result VZ_CALL vz_set_subview_style(vz_view* view, const char* key,
  * pictures, in the picture's pixels after its rotation (and mirror); Fill,
  * Fit or cover then apply to that rectangle. All zero: the whole picture
  * (the default). A rectangle reaching past a picture is clipped to it; one
- * wholly outside it shows the whole picture. Zoom is a crop. Draws nothing:
- * the next pass shows it.
+ * wholly outside it shows the whole picture. Zoom is a crop. Scaled, the
+ * pixels along a crop's edge inside the picture take in up to half a pixel
+ * of what lies beside it (the filter reads across the edge; cover crops
+ * alike). Draws nothing: the next pass shows it.
  * Result, in the order checked: VZ_ERROR_NULL_ARGUMENT; VZ_ERROR_EMPTY_KEY;
  * VZ_ERROR_BAD_SIZE (width or height 0 but not all four, or a side past
  * 2^31 - 1); VZ_ERROR_TOO_LARGE; VZ_ERROR_OUT_OF_MEMORY;

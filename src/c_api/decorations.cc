@@ -233,12 +233,15 @@ void OverlayDecorations::Over(IDirect3DDevice9* device, Subview& entry,
     const std::int64_t l = picture->left, t = picture->top;
     const std::int64_t r = picture->right, b = picture->bottom;
     const std::int64_t bw = style.border_width;
+    // A rounded tile's corners take the border as arcs (below): the bands
+    // run between them.
+    const std::int64_t c = saved_radius_;
     // Top and bottom bands across, the sides between them.
     const std::int64_t bands[4][4] = {
-        {l, t, r, std::min(b, t + bw)},
-        {l, std::max(t, b - bw), r, b},
-        {l, t + bw, std::min(r, l + bw), b - bw},
-        {std::max(l, r - bw), t + bw, r, b - bw}};
+        {l + c, t, r - c, std::min(b, t + bw)},
+        {l + c, std::max(t, b - bw), r - c, b},
+        {l, std::max(t + bw, t + c), std::min(r, l + bw), std::min(b - bw, b - c)},
+        {std::max(l, r - bw), std::max(t + bw, t + c), r, std::min(b - bw, b - c)}};
     RECT rects[4];
     int count = 0;
     for (const auto& band : bands) {
@@ -248,6 +251,7 @@ void OverlayDecorations::Over(IDirect3DDevice9* device, Subview& entry,
       }
     }
     FillRects(device, rects, count, style.border_argb);
+    if (saved_radius_ != 0) DrawArcs(device, *picture, style);
   }
   if (!entry.overlays.empty()) {
     // A rounded tile clips its overlays to itself; a square one lets them
@@ -261,6 +265,52 @@ void OverlayDecorations::Over(IDirect3DDevice9* device, Subview& entry,
     DrawOverlays(device, entry.overlays, area.left, area.top, bounds,
                  back_buffer);
   }
+}
+
+void OverlayDecorations::DrawArcs(IDirect3DDevice9* device, const RECT& tile,
+                                  const TileStyle& style) {
+  const std::uint32_t r = saved_radius_;
+  const float side = static_cast<float>(r);
+  // The border follows the arc: its colour through the ring's mask, over
+  // the picture; the corners put back later take what lies outside.
+  IDirect3DTexture9* ring = Mask(device, r, style.border_width);
+  if (ring == nullptr) return;
+  device->SetPixelShader(nullptr);
+  device->SetTexture(0, ring);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  struct RingVertex {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+    float u, v;
+  };
+  const D3DCOLOR colour = style.border_argb;
+  for (int k = 0; k < 4; ++k) {
+    const float x = static_cast<float>((k % 2 == 0) ? tile.left : tile.right - static_cast<LONG>(r));
+    const float y = static_cast<float>((k / 2 == 0) ? tile.top : tile.bottom - static_cast<LONG>(r));
+    const float m0 = k % 2 == 0 ? 0.0f : 1.0f, m1 = 1.0f - m0;
+    const float n0 = k / 2 == 0 ? 0.0f : 1.0f, n1 = 1.0f - n0;
+    const RingVertex quad[4] = {
+        {x - 0.5f, y - 0.5f, 0, 1, colour, m0, n0},
+        {x + side - 0.5f, y - 0.5f, 0, 1, colour, m1, n0},
+        {x - 0.5f, y + side - 0.5f, 0, 1, colour, m0, n1},
+        {x + side - 0.5f, y + side - 0.5f, 0, 1, colour, m1, n1}};
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RingVertex));
+  }
+  device->SetTexture(0, nullptr);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
 
 void OverlayDecorations::ViewOverlays(IDirect3DDevice9* device,
@@ -317,7 +367,10 @@ std::uint8_t CornerRingAlpha(std::uint32_t radius, std::uint32_t ring,
                              std::uint32_t i, std::uint32_t j) {
   const double inner =
       ring >= radius ? 0.0 : Coverage(radius, static_cast<double>(radius - ring), i, j);
-  return Alpha(Coverage(radius, radius, i, j) - inner);
+  // Drawn before the corners are put back, which keep only the part of the
+  // pixel inside the outer circle: the arc's share of that part.
+  const double outer = Coverage(radius, radius, i, j);
+  return outer <= 0.0 ? 0 : Alpha((outer - inner) / outer);
 }
 
 IDirect3DTexture9* OverlayDecorations::Mask(IDirect3DDevice9* device,
@@ -462,40 +515,6 @@ void OverlayDecorations::After(IDirect3DDevice9* device, const Subview& entry,
   device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
   device->SetTexture(1, nullptr);
-  // The border follows the arc: its colour through the ring's mask.
-  const TileStyle& style = entry.style;
-  IDirect3DTexture9* ring =
-      style.border_width != 0 && (style.border_argb >> 24) != 0
-          ? Mask(device, r, style.border_width)
-          : nullptr;
-  if (ring != nullptr) {
-    device->SetTexture(0, ring);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    struct RingVertex {
-      float x, y, z, rhw;
-      D3DCOLOR colour;
-      float u, v;
-    };
-    const D3DCOLOR colour = style.border_argb;
-    for (int k = 0; k < 4; ++k) {
-      if (!saved_[k]) continue;
-      const float x = static_cast<float>((k % 2 == 0) ? tile.left : tile.right - static_cast<LONG>(r));
-      const float y = static_cast<float>((k / 2 == 0) ? tile.top : tile.bottom - static_cast<LONG>(r));
-      const float m0 = k % 2 == 0 ? 0.0f : 1.0f, m1 = 1.0f - m0;
-      const float n0 = k / 2 == 0 ? 0.0f : 1.0f, n1 = 1.0f - n0;
-      const RingVertex quad[4] = {
-          {x - 0.5f, y - 0.5f, 0, 1, colour, m0, n0},
-          {x + side - 0.5f, y - 0.5f, 0, 1, colour, m1, n0},
-          {x - 0.5f, y + side - 0.5f, 0, 1, colour, m0, n1},
-          {x + side - 0.5f, y + side - 0.5f, 0, 1, colour, m1, n1}};
-      device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RingVertex));
-    }
-  }
   device->SetTexture(0, nullptr);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }

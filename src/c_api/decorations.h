@@ -42,6 +42,9 @@ class OverlayDecorations final : public Decorations {
   // The top-left corner's; the others sample it mirrored.
   IDirect3DTexture9* Mask(IDirect3DDevice9* device, std::uint32_t radius,
                           std::uint32_t ring);
+  // The border's four arcs of the tile whose corners Before kept.
+  void DrawArcs(IDirect3DDevice9* device, const RECT& tile,
+                const TileStyle& style);
 
   std::vector<Overlay> view_overlays_;
   // What lay below the four corners of the tile being drawn: a render
@@ -69,7 +72,8 @@ std::uint32_t CornerRadius(const TileStyle& style, const RECT& tile);
 std::uint8_t CornerMaskAlpha(std::uint32_t radius, std::uint32_t i, std::uint32_t j);
 // The alpha of a border's arc: 255 times the part of the pixel inside the
 // circle of radius r but outside the one of radius r - ring (both around
-// (r, r)).
+// (r, r)), as a share of the part inside the outer circle (what the
+// corner's mask keeps of whatever is drawn there).
 std::uint8_t CornerRingAlpha(std::uint32_t radius, std::uint32_t ring,
                              std::uint32_t i, std::uint32_t j);
 

@@ -342,15 +342,14 @@ TEST(CornerMask, IsTheCoverageOutsideTheQuarterCircle) {
   }
   EXPECT_GT(graded, 0) << "anti-aliased along the arc";
   // A border's arc: 2 pixels wide along the circle, nothing outside it or
-  // well inside, and with the outside mask it makes up the whole pixel at
-  // most.
+  // well inside; wholly outside the circle (all put back) it is nothing.
   using quillon::av::CornerRingAlpha;
   EXPECT_EQ(CornerRingAlpha(24, 2, 0, 0), 0);
   EXPECT_GE(CornerRingAlpha(24, 2, 23, 0), 250);
   EXPECT_EQ(CornerRingAlpha(24, 2, 20, 8), 0);
   for (std::uint32_t i = 0; i < 24; ++i) {
     for (std::uint32_t j = 0; j < 24; ++j) {
-      EXPECT_LE(CornerRingAlpha(24, 2, i, j) + CornerMaskAlpha(24, i, j), 256);
+      if (CornerMaskAlpha(24, i, j) == 255) EXPECT_EQ(CornerRingAlpha(24, 2, i, j), 0);
     }
   }
 }
