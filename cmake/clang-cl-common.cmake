@@ -13,7 +13,19 @@
 #   /safeseh:no (i686)    MinGW-w64's import libraries carry no safe
 #                         exception handler table;
 #   a static library as the compiler check (CMAKE_TRY_COMPILE_TARGET_TYPE):
-#                         a test program cannot link without that runtime.
+#                         a test program cannot link without that runtime;
+#   ntdll's helpers       the functions the compiler calls that the Visual
+#                         C++ runtime would hold: __chkstk (any function with
+#                         more than 4 KB of locals calls it to touch the
+#                         stack a page at a time, growing it past its guard
+#                         page) and, on i686, the 64-bit division and
+#                         remainder (_aulldiv, _alldiv, _aullrem, _allrem;
+#                         clang multiplies inline). ntdll.dll exports them,
+#                         on Windows and Wine alike, but MinGW-w64's
+#                         libntdll.a leaves them out: llvm-dlltool writes an
+#                         import library of just these into the build
+#                         folder, and every program links it (a program
+#                         imports only those it calls).
 # A program of such a project has no C run-time start-up either: it names an
 # entry point of its own (VUROZIZI3R_NO_C_RUNTIME tells its CMakeLists so)
 # and calls Win32 functions only. With the Visual C++ tools on Windows none of
@@ -24,9 +36,10 @@ file(GLOB _vurozizi3r_llvm_bins /usr/lib/llvm-*/bin)
 find_program(VUROZIZI3R_CLANG_CL NAMES clang-cl PATHS ${_vurozizi3r_llvm_bins})
 find_program(VUROZIZI3R_LLD_LINK NAMES lld-link PATHS ${_vurozizi3r_llvm_bins})
 find_program(VUROZIZI3R_LLVM_LIB NAMES llvm-lib PATHS ${_vurozizi3r_llvm_bins})
+find_program(VUROZIZI3R_LLVM_DLLTOOL NAMES llvm-dlltool PATHS ${_vurozizi3r_llvm_bins})
 find_program(VUROZIZI3R_LLVM_RC NAMES llvm-rc PATHS ${_vurozizi3r_llvm_bins})
 find_program(VUROZIZI3R_LLVM_MT NAMES llvm-mt PATHS ${_vurozizi3r_llvm_bins})
-foreach(_vurozizi3r_tool CLANG_CL LLD_LINK LLVM_LIB)
+foreach(_vurozizi3r_tool CLANG_CL LLD_LINK LLVM_LIB LLVM_DLLTOOL)
   if(NOT VUROZIZI3R_${_vurozizi3r_tool})
     message(FATAL_ERROR "clang-cl toolchain: ${_vurozizi3r_tool} not found "
       "(Debian: apt-get install clang lld llvm)")
@@ -58,11 +71,32 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_vurozizi3r_link_flags}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_vurozizi3r_link_flags}")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
+# The import library of ntdll's compiler helpers (see above).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "X86")
+  set(_vurozizi3r_machine i386)
+  set(_vurozizi3r_helpers _chkstk _alldiv _aulldiv _allrem _aullrem)
+else()
+  set(_vurozizi3r_machine i386:x86-64)
+  set(_vurozizi3r_helpers __chkstk)
+endif()
+set(_vurozizi3r_helpers_lib ${CMAKE_BINARY_DIR}/vurozizi3r_ntdll_helpers.lib)
+string(REPLACE ";" "\n" _vurozizi3r_helpers "${_vurozizi3r_helpers}")
+file(WRITE ${CMAKE_BINARY_DIR}/vurozizi3r_ntdll_helpers.def
+  "LIBRARY ntdll.dll\nEXPORTS\n${_vurozizi3r_helpers}\n")
+execute_process(
+  COMMAND ${VUROZIZI3R_LLVM_DLLTOOL} -m ${_vurozizi3r_machine}
+          -d ${CMAKE_BINARY_DIR}/vurozizi3r_ntdll_helpers.def
+          -l ${_vurozizi3r_helpers_lib}
+  RESULT_VARIABLE _vurozizi3r_dlltool_result)
+if(NOT _vurozizi3r_dlltool_result EQUAL 0)
+  message(FATAL_ERROR "clang-cl toolchain: llvm-dlltool could not write ${_vurozizi3r_helpers_lib}")
+endif()
+
 # The Win32 import libraries every program links, by path: MinGW-w64 names
 # them libkernel32.a, not kernel32.lib, so lld-link would not find them by
 # the Visual C++ names.
 set(CMAKE_C_STANDARD_LIBRARIES
-  "${_vurozizi3r_mingw}/lib/libkernel32.a ${_vurozizi3r_mingw}/lib/libuser32.a ${_vurozizi3r_mingw}/lib/libgdi32.a"
+  "${_vurozizi3r_mingw}/lib/libkernel32.a ${_vurozizi3r_mingw}/lib/libuser32.a ${_vurozizi3r_mingw}/lib/libgdi32.a ${_vurozizi3r_helpers_lib}"
   CACHE STRING "Libraries linked by every C program")
 set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}"
   CACHE STRING "Libraries linked by every C++ program")

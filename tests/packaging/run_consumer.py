@@ -21,13 +21,16 @@ Steps, each failing the run with the step's output:
   5. with --example DIR and --example-toolchain FILE (inside the prefix),
      the example host DIR is configured and built from the prefix alone the
      same way, and its scenes are played under Wine by the harness, each
-     checked by the pixels on the screen.
+     checked by the pixels on the screen; with --no-crt-host DIR too, that
+     console host is built the same way and must exit 0 under Wine.
 
 Usage: run_consumer.py --cmake CMAKE --build BUILD --source CONSUMER_DIR
-           --work WORK --expect FILE... [--toolchain PREFIX_FILE] [--generator G] [--config C] [-D VAR=VALUE]...
+           --work WORK --expect FILE... [--package-dir PREFIX_DIR]
+           [--toolchain PREFIX_FILE] [--generator G] [--config C]
+           [-D VAR=VALUE]...
            [--accept-version V...] [--refuse-version V...]
            [--other-pointer-size N] [--wine HARNESS.py | --no-run]
-           [--example DIR --example-toolchain PREFIX_FILE]
+           [--example DIR --example-toolchain PREFIX_FILE [--no-crt-host DIR]]
 """
 
 import argparse
@@ -45,6 +48,8 @@ import time
 RUN_TIMEOUT_S = 60
 # The consumer's last line: every check it made and how many failed.
 SUMMARY = re.compile(r"^vurozizi3r consumer: [0-9]+ checks, 0 failed$", re.M)
+# The no-CRT host's last line when every check passed.
+NO_CRT_SUMMARY = "no-CRT host: all checks passed"
 
 
 class StepFailed(Exception):
@@ -72,13 +77,12 @@ def installed_files(prefix):
     return found
 
 
-def check_layout(prefix, source_root, expect):
+def check_layout(prefix, source_root, expect, package):
     headers = {os.path.join("include", "vurozizi3r", os.path.basename(path))
                for path in glob.glob(os.path.join(source_root, "include",
                                                   "vurozizi3r", "*.h"))}
     if not headers:
         raise StepFailed("no public headers found under %s" % source_root)
-    package = os.path.join("lib", "cmake", "vurozizi3r")
     wanted = headers | set(expect) | {
         os.path.join(package, name) for name in (
             "vurozizi3rConfig.cmake", "vurozizi3rConfigVersion.cmake",
@@ -174,32 +178,47 @@ def installed_toolchain(prefix, relative):
     return path
 
 
-def build_and_play_example(args, prefix, work, config):
-    """Configures and builds the example from the prefix alone, with the
-    installed toolchain file, and plays its scenes under Wine."""
-    build = os.path.join(work, "example")
+def build_from_prefix(args, source, name, prefix, work, config):
+    """Configures and builds the project at source from the prefix alone,
+    with the installed toolchain file --example-toolchain, in WORK/name;
+    answers its one program."""
+    build = os.path.join(work, name)
     shutil.rmtree(build, ignore_errors=True)
-    configure = [args.cmake, "-S", os.path.abspath(args.example), "-B", build,
+    configure = [args.cmake, "-S", os.path.abspath(source), "-B", build,
                  "-DCMAKE_BUILD_TYPE=" + config,
                  "--toolchain", installed_toolchain(prefix,
                                                     args.example_toolchain),
                  "-DCMAKE_PREFIX_PATH=" + prefix]
     if args.generator:
         configure += ["-G", args.generator]
-    run("example configure", configure)
-    run("example build", [args.cmake, "--build", build, "-j4"])
+    run("%s configure" % name, configure)
+    run("%s build" % name, [args.cmake, "--build", build, "-j4"])
     programs = [p for p in glob.glob(os.path.join(build, "*.exe"))
                 if os.path.isfile(p)]
     if len(programs) != 1:
-        raise StepFailed("expected one example program, found %r" % programs)
+        raise StepFailed("expected one %s program, found %r" % (name,
+                                                                programs))
+    return programs[0]
+
+
+def build_and_play_example(args, prefix, work, config):
+    """Builds the example (and the no-CRT host) from the prefix alone and
+    plays the example's scenes under Wine (and runs that host there)."""
+    program = build_from_prefix(args, args.example, "example", prefix, work,
+                                config)
+    no_crt_host = None
+    if args.no_crt_host:
+        no_crt_host = build_from_prefix(args, args.no_crt_host,
+                                        "no-crt-host", prefix, work, config)
     harness = load_harness(args.wine)
     platform = harness.Platform(work)
     failed = []
     played = 0
     try:
         platform.start()
-        for scene in harness.list_scenes(platform, programs[0]):
-            scene_run = harness.SceneRun(platform, programs[0], build, scene)
+        for scene in harness.list_scenes(platform, program):
+            scene_run = harness.SceneRun(platform, program,
+                                         os.path.dirname(program), scene)
             ok = scene_run.play()
             played += 1
             print("%s example %s" % ("PASS" if ok else "FAIL", scene),
@@ -208,10 +227,25 @@ def build_and_play_example(args, prefix, work, config):
                 print("     " + line, flush=True)
             if not ok:
                 failed.append(scene)
+        if no_crt_host is not None:
+            result = subprocess.run(
+                ["wine", no_crt_host], env=platform.env,
+                cwd=os.path.dirname(no_crt_host), stdin=subprocess.DEVNULL,
+                stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                timeout=harness.scaled(RUN_TIMEOUT_S))
+            output = result.stdout.decode(errors="replace")
+            sys.stdout.write(output.replace("\r\n", "\n"))
+            passed = NO_CRT_SUMMARY in output
+            if result.returncode != 0 and not (
+                    passed and harness.killed_while_exiting(
+                        result.returncode)):
+                failed.append("no-CRT host (exit %d)" % result.returncode)
+            elif not passed:
+                failed.append("no-CRT host (no summary)")
     finally:
         platform.stop()
     if failed or played == 0:
-        raise StepFailed("example scenes failed: %s" % (
+        raise StepFailed("example hosts failed: %s" % (
             " ".join(failed) if failed else "none played"))
 
 
@@ -256,6 +290,8 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--expect", nargs="+", required=True)
+    parser.add_argument("--package-dir",
+                        default=os.path.join("lib", "cmake", "vurozizi3r"))
     parser.add_argument("--toolchain")
     parser.add_argument("--generator")
     parser.add_argument("--config", default="")
@@ -268,6 +304,7 @@ def main():
                         help="build the consumer but do not run it")
     parser.add_argument("--example")
     parser.add_argument("--example-toolchain")
+    parser.add_argument("--no-crt-host")
     args = parser.parse_args()
 
     source = os.path.abspath(args.source)
@@ -285,7 +322,7 @@ def main():
         if args.config:
             install += ["--config", args.config]
         run("install", install)
-        check_layout(prefix, source_root, args.expect)
+        check_layout(prefix, source_root, args.expect, args.package_dir)
         check_versions(args.cmake, prefix, work, args.accept_version,
                        args.refuse_version, args.other_pointer_size)
 
