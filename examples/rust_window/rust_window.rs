@@ -53,27 +53,14 @@ struct Yuv {
     u: i32,
     v: i32,
 }
+const fn yuv(y: i32, u: i32, v: i32) -> Yuv {
+    Yuv { y, u, v }
+}
 const QUADRANTS: [Yuv; 4] = [
-    Yuv {
-        y: 81,
-        u: 90,
-        v: 240,
-    }, // red, top left
-    Yuv {
-        y: 145,
-        u: 54,
-        v: 34,
-    }, // green, top right
-    Yuv {
-        y: 41,
-        u: 240,
-        v: 110,
-    }, // blue, bottom left
-    Yuv {
-        y: 210,
-        u: 16,
-        v: 146,
-    }, // yellow, bottom right
+    yuv(81, 90, 240),  // red, top left
+    yuv(145, 54, 34),  // green, top right
+    yuv(41, 240, 110), // blue, bottom left
+    yuv(210, 16, 146), // yellow, bottom right
 ];
 const QUADRANT_NAMES: [&str; 4] = ["red", "green", "blue", "yellow"];
 

@@ -192,14 +192,21 @@ def build_and_play_example(args, prefix, work, config):
                 if os.path.isfile(p)]
     if len(programs) != 1:
         raise StepFailed("expected one example program, found %r" % programs)
-    harness = load_harness(args.wine)
+    play_example(args.wine, work, programs[0])
+
+
+def play_example(wine_harness, work, program):
+    """Plays every scene the example program lists under Wine, each checked
+    by the pixels on the screen; the logs and screenshots go beside it."""
+    harness = load_harness(wine_harness)
     platform = harness.Platform(work)
+    folder = os.path.dirname(program)
     failed = []
     played = 0
     try:
         platform.start()
-        for scene in harness.list_scenes(platform, programs[0]):
-            scene_run = harness.SceneRun(platform, programs[0], build, scene)
+        for scene in harness.list_scenes(platform, program):
+            scene_run = harness.SceneRun(platform, program, folder, scene)
             ok = scene_run.play()
             played += 1
             print("%s example %s" % ("PASS" if ok else "FAIL", scene),
