@@ -528,12 +528,13 @@ impl Scene {
             return;
         }
         for p in points {
+            // Memory order B, G, R, 255.
             let at = p.y as usize * stride + 4 * p.x as usize;
             let seen = [
                 pixels[at + 2] as i32,
                 pixels[at + 1] as i32,
                 pixels[at] as i32,
-            ]; // B, G, R, 255
+            ];
             if (0..3).any(|i| (seen[i] - p.rgb[i]).abs() > tolerance) {
                 self.fail(&format!(
                     "{}: snapshot point ({}, {}) {} is {:?}, expected {:?}",
