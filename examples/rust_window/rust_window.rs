@@ -82,9 +82,7 @@ fn say(line: &str) {
 
 fn result_text(result: vz_result) -> String {
     // A static string, never null.
-    unsafe { CStr::from_ptr(vz_result_text(result)) }
-        .to_string_lossy()
-        .into_owned()
+    unsafe { CStr::from_ptr(vz_result_text(result)) }.to_string_lossy().into_owned()
 }
 
 // --- The picture: NV12, rows padded to PICTURE_STRIDE ---------------------
@@ -213,10 +211,7 @@ fn close_view() {
 }
 
 extern "system" fn window_proc(
-    window: HWND,
-    message: u32,
-    wparam: WPARAM,
-    lparam: LPARAM,
+    window: HWND, message: u32, wparam: WPARAM, lparam: LPARAM,
 ) -> LRESULT {
     let view = view();
     match message {
@@ -233,11 +228,7 @@ extern "system" fn window_proc(
         WM_PAINT => {
             let mut paint: PAINTSTRUCT = unsafe { std::mem::zeroed() };
             unsafe { BeginPaint(window, &mut paint) };
-            let result = if view.is_null() {
-                VZ_OK
-            } else {
-                unsafe { vz_refresh(view) }
-            };
+            let result = if view.is_null() { VZ_OK } else { unsafe { vz_refresh(view) } };
             unsafe { EndPaint(window, &paint) };
             // No device now (none could be made yet, the screen is locked,
             // the display is changing): the view tries again on a later
@@ -247,10 +238,7 @@ extern "system" fn window_proc(
                 unsafe { SetTimer(window, RETRY_TIMER, RETRY_MS, ptr::null()) };
             }
             if result != VZ_OK && PLAYING.with(Cell::get) {
-                say(&format!(
-                    "note vz_refresh on WM_PAINT: {}",
-                    result_text(result)
-                ));
+                say(&format!("note vz_refresh on WM_PAINT: {}", result_text(result)));
             }
             0
         }
@@ -284,12 +272,7 @@ fn open_window(x: i32, y: i32, width: i32, height: i32) -> HWND {
     let style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
     let class_name = wide("vurozizi3r-rust-window");
     let title = wide("vurozizi3r Rust window");
-    let mut frame = RECT {
-        left: x,
-        top: y,
-        right: x + width,
-        bottom: y + height,
-    };
+    let mut frame = RECT { left: x, top: y, right: x + width, bottom: y + height };
     unsafe {
         AdjustWindowRect(&mut frame, style, 0);
         let instance = GetModuleHandleW(ptr::null());
@@ -332,10 +315,8 @@ fn client_size(window: HWND) -> (i32, i32) {
 // --- The scripted scenes the tests play -----------------------------------------
 
 /// Each scene plays the same script in one draw path.
-const SCENES: [(&str, i32); 2] = [
-    ("show-poll-resize", VZ_PATH_AUTO),
-    ("show-poll-resize-surface", VZ_PATH_SURFACE),
-];
+const SCENES: [(&str, i32); 2] =
+    [("show-poll-resize", VZ_PATH_AUTO), ("show-poll-resize-surface", VZ_PATH_SURFACE)];
 
 /// Per channel. The shader path converts by the textbook equations; the
 /// surface path as Wine's driver converts YV12.
@@ -379,11 +360,7 @@ struct Point {
 /// point the colour of its quadrant (the half turn shows each quadrant in
 /// the opposite corner), less those within 4 pixels of `avoid`.
 fn grid(
-    rect: [i32; 4],
-    half_turn: bool,
-    avoid: Option<[i32; 4]>,
-    draw_path: u32,
-    name: &str,
+    rect: [i32; 4], half_turn: bool, avoid: Option<[i32; 4]>, draw_path: u32, name: &str,
 ) -> Vec<Point> {
     let [x, y, width, height] = rect;
     let mut points = Vec::new();
@@ -426,10 +403,8 @@ impl Scene {
     }
 
     fn view_stats(&self) -> vz_stats {
-        let mut stats = vz_stats {
-            struct_size: std::mem::size_of::<vz_stats>() as u32,
-            ..Default::default()
-        };
+        let mut stats =
+            vz_stats { struct_size: std::mem::size_of::<vz_stats>() as u32, ..Default::default() };
         unsafe { vz_get_stats(view(), &mut stats) };
         stats
     }
@@ -448,10 +423,7 @@ impl Scene {
         let mut origin = POINT::default();
         unsafe { ClientToScreen(self.window, &mut origin) };
         let client = client_size(self.window);
-        say(&format!(
-            "window {} {} {} {}",
-            origin.x, origin.y, client.0, client.1
-        ));
+        say(&format!("window {} {} {} {}", origin.x, origin.y, client.0, client.1));
         if client != size {
             self.fail(&format!(
                 "{}: the client area is {}x{}, not {}x{}",
@@ -463,25 +435,14 @@ impl Scene {
         if draw_path == 0 {
             self.fail(&format!("{}: the view has no device", name));
         } else if self.draw_path != VZ_PATH_AUTO && draw_path != self.draw_path as u32 {
-            self.fail(&format!(
-                "{}: drawn by path {}, not {}",
-                name, draw_path, self.draw_path
-            ));
+            self.fail(&format!("{}: drawn by path {}, not {}", name, draw_path, self.draw_path));
         }
-        let tolerance = if draw_path == VZ_PATH_SURFACE as u32 {
-            SURFACE_TOLERANCE
-        } else {
-            SHADER_TOLERANCE
-        };
+        let tolerance =
+            if draw_path == VZ_PATH_SURFACE as u32 { SURFACE_TOLERANCE } else { SHADER_TOLERANCE };
         let inset = inset_layout(size.0, size.1);
         let inset_rect = [inset.x, inset.y, INSET_WIDTH, INSET_HEIGHT];
-        let mut points = grid(
-            [0, 0, size.0, size.1],
-            half_turn,
-            Some(inset_rect),
-            draw_path,
-            "full",
-        );
+        let mut points =
+            grid([0, 0, size.0, size.1], half_turn, Some(inset_rect), draw_path, "full");
         points.extend(grid(inset_rect, half_turn, None, draw_path, "inset"));
 
         say(&format!("tolerance {}", tolerance));
@@ -520,21 +481,13 @@ impl Scene {
             )
         };
         if result != VZ_OK {
-            self.fail(&format!(
-                "{}: vz_snapshot answered {}",
-                name,
-                result_text(result)
-            ));
+            self.fail(&format!("{}: vz_snapshot answered {}", name, result_text(result)));
             return;
         }
         for p in points {
             // Memory order B, G, R, 255.
             let at = p.y as usize * stride + 4 * p.x as usize;
-            let seen = [
-                pixels[at + 2] as i32,
-                pixels[at + 1] as i32,
-                pixels[at] as i32,
-            ];
+            let seen = [pixels[at + 2] as i32, pixels[at + 1] as i32, pixels[at] as i32];
             if (0..3).any(|i| (seen[i] - p.rgb[i]).abs() > tolerance) {
                 self.fail(&format!(
                     "{}: snapshot point ({}, {}) {} is {:?}, expected {:?}",
@@ -582,12 +535,7 @@ impl Scene {
         self.check_shown("polled", 2);
         self.checkpoint("polled", (640, 360), true, false);
 
-        let mut frame = RECT {
-            left: 0,
-            top: 0,
-            right: 800,
-            bottom: 450,
-        };
+        let mut frame = RECT { left: 0, top: 0, right: 800, bottom: 450 };
         unsafe {
             AdjustWindowRect(&mut frame, WS_OVERLAPPEDWINDOW, 0);
             SetWindowPos(
@@ -691,11 +639,7 @@ fn run() -> i32 {
         scene.play(&picture);
         close_view();
         unsafe { DestroyWindow(window) };
-        say(if scene.failures == 0 {
-            "done"
-        } else {
-            "fail the scene did not finish cleanly"
-        });
+        say(if scene.failures == 0 { "done" } else { "fail the scene did not finish cleanly" });
         return if scene.failures == 0 { 0 } else { 1 };
     }
     show(window, &picture, VZ_ROTATE_0);
@@ -802,37 +746,19 @@ mod win32 {
     extern "system" {
         pub fn RegisterClassW(class: *const WNDCLASSW) -> u16;
         pub fn CreateWindowExW(
-            ex_style: u32,
-            class_name: *const u16,
-            title: *const u16,
-            style: u32,
-            x: i32,
-            y: i32,
-            width: i32,
-            height: i32,
-            parent: HWND,
-            menu: *mut c_void,
-            instance: HINSTANCE,
+            ex_style: u32, class_name: *const u16, title: *const u16, style: u32, x: i32, y: i32,
+            width: i32, height: i32, parent: HWND, menu: *mut c_void, instance: HINSTANCE,
             param: *mut c_void,
         ) -> HWND;
         pub fn DestroyWindow(window: HWND) -> BOOL;
         pub fn DefWindowProcW(
-            window: HWND,
-            message: u32,
-            wparam: WPARAM,
-            lparam: LPARAM,
+            window: HWND, message: u32, wparam: WPARAM, lparam: LPARAM,
         ) -> LRESULT;
         pub fn AdjustWindowRect(rect: *mut RECT, style: u32, menu: BOOL) -> BOOL;
         pub fn GetClientRect(window: HWND, rect: *mut RECT) -> BOOL;
         pub fn ClientToScreen(window: HWND, point: *mut POINT) -> BOOL;
         pub fn SetWindowPos(
-            window: HWND,
-            after: HWND,
-            x: i32,
-            y: i32,
-            width: i32,
-            height: i32,
-            flags: u32,
+            window: HWND, after: HWND, x: i32, y: i32, width: i32, height: i32, flags: u32,
         ) -> BOOL;
         pub fn ShowWindow(window: HWND, show: i32) -> BOOL;
         pub fn UpdateWindow(window: HWND) -> BOOL;
@@ -840,19 +766,12 @@ mod win32 {
         pub fn BeginPaint(window: HWND, paint: *mut PAINTSTRUCT) -> HDC;
         pub fn EndPaint(window: HWND, paint: *const PAINTSTRUCT) -> BOOL;
         pub fn SetTimer(
-            window: HWND,
-            id: usize,
-            milliseconds: u32,
-            callback: *const c_void,
+            window: HWND, id: usize, milliseconds: u32, callback: *const c_void,
         ) -> usize;
         pub fn KillTimer(window: HWND, id: usize) -> BOOL;
         pub fn LoadCursorW(instance: HINSTANCE, name: *const u16) -> HCURSOR;
         pub fn PeekMessageW(
-            message: *mut MSG,
-            window: HWND,
-            first: u32,
-            last: u32,
-            remove: u32,
+            message: *mut MSG, window: HWND, first: u32, last: u32, remove: u32,
         ) -> BOOL;
         pub fn GetMessageW(message: *mut MSG, window: HWND, first: u32, last: u32) -> BOOL;
         pub fn TranslateMessage(message: *const MSG) -> BOOL;

@@ -159,12 +159,7 @@ const _: () = assert!(std::mem::size_of::<vz_subview_stats>() == 20);
 const _: () = assert!(std::mem::size_of::<vz_tile_style>() == 20);
 // vz_frame: 56 bytes on x64 (4 bytes of tail padding), 40 on x86.
 const _: () = assert!(
-    std::mem::size_of::<vz_frame>()
-        == if cfg!(target_pointer_width = "64") {
-            56
-        } else {
-            40
-        }
+    std::mem::size_of::<vz_frame>() == if cfg!(target_pointer_width = "64") { 56 } else { 40 }
 );
 
 // --- Functions ------------------------------------------------------------------
@@ -180,108 +175,53 @@ extern "C" {
     pub fn vz_release_resources(view: *mut vz_view) -> vz_result;
     pub fn vz_set_background_color(view: *mut vz_view, argb: u32) -> vz_result;
     pub fn vz_set_subview(
-        view: *mut vz_view,
-        key: *const c_char,
-        key_length: u32,
-        source_type: i32,
-        layout: *const vz_layout,
-        refresh: i32,
+        view: *mut vz_view, key: *const c_char, key_length: u32, source_type: i32,
+        layout: *const vz_layout, refresh: i32,
     ) -> vz_result;
     pub fn vz_remove_subview(
-        view: *mut vz_view,
-        key: *const c_char,
-        key_length: u32,
-        source_type: i32,
-        refresh: i32,
+        view: *mut vz_view, key: *const c_char, key_length: u32, source_type: i32, refresh: i32,
     ) -> vz_result;
     pub fn vz_remove_all_subviews(view: *mut vz_view, refresh: i32) -> vz_result;
     pub fn vz_has_subview(
-        view: *mut vz_view,
-        key: *const c_char,
-        key_length: u32,
-        source_type: i32,
-        has: *mut i32,
+        view: *mut vz_view, key: *const c_char, key_length: u32, source_type: i32, has: *mut i32,
     ) -> vz_result;
     pub fn vz_subview_count(view: *mut vz_view, count: *mut u32) -> vz_result;
     pub fn vz_get_subview(
-        view: *mut vz_view,
-        index: u32,
-        key_buffer: *mut c_char,
-        key_buffer_size: u32,
-        key_length: *mut u32,
-        source_type: *mut i32,
-        layout: *mut vz_layout,
+        view: *mut vz_view, index: u32, key_buffer: *mut c_char, key_buffer_size: u32,
+        key_length: *mut u32, source_type: *mut i32, layout: *mut vz_layout,
     ) -> vz_result;
     pub fn vz_draw_frame(
-        view: *mut vz_view,
-        key: *const c_char,
-        key_length: u32,
-        source_type: i32,
+        view: *mut vz_view, key: *const c_char, key_length: u32, source_type: i32,
         frame: *const vz_frame,
     ) -> vz_result;
     pub fn vz_refresh(view: *mut vz_view) -> vz_result;
     pub fn vz_poll(view: *mut vz_view, next_ms: *mut i32) -> vz_result;
     pub fn vz_get_stats(view: *mut vz_view, stats: *mut vz_stats) -> vz_result;
     pub fn vz_get_subview_stats(
-        view: *mut vz_view,
-        key: *const c_char,
-        key_length: u32,
-        source_type: i32,
+        view: *mut vz_view, key: *const c_char, key_length: u32, source_type: i32,
         stats: *mut vz_subview_stats,
     ) -> vz_result;
     pub fn vz_set_draw_path(view: *mut vz_view, path: i32) -> vz_result;
     pub fn vz_set_subview_color(
-        view: *mut vz_view,
-        key: *const c_char,
-        key_length: u32,
-        source_type: i32,
-        matrix: i32,
+        view: *mut vz_view, key: *const c_char, key_length: u32, source_type: i32, matrix: i32,
         range: i32,
     ) -> vz_result;
     pub fn vz_snapshot(
-        view: *mut vz_view,
-        pixels: *mut c_void,
-        stride: i32,
-        width: u32,
-        height: u32,
+        view: *mut vz_view, pixels: *mut c_void, stride: i32, width: u32, height: u32,
     ) -> vz_result;
     pub fn vz_set_overlay(
-        view: *mut vz_view,
-        key: *const c_char,
-        key_length: u32,
-        source_type: i32,
-        overlay_id: u32,
-        bgra: *const u8,
-        stride: i32,
-        width: u32,
-        height: u32,
-        x: i32,
-        y: i32,
-        refresh: i32,
+        view: *mut vz_view, key: *const c_char, key_length: u32, source_type: i32, overlay_id: u32,
+        bgra: *const u8, stride: i32, width: u32, height: u32, x: i32, y: i32, refresh: i32,
     ) -> vz_result;
     pub fn vz_set_subview_style(
-        view: *mut vz_view,
-        key: *const c_char,
-        key_length: u32,
-        source_type: i32,
-        style: *const vz_tile_style,
-        refresh: i32,
+        view: *mut vz_view, key: *const c_char, key_length: u32, source_type: i32,
+        style: *const vz_tile_style, refresh: i32,
     ) -> vz_result;
     pub fn vz_set_subview_crop(
-        view: *mut vz_view,
-        key: *const c_char,
-        key_length: u32,
-        source_type: i32,
-        x: u32,
-        y: u32,
-        width: u32,
-        height: u32,
+        view: *mut vz_view, key: *const c_char, key_length: u32, source_type: i32, x: u32, y: u32,
+        width: u32, height: u32,
     ) -> vz_result;
     pub fn vz_clear_picture(
-        view: *mut vz_view,
-        key: *const c_char,
-        key_length: u32,
-        source_type: i32,
-        refresh: i32,
+        view: *mut vz_view, key: *const c_char, key_length: u32, source_type: i32, refresh: i32,
     ) -> vz_result;
 }

@@ -463,7 +463,7 @@ MUTATIONS = [
      "view: *mut vz_view, argb: u32", "view: *mut vz_view, colour: u32",
      "function vz_set_background_color"),
     ("two parameters swapped in Rust", "rust",
-     "        x: u32,\n        y: u32,\n", "        y: u32,\n        x: u32,\n",
+     "source_type: i32, x: u32, y: u32,", "source_type: i32, y: u32, x: u32,",
      "function vz_set_subview_crop: parameters"),
     ("a result type in the header", "header",
      "VZ_API uint32_t VZ_CALL vz_version(void);",
