@@ -210,15 +210,22 @@ def build_and_play_example(args, prefix, work, config):
     if args.no_crt_host:
         no_crt_host = build_from_prefix(args, args.no_crt_host,
                                         "no-crt-host", prefix, work, config)
-    harness = load_harness(args.wine)
+    play_example(args.wine, work, program, no_crt_host)
+
+
+def play_example(wine_harness, work, program, no_crt_host=None):
+    """Plays every scene the example program lists under Wine, each checked
+    by the pixels on the screen (the logs and screenshots go beside it), and
+    runs the no-CRT host there, if given."""
+    harness = load_harness(wine_harness)
     platform = harness.Platform(work)
+    folder = os.path.dirname(program)
     failed = []
     played = 0
     try:
         platform.start()
         for scene in harness.list_scenes(platform, program):
-            scene_run = harness.SceneRun(platform, program,
-                                         os.path.dirname(program), scene)
+            scene_run = harness.SceneRun(platform, program, folder, scene)
             ok = scene_run.play()
             played += 1
             print("%s example %s" % ("PASS" if ok else "FAIL", scene),
