@@ -90,15 +90,17 @@ def main():
             install += ["--config", args.config]
         run_consumer.run("install", install)
         program = os.path.join(out, "rust_window.exe")
+        # Each architecture's files in a folder of its own (docs/package.md).
+        arch = "x64" if args.target.startswith("x86_64") else "x86"
         run_consumer.run("rustc", [
             args.rustc, "--edition", "2021", "--crate-type", "bin",
             "--target", args.target, "-C", "linker=" + args.linker,
             "-C", "opt-level=2", "-C", "panic=abort", "-D", "warnings",
-            "-L", "native=" + os.path.join(prefix, "lib"),
+            "-L", "native=" + os.path.join(prefix, "lib", arch),
             "-o", program, os.path.join(os.path.abspath(args.source),
                                         "rust_window.rs")])
         # The one DLL it needs: the C library carries its own runtime.
-        shutil.copy(os.path.join(prefix, "bin", "vurozizi3r_c.dll"), out)
+        shutil.copy(os.path.join(prefix, "bin", arch, "vurozizi3r_c.dll"), out)
         run_consumer.play_example(args.wine, work, program)
     except run_consumer.StepFailed as failure:
         print("FAIL " + str(failure), flush=True)
