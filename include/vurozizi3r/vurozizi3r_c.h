@@ -636,8 +636,10 @@ typedef struct vz_tile_style {
                                 and its overlays clipped to that rectangle
                                 with corners of this radius (at most half
                                 of either side), anti-aliased over what lies
-                                below; 0: square. A corner reaching past the
-                                client area stays square */
+                                below; 0: square corners, and the overlays
+                                may reach past the tile (within the client
+                                area). A corner reaching past the client
+                                area stays square */
   uint32_t placeholder_argb; /* fills the area while the sub-view has no
                                 picture (before its first frame, after
                                 vz_clear_picture); alpha 0: the background
