@@ -24,12 +24,15 @@
 //  - memory: what a view with one 1280 x 720 sub-view, and each further
 //    sub-view with its picture, adds to the process (GetProcessMemoryInfo:
 //    working set, and committed bytes, which Wine reports as the resident
-//    anonymous memory), each path's views made in turn and kept.
+//    anonymous memory), each path's views made in turn.
+//  - capacity-shader, capacity-surface (only when asked for): how many views
+//    of one sub-view each the process holds in that path.
 //
 // A pass is told from a call that ran none by the view's own count of
 // passes (vz_get_stats). Figures, not tests: nothing here fails on a time.
 //
-// Usage: vurozizi3r-wine-draw-path-bench [--part frame|pass|memory]...
+// Usage: vurozizi3r-wine-draw-path-bench [--part frame|pass|memory|capacity-shader|
+//                                         capacity-surface]...
 //        [--rounds N] [--size WxH]... [--codes 0,1,2,3,256,...]
 //        [--formats i420,nv12,nv12-padded] [--window WxH]
 #include <windows.h>
@@ -452,13 +455,16 @@ int RunFrames(const Options& options) {
                       paired[0], paired[1], cold[0], cold[1], paced[0], paced[1], after[0],
                       after[1], after_paired[0],
                       after_paired[1]);
+        // Printed at once as well, so that a run the platform ends on the way
+        // keeps the rows of the cases it finished.
+        std::printf("%s\n", line);
         summary.push_back(line);
         std::fflush(stdout);
       }
     }
   }
   std::printf("\nSummary (shader, surface; ratios to two memcpy):\n");
-  for (const std::string& line : summary) std::printf("%s\n", line.c_str());
+  for (const std::string& line : summary) std::printf("  %s\n", line.c_str());
   std::printf("cases where the shader path missed a goal: %d of %zu\n", missed, summary.size());
   DestroyWindow(window);
   PumpMessages();
@@ -579,10 +585,37 @@ double MiB(std::uint64_t after, std::uint64_t before) {
   return (static_cast<double>(after) - static_cast<double>(before)) / (1024 * 1024);
 }
 
-// Views made one after another and kept: for each path in turn (shader,
-// surface, shader, surface), one view with one sub-view and its picture,
-// then eight more sub-views with theirs; memory read before, after the
-// first and after the ninth, each after a refresh and 150 ms of messages.
+// A view of `path` in `window` that draws into sub-views of 160 x 90.
+vz_view* OpenView(HWND window, std::int32_t path) {
+  vz_view* view = nullptr;
+  vz_create(&view);
+  vz_attach_window(view, window);
+  vz_set_draw_path(view, path);
+  return view;
+}
+
+// Sub-view `index` of `view` with `picture` as its last picture; the result
+// of the frame.
+vz_result AddSubview(vz_view* view, int index, const Picture& picture) {
+  const std::string key = StreamKey(index);
+  const vz_layout layout{VZ_RENDER_FILL, 0, 20 * (index % 16), 10 * (index % 16), 160, 90,
+                         static_cast<std::uint32_t>(index)};
+  vz_set_subview(view, key.data(), static_cast<std::uint32_t>(key.size()), 1, &layout, 0);
+  return vz_draw_frame(view, key.data(), static_cast<std::uint32_t>(key.size()), 1,
+                       &picture.frame());
+}
+
+void Settle(vz_view* view) {
+  vz_refresh(view);
+  PumpFor(150);
+}
+
+// For each format, the paths in turn (shader, surface, shader, surface):
+// one view with one sub-view and its picture, then eight more sub-views
+// with theirs; memory read before, after the first and after the ninth,
+// each after a refresh and 150 ms of messages. A format's four views are
+// kept until its last is measured, then destroyed (a 32-bit process holds
+// only a few views of the shader path under Wine: see RunCapacity).
 int RunMemory() {
   constexpr int kWidth = 1280, kHeight = 720;
   HWND window = OpenWindow(L"vurozizi3r draw path memory bench");
@@ -592,47 +625,29 @@ int RunMemory() {
               " (working set, committed)\n", kWidth, kHeight);
   std::printf("%-12s %-8s %22s %22s\n", "format", "path", "view + 1 sub-view",
               "each further sub-view");
-  std::vector<vz_view*> kept;
-  const auto open = [&](std::int32_t path) {
-    vz_view* view = nullptr;
-    vz_create(&view);
-    vz_attach_window(view, window);
-    vz_set_draw_path(view, path);
-    kept.push_back(view);
-    return view;
-  };
-  const auto add = [&](vz_view* view, int index, const Picture& picture) {
-    const std::string key = StreamKey(index);
-    const vz_layout layout{VZ_RENDER_FILL, 0, 20 * index, 10 * index, 160, 90,
-                           static_cast<std::uint32_t>(index)};
-    vz_set_subview(view, key.data(), static_cast<std::uint32_t>(key.size()), 1, &layout, 0);
-    vz_draw_frame(view, key.data(), static_cast<std::uint32_t>(key.size()), 1, &picture.frame());
-  };
-  const auto settle = [&](vz_view* view) {
-    vz_refresh(view);
-    PumpFor(150);
-  };
-  // Start-up of both paths (Wine's and Mesa's shaders, the first device),
+  // Start-up of both paths (the platform's first device, its libraries),
   // paid before anything is read.
-  for (const Format format : {Format::kI420, Format::kNv12}) {
-    const Picture picture(format, kWidth, kHeight, 0);
-    for (const std::int32_t path : kPaths) {
-      vz_view* view = open(path);
-      add(view, 0, picture);
-      settle(view);
-    }
+  for (const std::int32_t path : kPaths) {
+    vz_view* view = OpenView(window, path);
+    AddSubview(view, 0, Picture(Format::kI420, kWidth, kHeight, 0));
+    AddSubview(view, 1, Picture(Format::kNv12, kWidth, kHeight, 0));
+    Settle(view);
+    vz_destroy(view);
   }
+  PumpFor(150);
   for (const Format format : {Format::kI420, Format::kNv12, Format::kNv12Padded}) {
     const Picture picture(format, kWidth, kHeight, 0);
+    std::vector<vz_view*> kept;
     for (int turn = 0; turn < 4; ++turn) {
       const std::int32_t path = kPaths[turn % 2];
       const MemoryUse before = MeasureMemory();
-      vz_view* view = open(path);
-      add(view, 0, picture);
-      settle(view);
+      vz_view* view = OpenView(window, path);
+      kept.push_back(view);
+      AddSubview(view, 0, picture);
+      Settle(view);
       const MemoryUse one = MeasureMemory();
-      for (int i = 1; i < 9; ++i) add(view, i, picture);
-      settle(view);
+      for (int i = 1; i < 9; ++i) AddSubview(view, i, picture);
+      Settle(view);
       const MemoryUse nine = MeasureMemory();
       if (StatsOf(view).draw_path != static_cast<std::uint32_t>(path)) {
         std::printf("a view does not draw with the path asked for\n");
@@ -645,10 +660,43 @@ int RunMemory() {
                   MiB(nine.committed, one.committed) / 8);
       std::fflush(stdout);
     }
+    for (vz_view* view : kept) vz_destroy(view);
+    PumpFor(150);
   }
   std::printf("(the picture itself: %.2f MiB; goal: the shader path's figures <= the surface"
               " path's)\n", MiB(static_cast<std::uint64_t>(kWidth) * kHeight * 3 / 2, 0));
-  for (vz_view* view : kept) vz_destroy(view);
+  DestroyWindow(window);
+  PumpMessages();
+  return 0;
+}
+
+// How many views, each with one 640 x 480 sub-view drawn once, one path
+// holds in this process: views are added until a frame is not answered
+// VZ_OK or `limit` views live, the count and the committed memory printed
+// at every view, so that a process the platform ends on the way still
+// tells how far it got. Not part of the default run.
+int RunCapacity(std::int32_t path, int limit) {
+  HWND window = OpenWindow(L"vurozizi3r draw path capacity bench");
+  if (window == nullptr) return 1;
+  PumpFor(200);
+  const Picture picture(Format::kI420, 640, 480, 0);
+  std::vector<vz_view*> views;
+  const MemoryUse start = MeasureMemory();
+  std::printf("\ncapacity, %s path: views of one 640x480 sub-view\n", PathName(path));
+  vz_result result = VZ_OK;
+  while (static_cast<int>(views.size()) < limit && result == VZ_OK) {
+    views.push_back(OpenView(window, path));
+    result = AddSubview(views.back(), 0, picture);
+    if (result == VZ_OK) result = vz_refresh(views.back());
+    PumpMessages();
+    std::printf("  %zu views: %s, committed %+.0f MiB\n", views.size(), vz_result_text(result),
+                MiB(MeasureMemory().committed, start.committed));
+    std::fflush(stdout);
+  }
+  std::printf("%s path: %zu views held%s\n", PathName(path),
+              result == VZ_OK ? views.size() : views.size() - 1,
+              result == VZ_OK ? " (the limit)" : "");
+  for (vz_view* view : views) vz_destroy(view);
   DestroyWindow(window);
   PumpMessages();
   return 0;
@@ -714,8 +762,13 @@ int main(int argc, char** argv) {
       result = RunPasses(options);
     } else if (part == "memory") {
       result = RunMemory();
+    } else if (part == "capacity-shader") {
+      result = RunCapacity(VZ_PATH_SHADER, 48);
+    } else if (part == "capacity-surface") {
+      result = RunCapacity(VZ_PATH_SURFACE, 48);
     } else {
-      std::fprintf(stderr, "--part takes frame, pass or memory\n");
+      std::fprintf(stderr, "--part takes frame, pass, memory, capacity-shader or"
+                           " capacity-surface\n");
       return 2;
     }
     if (result != 0) return result;
