@@ -13,11 +13,9 @@
 //    last-level cache, written before each side, as a frame finds the caches
 //    after 33 ms of a host's other work); a frame 35 ms after the view's last
 //    pass, which runs one (what each frame of a single 30 fps stream costs);
-//    and the call straight after a pass, each
-//    after a pass of its own (the call before it, 35 ms after the last pass,
-//    ran one), against the blocks' median of the two memcpy and, paired, the
-//    two memcpy right after it (they share the cores with Wine's drawing of
-//    that pass, and so read slower).
+//    and the call straight after that one, against the blocks' median of the
+//    two memcpy and, paired, the two memcpy right after it (they share the
+//    cores with Wine's drawing of that pass, and so read slower).
 //  - pass: vz_refresh of nine 640 x 480 sub-views in a 640 x 360 window, in
 //    interleaved blocks of 50 (pass_timing.h); and nine new pictures then a
 //    refresh.
