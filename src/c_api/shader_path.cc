@@ -43,8 +43,13 @@ int PlanesOf(bool nv12, std::size_t w, std::size_t h, Plane* planes) {
   return 3;
 }
 
+// Rows stream past the caches from 1080p up (above kStreamingTurnBytes), not
+// only above kStreamingCopyBytes as the surface path's copies: a DISCARD lock
+// hands back storage that is not in the caches (Wine renames it at every
+// lock; a driver's is commonly write-combined), so ordinary stores would
+// first read in every line they write.
 bool Streaming(std::size_t w, std::size_t h) {
-  return I420Bytes(w, h) > kStreamingCopyBytes;
+  return I420Bytes(w, h) > kStreamingTurnBytes;
 }
 
 // The textures of one picture, locked with DISCARD; unlocked on leaving.

@@ -22,8 +22,6 @@
 // (for example an older one, copied under another name), in the same run as
 // the vurozizi3r.dll beside this program.
 #include <windows.h>
-#include <x86intrin.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +37,7 @@
 #include "pixels/i420_turn.h"
 #include "pixels/cpu_features.h"
 #include "pixels/kernels.h"
+#include "tsc_clock.h"
 #include "vurozizi3r/vurozizi3r.h"
 
 namespace {
@@ -69,24 +68,6 @@ int PitchFor(int width) { return (width + 63) / 64 * 64; }
 double Median(std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
   return samples[samples.size() / 2];
-}
-
-// The performance counter under 32-bit Wine advances in steps of a
-// millisecond or more, too coarse for one call: the time-stamp counter
-// (constant-rate on every processor with AVX2) times the samples, measured
-// against the performance counter over a quarter second. Only differences of
-// ticks are taken to floating point: after CreateDevice the 32-bit x87 unit
-// computes in single precision (Direct3D 9 sets it so without
-// D3DCREATE_FPU_PRESERVE), too coarse for absolute readings.
-double TicksPerMicrosecond() {
-  static double ticks = 0;
-  if (ticks == 0) {
-    const double start_ms = NowMs();
-    const unsigned long long start = __rdtsc();
-    PumpFor(250);
-    ticks = static_cast<double>(__rdtsc() - start) / ((NowMs() - start_ms) * 1000.0);
-  }
-  return ticks;
 }
 
 // Median microseconds per call of `work`, over `rounds` batches of `batch`.
@@ -255,18 +236,6 @@ struct DrawFrameTimes {
   // each call's time over its pair's.
   std::vector<double> paired_ratios;
 };
-
-double Quantile(std::vector<double> samples, double q) {
-  if (samples.empty()) return 0;
-  std::sort(samples.begin(), samples.end());
-  return samples[static_cast<std::size_t>(q * static_cast<double>(samples.size() - 1))];
-}
-
-double MedianOrZero(const std::vector<double>& samples) { return Quantile(samples, 0.5); }
-
-double MicrosecondsSince(unsigned long long start) {
-  return static_cast<double>(__rdtsc() - start) / TicksPerMicrosecond();
-}
 
 // A view of one full-view sub-view in `window`, with its device and surface
 // made by ten frames, and the frame that fills it.

@@ -4,14 +4,16 @@
 # both. A 32-bit build runs under the same Wine
 # (the i386 side installed by scripts/setup).
 #
-# Usage: tests/wine/run_wine_bench.sh frame|pass|back-buffer BUILD_DIR [arguments...]
+# Usage: tests/wine/run_wine_bench.sh frame|pass|back-buffer|draw-path BUILD_DIR [arguments...]
 #   frame: DrawFrame beside two memcpy (run_frame_bench.sh)
 #   pass:  the pass cost, and with --working-set the library against bare
 #          Direct3D 9 calls (run_pass_bench.sh)
 #   back-buffer: this build's DLL against another's (run_back_buffer_bench.sh)
+#   draw-path: the C interface's shader path against its surface path
+#          (run_draw_path_bench.sh)
 # The screen is 1024x768 unless VUROZIZI3R_BENCH_SCREEN says another WxH.
 set -euo pipefail
-usage="usage: $0 frame|pass|back-buffer BUILD_DIR [arguments]"
+usage="usage: $0 frame|pass|back-buffer|draw-path BUILD_DIR [arguments]"
 # The frame bench runs beside the tests' d3d9.dll (frame-bench-host/), which
 # Wine loads instead of its own with d3d9=n,b; without it the bench times
 # every call and says so.
@@ -21,6 +23,7 @@ case "${1:?$usage}" in
          overrides=d3d9=n,b ;;
   pass) exe=vurozizi3r-wine-pass-bench.exe; prefix_dir=bench ;;
   back-buffer) exe=vurozizi3r-wine-back-buffer-bench.exe; prefix_dir=bench ;;
+  draw-path) exe=vurozizi3r-wine-draw-path-bench.exe; prefix_dir=bench ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 build=$(cd "${2:?$usage}" && pwd)
