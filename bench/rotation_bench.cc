@@ -75,14 +75,17 @@ void Memcpy(benchmark::State& state, FrameSize s) {
 }
 
 // ApplyRotation and memcpy of the same picture timed in the same iteration,
-// each into its own destination.
+// each into its own destination. With `cold`, each side starts on emptied
+// caches (96 MiB written through them), as a frame finds them after 33 ms of
+// other work.
 void PairedWithMemcpy(benchmark::State& state, FrameSize s, std::uint32_t code, bool mirror,
-                      std::uint32_t mask) {
+                      std::uint32_t mask, bool cold) {
   const bench::UseKernels kernels(mask);
   Buffers b(I420Bytes(s));
   quillon::av::LineAlignedBytes copy;
   copy.resize(b.source.size());
   const auto size = static_cast<std::uint32_t>(b.source.size());
+  std::vector<std::uint8_t> other_work(cold ? std::size_t{96} << 20 : 0);
   bench::PairedRatio(
       state,
       [&] {
@@ -93,6 +96,10 @@ void PairedWithMemcpy(benchmark::State& state, FrameSize s, std::uint32_t code, 
       [&] {
         std::memcpy(copy.data(), b.source.data(), b.source.size());
         benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        for (std::size_t i = 0; i < other_work.size(); i += 64) ++other_work[i];
         benchmark::ClobberMemory();
       });
 }
@@ -135,8 +142,8 @@ std::string RotateName(std::uint32_t code, const bench::KernelVariant& v, const 
 }
 
 std::string PairedName(std::uint32_t code, const bench::KernelVariant& v, const std::string& at,
-                       bool mirror = false) {
-  return "paired_" + RotateName(code, v, at, mirror) + "_vs_memcpy";
+                       bool mirror = false, bool cold = false) {
+  return (cold ? "paired_cold_" : "paired_") + RotateName(code, v, at, mirror) + "_vs_memcpy";
 }
 
 // The codes paired with memcpy: every code, and the mirrored copy and flip.
@@ -164,7 +171,13 @@ void Register() {
     const bench::KernelVariant& best = Variants().back();
     for (const PairedCode& p : kPairedCodes) {
       bench::RegisterPaired(PairedName(p.code, best, at, p.mirror), PairedWithMemcpy, s, p.code,
-                            p.mirror, best.mask);
+                            p.mirror, best.mask, false);
+    }
+    // The quarter turns cold too: what they cost against memcpy when neither
+    // finds its bytes in the caches.
+    for (std::uint32_t code : {1u, 3u}) {
+      bench::RegisterPaired(PairedName(code, best, at, false, true), PairedWithMemcpy, s, code,
+                            false, best.mask, true);
     }
 #if defined(VUROZIZI3R_HAVE_LIBYUV)
     benchmark::RegisterBenchmark(("libyuv_I420Rotate90" + at).c_str(), Libyuv, s, 90);
@@ -212,6 +225,10 @@ std::vector<bench::Ratio> Ratios() {
                             " / memcpy" + set + at,
                         PairedName(p.code, best, at, p.mirror), "",
                         turned ? TurnGoal(best.name) : p.mirror ? 1.1 : 1.05});
+    }
+    for (std::uint32_t code : {1u, 3u}) {
+      ratios.push_back({"cold: code " + std::to_string(code) + " / memcpy" + set + at,
+                        PairedName(code, best, at, false, true), "", TurnGoal(best.name)});
     }
     const bool small = s.width == 1280;
     ratios.push_back({"code 1 / libyuv I420Rotate 90" + set + at, RotateName(1, best, at),

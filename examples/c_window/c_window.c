@@ -1,8 +1,10 @@
 /* A window that shows video through vurozizi3r_c.dll: the smallest complete
  * host of the C interface. One picture in NV12 with padded rows, as a
  * hardware decoder hands them out, fills the window (a full-view sub-view)
- * and shows again as an inset in the bottom-right corner; WM_PAINT repaints
- * with vz_refresh, WM_SIZE moves the inset and repaints.
+ * and shows again as an inset in the bottom-right corner; vz_poll after the
+ * frames, and on the timer it asks for, shows a frame that came too soon for
+ * a pass; WM_PAINT repaints with vz_refresh, WM_SIZE moves the inset and
+ * repaints.
  *
  * It uses Win32 and the C interface only, no C library function, so that it
  * builds with the Visual C++ tools, with clang-cl for the Visual C++ ABI on
@@ -26,6 +28,7 @@
 #define BACKGROUND 0xFF202020u
 #define RETRY_TIMER 1
 #define RETRY_MS 500
+#define POLL_TIMER 2
 
 static const char kFull[] = "full";
 static const char kInset[] = "inset";
@@ -84,6 +87,22 @@ static int MakePicture(void) {
 
 /* --- The view ------------------------------------------------------------ */
 
+/* After every frame and on its timer. A frame that comes within 33 ms of the
+ * last pass is kept but waits; vz_poll shows it once a pass is allowed and
+ * says when calling again is useful, -1 once every picture taken has been
+ * shown (the timer stops then). So a stream's last frame before it pauses or
+ * ends is on the screen within 33 ms. next_ms is written on every result but
+ * a null argument: with no device now it asks to be called again too. */
+static void Pace(HWND window) {
+  int32_t next_ms = -1;
+  vz_poll(view, &next_ms);
+  if (next_ms >= 0) {
+    SetTimer(window, POLL_TIMER, (UINT)next_ms, NULL);
+  } else {
+    KillTimer(window, POLL_TIMER);
+  }
+}
+
 static vz_layout InsetLayout(int client_width, int client_height) {
   vz_layout layout = {VZ_RENDER_FILL, 0, 0, 0, INSET_WIDTH, INSET_HEIGHT, 1};
   layout.x = client_width - INSET_MARGIN - INSET_WIDTH;
@@ -102,10 +121,12 @@ static int OpenView(HWND window) {
   inset = InsetLayout(client.right, client.bottom);
   vz_set_subview(view, kFull, sizeof kFull - 1, 0, &full, 0);
   vz_set_subview(view, kInset, sizeof kInset - 1, 0, &inset, 0);
-  /* A decoder would hand every frame over so, as it comes; a pass runs
-   * inside vz_draw_frame when one is due, otherwise the next one shows it. */
+  /* A decoder would hand every frame over so, as it comes, and pace after
+   * each: a pass runs inside vz_draw_frame when one is due (the first frame
+   * here), and the second frame, too soon for one, is shown by vz_poll. */
   vz_draw_frame(view, kFull, sizeof kFull - 1, 0, &picture);
   vz_draw_frame(view, kInset, sizeof kInset - 1, 0, &picture);
+  Pace(window);
   return 1;
 }
 
@@ -145,6 +166,12 @@ static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam,
       if (wparam == RETRY_TIMER) {
         KillTimer(window, RETRY_TIMER);
         InvalidateRect(window, NULL, FALSE);
+      } else if (wparam == POLL_TIMER) {
+        if (view != NULL) {
+          Pace(window);
+        } else {
+          KillTimer(window, POLL_TIMER);
+        }
       }
       return 0;
     case WM_ERASEBKGND:

@@ -25,7 +25,8 @@
  *   frame.planes[1] = uv; frame.strides[1] = uv_stride;
  *   vz_draw_frame(view, "alice", 5, 1, &frame);
  *   int32_t next_ms;                       after each frame and on WM_TIMER
- *   if (vz_poll(view, &next_ms) == VZ_OK && next_ms >= 0)
+ *   vz_result polled = vz_poll(view, &next_ms);
+ *   if ((polled == VZ_OK || polled == VZ_ERROR_NO_DEVICE) && next_ms >= 0)
  *     SetTimer(hwnd, 1, next_ms, NULL);    (else KillTimer(hwnd, 1))
  *   ...
  *   vz_refresh(view);                      on WM_PAINT, after a resize

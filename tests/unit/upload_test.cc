@@ -46,6 +46,8 @@ TEST(UploadI420Test, RowsLandAtThePitchAndNothingElseIsWritten) {
   };
   for (const Case c : {Case{4, 2, 4}, Case{16, 2, 16}, Case{6, 4, 512},
                        Case{1920, 8, 2048}, Case{2, 2, 64},
+                       // A height of 4k + 2: U begins halfway along a row.
+                       Case{16, 6, 16}, Case{320, 90, 320},
                        // Large enough for streaming stores, rows not aligned.
                        Case{3842, 2160, 3850}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " pitch " +

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Runs the YV12 layout probe under Wine on an Xvfb display started by the
 scene suite's harness (its Platform), prints what it measured, and fails
-when the probe could not measure or a width that is a multiple of 4 read
-wrong (the conversion no longer follows Direct3D 9's layout there).
+when the probe could not measure, a width that is a multiple of 4 read
+wrong (the conversion no longer follows Direct3D 9's layout there), or a
+height that is a multiple of 4 from 8 up showed a tinted row.
 
 Widths of 4k + 2 are reported, not judged: Wine reads their odd chroma rows
-one byte early (docs/colour.md, "Narrow pictures under Wine"); if it stops
-doing so, the note says that page is out of date.
+one byte early (docs/colour.md, "Narrow pictures under Wine"). So are the
+heights 2, 4 and 6, whose every row Wine tints, and the others of 4k + 2,
+tinted at the top and near the bottom (docs/colour.md, "Short pictures
+under Wine"). If either comes right, a note says that section is out of
+date.
 
 Usage: run_probe.py --harness run_scenes.py --work FOLDER PROBE.exe
 """
@@ -48,9 +52,17 @@ def main():
         fields = line.split()
         if fields[:1] == ["width"] and int(fields[1]) % 4 == 2:
             narrow_right = narrow_right and set(fields[7]) == {"B"}
+    short_right = True
+    for line in lines:
+        fields = line.split()
+        if fields[:1] == ["height"] and int(fields[1]) in (2, 4, 6):
+            short_right = short_right and fields[3] == "0"
     if narrow_right and "result ok" in lines:
         print("note: widths of 4k + 2 now read right: docs/colour.md's "
               "'Narrow pictures under Wine' is out of date")
+    if short_right and "result ok" in lines:
+        print("note: heights 2, 4 and 6 now read right: docs/colour.md's "
+              "'Short pictures under Wine' is out of date")
     # A SIGKILL from Wine's server while the probe exited comes after its
     # result.
     exited = (result.returncode == 0 or
