@@ -373,6 +373,8 @@ TEST_P(CAllocationDecorated, OverlaysBordersAndPlaceholdersAllocateNothing) {
   const bool shader = GetParam();
   vz_view* view = NewView();
   if (shader) fake::EnableShaderDevice();
+  // Textures with packed rows, as Wine's are: a packed picture goes in one copy.
+  fake::SetPitchPadding(0);
   const std::string placeholder_key(40, 'p');
   const vz_layout left = CLayout(0, 0, 320, 240, 0);
   const vz_layout right = CLayout(320, 0, 320, 240, 1);
@@ -395,7 +397,8 @@ TEST_P(CAllocationDecorated, OverlaysBordersAndPlaceholdersAllocateNothing) {
       labels[i][b] = static_cast<std::uint8_t>(b % 4 == 3 ? 0x80 : (b * 7 + i * 50) % 0x80);
     }
   }
-  const std::vector<std::uint8_t> icon(32 * 32 * 4, 0xFF);
+  std::vector<std::uint8_t> icon(32 * 32 * 4);  // rows packed
+  for (std::size_t b = 0; b < icon.size(); ++b) icon[b] = static_cast<std::uint8_t>(b * 5 + b / 128);
   ASSERT_EQ(vz_set_overlay(view, kLongKey.data(), 40, 3, 1, labels[0].data(),
                            kLabelStride, 200, 40, 8, 192, 0),
             VZ_OK);
@@ -466,6 +469,12 @@ TEST_P(CAllocationDecorated, OverlaysBordersAndPlaceholdersAllocateNothing) {
               0)
         << "row " << y;
   }
+  const fake::TextureInfo icon_info = fake::InfoOf(entry->overlays[1].texture.Get());
+  ASSERT_EQ(icon_info.pitch, 128u);
+  EXPECT_EQ(std::memcmp(fake::BitsOf(entry->overlays[1].texture.Get()), icon.data(),
+                        icon.size()),
+            0)
+      << "the icon's packed rows";
   EXPECT_EQ(entry->style.border_argb, plain.border_argb) << "the highlight moved";
   vz_destroy(view);
 }
