@@ -100,11 +100,14 @@ void Memcpy(benchmark::State& state) {
 void MemcpyRows(benchmark::State& state, std::int32_t stride) {
   const auto source = Bytes(static_cast<std::size_t>(stride) * kLabelHeight, 1);
   std::vector<std::uint8_t> destination(kLabelBytes, 0);
-  constexpr std::size_t kRow = std::size_t{kLabelWidth} * 4;
+  // The size hidden from the compiler, which would otherwise expand a copy of
+  // a known 800 bytes inline: the library's copies are calls to memcpy.
+  std::size_t row = std::size_t{kLabelWidth} * 4;
+  benchmark::DoNotOptimize(row);
   for (auto _ : state) {
     for (std::uint32_t y = 0; y < kLabelHeight; ++y) {
-      std::memcpy(destination.data() + y * kRow,
-                  source.data() + static_cast<std::size_t>(y) * stride, kRow);
+      std::memcpy(destination.data() + y * row,
+                  source.data() + static_cast<std::size_t>(y) * stride, row);
     }
     benchmark::DoNotOptimize(destination.data());
     benchmark::ClobberMemory();
