@@ -26,6 +26,20 @@ struct TwoTextureVertex {
 
 bool Opaque(std::uint32_t argb) { return (argb >> 24) == 0xFF; }
 
+// Rows of `row` bytes, `from_stride` bytes apart, to rows `to_stride` apart:
+// one copy when both are packed (a label's 40 rows one copy each cost about
+// twice one copy of all of them).
+void CopyRows(const std::uint8_t* from, std::size_t from_stride, std::uint8_t* to,
+              std::ptrdiff_t to_stride, std::size_t row, std::uint32_t height) {
+  if (from_stride == row && to_stride == static_cast<std::ptrdiff_t>(row)) {
+    std::memcpy(to, from, row * height);
+    return;
+  }
+  for (std::uint32_t r = 0; r < height; ++r) {
+    std::memcpy(to + static_cast<std::ptrdiff_t>(r) * to_stride, from + r * from_stride, row);
+  }
+}
+
 // Draws `argb` over the rectangles: Clear where opaque, else blended quads.
 void FillRects(IDirect3DDevice9* device, const RECT* rects, int count,
                std::uint32_t argb) {
@@ -80,11 +94,8 @@ bool EnsureUploaded(IDirect3DDevice9* device, Overlay& overlay) {
   if (locked.pBits != nullptr &&
       locked.Pitch >= static_cast<INT>(overlay.width * 4)) {
     const std::size_t row = std::size_t{overlay.width} * 4;
-    for (std::uint32_t y = 0; y < overlay.height; ++y) {
-      std::memcpy(static_cast<std::uint8_t*>(locked.pBits) +
-                      static_cast<std::ptrdiff_t>(y) * locked.Pitch,
-                  overlay.bgra.data() + y * row, row);
-    }
+    CopyRows(overlay.bgra.data(), row, static_cast<std::uint8_t*>(locked.pBits),
+             locked.Pitch, row, overlay.height);
     overlay.uploaded = true;
   }
   overlay.texture->UnlockRect(0);
@@ -181,10 +192,8 @@ void SetOverlay(std::vector<Overlay>& overlays, std::uint32_t id,
   Overlay* target = found ? &*at : nullptr;
   if (target != nullptr && target->width == width && target->height == height) {
     // The same size: its bytes and texture are reused.
-    for (std::uint32_t r = 0; r < height; ++r) {
-      std::memcpy(target->bgra.data() + r * row,
-                  bgra + static_cast<std::ptrdiff_t>(r) * stride, row);
-    }
+    CopyRows(bgra, static_cast<std::size_t>(stride), target->bgra.data(),
+             static_cast<std::ptrdiff_t>(row), row, height);
     target->x = x;
     target->y = y;
     target->uploaded = false;
@@ -200,10 +209,8 @@ void SetOverlay(std::vector<Overlay>& overlays, std::uint32_t id,
   made.width = width;
   made.height = height;
   made.bgra.resize(row * height);
-  for (std::uint32_t r = 0; r < height; ++r) {
-    std::memcpy(made.bgra.data() + r * row,
-                bgra + static_cast<std::ptrdiff_t>(r) * stride, row);
-  }
+  CopyRows(bgra, static_cast<std::size_t>(stride), made.bgra.data(),
+           static_cast<std::ptrdiff_t>(row), row, height);
   if (target != nullptr) {
     *target = std::move(made);
   } else {

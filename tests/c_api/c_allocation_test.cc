@@ -1,6 +1,7 @@
 // Memory that runs out inside a call of the C interface: the call answers
 // VZ_ERROR_OUT_OF_MEMORY, nothing is thrown across it, and the view stays
-// usable. The steady state of strided and NV12 frames allocates nothing, and
+// usable. The steady state of strided and NV12 frames allocates nothing, nor
+// that of decorated tiles whose overlays are replaced each frame, and
 // destroyed views give back every byte they took. A replaced global operator
 // new counts, fails and tracks allocations on cue, so this is a binary of its
 // own; under AddressSanitizer, which owns operator new, these tests are
@@ -350,6 +351,131 @@ TEST(CAllocationSteadyState, ShaderPathFramesAllocateNothing) {
     EXPECT_EQ(fake::CountOf("LockRect"), stream == &i420 ? 3u : 2u)
         << "the frames really went into the textures";
   }
+  vz_destroy(view);
+}
+
+// A call client's steady state, in either path: a tile with a picture, a
+// 2-pixel border, a cropped picture, a name label and an icon; a tile with a
+// placeholder and no picture yet; a view overlay. Each frame the label and
+// the view's overlay are replaced by pictures of the same size (a level
+// meter, a clock) and the highlight moves to the other tile, then the host
+// polls and reads the counts. The overlays' bytes and textures are reused,
+// the styles are plain fields, so nothing is allocated.
+class CAllocationDecorated : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, CAllocationDecorated, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Shader" : "Surface";
+                         });
+
+TEST_P(CAllocationDecorated, OverlaysBordersAndPlaceholdersAllocateNothing) {
+  SKIP_UNDER_ASAN();
+  const bool shader = GetParam();
+  vz_view* view = NewView();
+  if (shader) fake::EnableShaderDevice();
+  // Textures with packed rows, as Wine's are: a packed picture goes in one copy.
+  fake::SetPitchPadding(0);
+  const std::string placeholder_key(40, 'p');
+  const vz_layout left = CLayout(0, 0, 320, 240, 0);
+  const vz_layout right = CLayout(320, 0, 320, 240, 1);
+  ASSERT_EQ(vz_set_subview(view, kLongKey.data(), 40, 3, &left, 0), VZ_OK);
+  ASSERT_EQ(vz_set_subview(view, placeholder_key.data(), 40, 3, &right, 0), VZ_OK);
+  ASSERT_EQ(vz_set_subview_crop(view, kLongKey.data(), 40, 3, 16, 8, 288, 224), VZ_OK);
+  // The highlight opaque (cleared bands), the other tile's border translucent
+  // (blended quads), its placeholder translucent too.
+  const vz_tile_style highlighted{sizeof(vz_tile_style), 0xFF20C040u, 2, 0, 0x80303030u};
+  const vz_tile_style plain{sizeof(vz_tile_style), 0x60FFFFFFu, 2, 0, 0x80303030u};
+  ASSERT_EQ(vz_set_subview_style(view, kLongKey.data(), 40, 3, &highlighted, 0), VZ_OK);
+  ASSERT_EQ(vz_set_subview_style(view, placeholder_key.data(), 40, 3, &plain, 0), VZ_OK);
+  // Labels of 200 x 40 in two states (premultiplied half-transparent), a
+  // 32 x 32 icon, rows padded as a host's bitmap may be.
+  constexpr std::int32_t kLabelStride = 200 * 4 + 32;
+  std::vector<std::uint8_t> labels[2];
+  for (int i = 0; i < 2; ++i) {
+    labels[i].assign(static_cast<std::size_t>(kLabelStride) * 40, 0);
+    for (std::size_t b = 0; b < labels[i].size(); ++b) {
+      labels[i][b] = static_cast<std::uint8_t>(b % 4 == 3 ? 0x80 : (b * 7 + i * 50) % 0x80);
+    }
+  }
+  std::vector<std::uint8_t> icon(32 * 32 * 4);  // rows packed
+  for (std::size_t b = 0; b < icon.size(); ++b) icon[b] = static_cast<std::uint8_t>(b * 5 + b / 128);
+  ASSERT_EQ(vz_set_overlay(view, kLongKey.data(), 40, 3, 1, labels[0].data(),
+                           kLabelStride, 200, 40, 8, 192, 0),
+            VZ_OK);
+  ASSERT_EQ(vz_set_overlay(view, kLongKey.data(), 40, 3, 2, icon.data(), 128, 32, 32,
+                           280, 8, 0),
+            VZ_OK);
+  ASSERT_EQ(vz_set_overlay(view, placeholder_key.data(), 40, 3, 1, labels[1].data(),
+                           kLabelStride, 200, 40, 8, 192, 0),
+            VZ_OK);
+  ASSERT_EQ(vz_set_overlay(view, nullptr, 0, 0, 1, labels[0].data(), kLabelStride,
+                           200, 40, 220, 420, 0),
+            VZ_OK);
+  // One stream, as a camera sends it (a change of format remakes the
+  // shader path's textures).
+  StridedFrame nv12 = MakeNv12(320, 240, 32, VZ_ROTATE_90 | VZ_MIRROR);
+  std::uint64_t ms = 1000;
+  // The first frame and pass make what the steady state reuses: the
+  // textures or surface, the packing buffer, the overlays' textures, the
+  // keys' copy.
+  ASSERT_EQ(vz_draw_frame(view, kLongKey.data(), 40, 3, &nv12.frame), VZ_OK);
+  ASSERT_EQ(vz_refresh(view), VZ_OK);
+  std::int32_t next_ms = 0;
+  vz_subview_stats subview{};
+  subview.struct_size = sizeof subview;
+  ASSERT_EQ(vz_get_subview_stats(view, kLongKey.data(), 40, 3, &subview), VZ_OK);
+  const std::uint32_t passes_before = ReadStats(view).passes;
+  fake::SetQuiet(true);
+  allocations = 0;
+  counting = true;
+  for (int i = 0; i < 100; ++i) {
+    const int state = i % 2;
+    vz_set_overlay(view, kLongKey.data(), 40, 3, 1, labels[state].data(), kLabelStride,
+                   200, 40, 8, 192, 0);
+    vz_set_overlay(view, nullptr, 0, 0, 1, labels[1 - state].data(), kLabelStride, 200,
+                   40, 220, 420, 0);
+    vz_set_subview_style(view, kLongKey.data(), 40, 3, state ? &plain : &highlighted, 0);
+    vz_set_subview_style(view, placeholder_key.data(), 40, 3,
+                         state ? &highlighted : &plain, 0);
+    fake::SetMilliseconds(ms += 20);  // a pass every other frame or poll
+    vz_draw_frame(view, kLongKey.data(), 40, 3, &nv12.frame);
+    fake::SetMilliseconds(ms += 5);
+    vz_poll(view, &next_ms);
+    vz_stats stats{};
+    stats.struct_size = sizeof stats;
+    vz_get_stats(view, &stats);
+    vz_get_subview_stats(view, kLongKey.data(), 40, 3, &subview);
+  }
+  counting = false;
+  fake::SetQuiet(false);
+  EXPECT_EQ(allocations, 0);
+  const vz_stats stats = ReadStats(view);
+  EXPECT_EQ(stats.draw_path,
+            static_cast<std::uint32_t>(shader ? VZ_PATH_SHADER : VZ_PATH_SURFACE));
+  EXPECT_GE(stats.passes - passes_before, 50u) << "the decorations were drawn";
+  EXPECT_EQ(subview.frames_taken, 101u);
+  // The label replaced last (labels[1]) is what its texture holds after the
+  // next pass: the same-size replacements really went through.
+  fake::ClearJournal();
+  ASSERT_EQ(vz_refresh(view), VZ_OK);
+  const quillon::av::Subview* entry = view->view->FindSubview(kLongKey, 3);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->overlays.size(), 2u);
+  ASSERT_TRUE(entry->overlays[0].texture);
+  const fake::TextureInfo info = fake::InfoOf(entry->overlays[0].texture.Get());
+  const std::uint8_t* bits = fake::BitsOf(entry->overlays[0].texture.Get());
+  for (std::uint32_t y = 0; y < 40; y += 13) {
+    EXPECT_EQ(std::memcmp(bits + y * info.pitch, labels[1].data() + y * kLabelStride, 800),
+              0)
+        << "row " << y;
+  }
+  const fake::TextureInfo icon_info = fake::InfoOf(entry->overlays[1].texture.Get());
+  ASSERT_EQ(icon_info.pitch, 128u);
+  EXPECT_EQ(std::memcmp(fake::BitsOf(entry->overlays[1].texture.Get()), icon.data(),
+                        icon.size()),
+            0)
+      << "the icon's packed rows";
+  EXPECT_EQ(entry->style.border_argb, plain.border_argb) << "the highlight moved";
   vz_destroy(view);
 }
 

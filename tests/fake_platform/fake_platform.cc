@@ -798,10 +798,13 @@ class FakeDevice final : public IDirect3DDevice9, public FakeObject {
       UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
       IDirect3DSurface9** surface, HANDLE* shared_handle) override {
     const PlatformScope scope;
-    std::string line = "CreateOffscreenPlainSurface(" + std::to_string(width) +
-                       "," + std::to_string(height) + "," + FormatText(format) +
-                       "," + std::to_string(pool) + "," +
-                       (shared_handle == nullptr ? "null" : "handle") + ")";
+    std::string line;
+    if (!S().quiet) {
+      line = "CreateOffscreenPlainSurface(" + std::to_string(width) + "," +
+             std::to_string(height) + "," + FormatText(format) + "," +
+             std::to_string(pool) + "," +
+             (shared_handle == nullptr ? "null" : "handle") + ")";
+    }
     HRESULT result = Scripted("CreateOffscreenPlainSurface");
     // As on Wine: empty sizes are refused.
     if (SUCCEEDED(result) && (width == 0 || height == 0)) {
