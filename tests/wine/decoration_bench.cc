@@ -253,11 +253,12 @@ struct Series {
 };
 
 // Both views present to one window, each device's commands drawn on a thread
-// of Wine's own: passes of the two that overlap (a block straight after the
-// other's, before its queued frames are drawn) made Mesa's XShmPutImage fail
-// with BadValue and end the process in about one run in five. So every
-// change of view waits for the other's frames: the warm-up here, with a
-// pause after each view's, and the interleaved blocks, with theirs.
+// of Wine's own. When a view's passes began while the other's frames were
+// still queued (the warm-ups back to back), an XShmPutImage failed with
+// BadValue and the X error ended the process in about one run in five; none
+// did in eight runs since. So every change of view waits for the other's
+// frames: the warm-up here, with a pause after each view's, and the
+// interleaved blocks, with theirs.
 void Drain() { PumpFor(200); }
 
 template <typename Decorated>
@@ -346,8 +347,9 @@ int RunPasses(HWND window, const std::vector<std::int32_t>& paths, int rounds) {
     series.push_back(TimeSeries("opaque border, again", decorated, plain, rounds));
     print(series.back());
     // The decorations as the last series drew them (those of the first),
-    // read back; then that series once more, after the read-back, which in
-    // the 64-bit shader path made the view's next passes slower.
+    // read back; then that series once more after the read-back (one made
+    // right after the view, before its first series, was once followed by
+    // slower passes in the 64-bit shader path).
     Drain();
     const std::string drawn_check = CheckDrawn(decorated, kOpaqueBorder);
     if (!drawn_check.empty()) {
