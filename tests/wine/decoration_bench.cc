@@ -12,8 +12,9 @@
 //    quads); then opaque with every label replaced by one of its size before
 //    each pass (the labels' textures filled again each pass); then the label
 //    and icon without a border, the opaque border without them, and the
-//    first series once more. After its series the decorated view is read back
-//    (vz_snapshot): the border and a label must show.
+//    first series once more. Then the decorated view is read back
+//    (vz_snapshot: the border and a label must show), and the first series
+//    timed again after that read-back.
 //  - overlay: vz_set_overlay of a 200 x 40 label replacing one of its size,
 //    refresh 0, beside one memcpy of its 32 000 bytes from the same buffer,
 //    paired (each sample times both, in alternating order): 16 calls a
@@ -251,12 +252,26 @@ struct Series {
   double max_block;
 };
 
+// Both views present to one window, each device's commands drawn on a thread
+// of Wine's own. When a view's passes began while the other's frames were
+// still queued (the warm-ups back to back), an XShmPutImage failed with
+// BadValue and the X error ended the process in about one run in five; none
+// did in eight runs since. So every change of view waits for the other's
+// frames: the warm-up here, with a pause after each view's, and the
+// interleaved blocks, with theirs.
+void Drain() { PumpFor(200); }
+
 template <typename Decorated>
 Series TimeSeries(const char* name, Decorated& decorated, TileView& plain, int rounds) {
   constexpr int kBlock = 50;
   constexpr int kPassesPerRound = 200;
+  constexpr int kWarmUp = 20;  // new state: Wine's and Mesa's shaders made
+  TimeBlock(decorated, kWarmUp);
+  Drain();
+  TimeBlock(plain, kWarmUp);
+  Drain();
   const InterleavedCost cost =
-      TimeInterleaved(decorated, plain, rounds * kPassesPerRound / kBlock, kBlock, 20);
+      TimeInterleaved(decorated, plain, rounds * kPassesPerRound / kBlock, kBlock, 0);
   const double passes = static_cast<double>(rounds) * kPassesPerRound;
   return Series{name,
                 cost.first_ms / passes,
@@ -276,9 +291,13 @@ int RunPasses(HWND window, const std::vector<std::int32_t>& paths, int rounds) {
   for (const std::int32_t path : paths) {
     const char* path_name = path == VZ_PATH_SHADER ? "shader" : "surface";
     TileView plain(window, path, false);
+    Drain();
     TileView decorated(window, path, true);
+    Drain();
     plain.Pass();
+    Drain();
     decorated.Pass();
+    Drain();
     if (plain.last() != VZ_OK || decorated.last() != VZ_OK) {
       std::printf("%s: vz_refresh answered %s / %s\n", path_name, vz_result_text(plain.last()),
                   vz_result_text(decorated.last()));
@@ -298,43 +317,54 @@ int RunPasses(HWND window, const std::vector<std::int32_t>& paths, int rounds) {
     std::fflush(stdout);
     const std::uint32_t passes_before = StatsOf(decorated.view()).passes;
     std::vector<Series> series;
+    // Each series as it ends (a run that stops early keeps what it had).
+    const auto print = [path_name](const Series& s) {
+      std::printf("  %-8s %-24s decorated %7.3f  plain %7.3f  ratio %.3f (blocks: median "
+                  "%.3f, %.3f-%.3f)\n",
+                  path_name, s.name, s.decorated_ms, s.plain_ms, s.ratio, s.median_block,
+                  s.min_block, s.max_block);
+      std::fflush(stdout);
+    };
     series.push_back(TimeSeries("opaque border", decorated, plain, rounds));
+    print(series.back());
     decorated.SetBorder(kTranslucentBorder);
     series.push_back(TimeSeries("translucent border", decorated, plain, rounds));
+    print(series.back());
     decorated.SetBorder(kOpaqueBorder);
     ReplacedLabels replaced(decorated);
     series.push_back(TimeSeries("opaque, labels replaced", replaced, plain, rounds));
+    print(series.back());
     // What each part costs: the overlays alone, then the opaque border alone.
     decorated.SetBorder(kOpaqueBorder, 0);
     series.push_back(TimeSeries("label and icon alone", decorated, plain, rounds));
+    print(series.back());
     decorated.RemoveOverlays();
     decorated.SetBorder(kOpaqueBorder);
     series.push_back(TimeSeries("opaque border alone", decorated, plain, rounds));
+    print(series.back());
     // The first series again, last: what the order of the series adds.
     decorated.AddOverlays();
     series.push_back(TimeSeries("opaque border, again", decorated, plain, rounds));
-    if (decorated.last() != VZ_OK || plain.last() != VZ_OK ||
-        StatsOf(decorated.view()).passes - passes_before < 6u * rounds * 200) {
-      std::printf("%s: passes did not all run (%s / %s)\n", path_name,
-                  vz_result_text(decorated.last()), vz_result_text(plain.last()));
-      ++failures;
-    }
-    // The decorations as the last series drew them (those of the first):
-    // read back after the timing, since a snapshot's read-back may change
-    // what the device's next passes cost.
+    print(series.back());
+    // The decorations as the last series drew them (those of the first),
+    // read back; then that series once more after the read-back (one made
+    // right after the view, before its first series, was once followed by
+    // slower passes in the 64-bit shader path).
+    Drain();
     const std::string drawn_check = CheckDrawn(decorated, kOpaqueBorder);
     if (!drawn_check.empty()) {
       std::printf("%s: decorations not shown: %s\n", path_name, drawn_check.c_str());
       ++failures;
     }
-    for (const Series& s : series) {
-      std::printf("  %-8s %-24s decorated %7.3f  plain %7.3f  ratio %.3f (blocks: median "
-                  "%.3f, %.3f-%.3f)\n",
-                  path_name, s.name, s.decorated_ms, s.plain_ms, s.ratio, s.median_block,
-                  s.min_block, s.max_block);
-      all.emplace_back(path, s);
+    series.push_back(TimeSeries("opaque, after vz_snapshot", decorated, plain, rounds));
+    print(series.back());
+    if (decorated.last() != VZ_OK || plain.last() != VZ_OK ||
+        StatsOf(decorated.view()).passes - passes_before < 7u * rounds * 200) {
+      std::printf("%s: passes did not all run (%s / %s)\n", path_name,
+                  vz_result_text(decorated.last()), vz_result_text(plain.last()));
+      ++failures;
     }
-    std::fflush(stdout);
+    for (const Series& s : series) all.emplace_back(path, s);
   }
   std::printf("pass summary (decorated / plain, all blocks; goal <= 1.3):\n");
   for (const auto& [path, s] : all) {
